@@ -1,0 +1,107 @@
+#pragma once
+#include "errors.h"
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+namespace vestra::db {
+
+enum class Backend { SQLite, PostgreSQL, SqlServer };
+
+// The `key=value;` connection string of a profile. Keys compare without case.
+struct ConnectionString {
+    static QMap<QString, QString> parse(const QString &text);
+    static Backend backendOf(const QString &text);
+    static QString sqlite(const QString &file);
+    static QString postgres(const QString &host, int port, const QString &user,
+                            const QString &password, const QString &database);
+};
+
+// The one clock behind getdate() on every backend; tests pin it.
+class Clock {
+public:
+    static QDateTime now();
+    static void pin(const QDateTime &at);
+    static void unpin();
+    static bool isPinned();
+};
+
+// Column facts the windows read from the catalog (the old syscolumns/systypes).
+struct ColumnInfo {
+    QString name;
+    QString type;   // the specified SQL type name, e.g. "varchar", "decimal", "datetime"
+    int length = 0; // character length, or precision for numbers
+    int scale = 0;
+};
+
+class Dialect;
+
+// One database connection over Qt Sql. Statements are written in the
+// specification's SQL Server dialect and translated for the backend.
+class Connection {
+public:
+    explicit Connection(const QString &connectionString);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void open();   // throws DatabaseError; SQLite files are created with schema and seed rows
+    void close();
+    bool isOpen() const;
+    Backend backend() const;
+    QString connectionString() const;
+    QSqlDatabase database() const;
+    const Dialect &dialect() const;
+
+    // Translates, prepares, binds `:name` parameters and runs; throws DatabaseError.
+    QSqlQuery exec(const QString &sql, const QVariantMap &params = {});
+    // Number of rows an insert/update/delete touched.
+    int execAffected(const QString &sql, const QVariantMap &params = {});
+    QString translate(const QString &sql) const;
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Catalog: what the windows once read from sysobjects/syscolumns/systypes.
+    QStringList userTables() const;
+    bool hasTable(const QString &table) const;
+    QStringList tablesWithColumn(const QString &column) const;
+    QList<ColumnInfo> columns(const QString &table) const;
+    QStringList primaryKey(const QString &table) const;
+
+    // Creates every table and the shipped rows; refuses when the tables exist.
+    // The administrator row gets the already encoded password (EncodePassword).
+    void createSchema(const QString &encodedAdminPassword);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// A unit of work. Opens a transaction only when none is open, commits in
+// commit(), rolls back on destruction when commit() was not reached.
+// Never rolls back a transaction it did not open.
+class Transaction {
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    void commit();
+    bool owns() const { return m_owns; }
+
+private:
+    Connection &m_connection;
+    bool m_owns = false;
+    bool m_done = false;
+};
+
+// Writes a value as a SQL literal: text quoted with single quotes doubled.
+QString QuotedStr(const QString &text);
+
+} // namespace vestra::db
