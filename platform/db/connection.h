@@ -50,7 +50,9 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    void open();   // throws DatabaseError; SQLite files are created with schema and seed rows
+    // Throws DatabaseError. A missing SQLite file is an error, never silently
+    // created empty: check needsCreation() and call createDatabase() first.
+    void open();
     void close();
     bool isOpen() const;
     Backend backend() const;
@@ -79,6 +81,12 @@ public:
     // Creates every table and the shipped rows; refuses when the tables exist.
     // The administrator row gets the already encoded password (EncodePassword).
     void createSchema(const QString &encodedAdminPassword);
+
+    // True when the connection names an SQLite file that does not exist yet.
+    bool needsCreation() const;
+    // Creates the SQLite file (or, on PostgreSQL, the tables in the existing
+    // database), opens it and runs createSchema. Refuses an existing database.
+    void createDatabase(const QString &encodedAdminPassword);
 
 private:
     struct Private;
