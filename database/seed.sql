@@ -1,0 +1,231 @@
+-- Rows shipped in a fresh database (the data dictionary lives in dictionary.sql).
+-- The loader fills in two tokens: the password of the administrator (quoted and
+-- encoded, chosen at installation) and a carriage return with line feed.
+
+-- The one user group and the built-in administrator.
+insert into groupinfo (groupno, groupname) values ('0001', '系统设置');
+insert into ygda (dh, mc, bmdh, groupno, password, bz, ywyflag, czyflag, flag, checkflag) values ('admin', '超级用户', NULL, '0001', {{ADMIN_PASSWORD}}, NULL, NULL, 1, 1, '1');
+
+-- The menu, in menu order. The 结帐明细(汇总)报表 entry carries a trailing line break.
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmsystem', '基础设置', '01', '01', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmcm', '尺码', '01', '01-01', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmys', '颜色', '01', '01-02', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmdw', '单位', '01', '01-03', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmck', '仓库', '01', '01-04', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmbm', '部门', '01', '01-05', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmxsfs', '销售方式', '01', '01-06', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmfktj', '付款条件', '01', '01-07', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmygda', '员工档案', '01', '01-08', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmcsda', '厂商档案', '01', '01-09', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmkhda', '客户档案', '01', '01-10', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmcplb', '产品类别', '01', '01-11', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmCMYSZSZ', '尺码颜色组设置', '01', '01-12', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmcpdawh', '货品档案维护', '01', '01-13', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmTMManager', '货品条码维护', '01', '01-14', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmgsda', '公司档案', '01', '01-15', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('SendEMailForm', '邮件群发', '01', '01-16', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmykkq', '员工考勤记录', '01', '01-17', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmcg', '进货管理', '02', '02', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmrkd', '入库单', '02', '02-01', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmreportrk', '入库明细(汇总)报表', '02', '02-02', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmcpcbhs', '成本核算与分摊', '02', '02-03', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmRptCPCBJLSCX', '货品成本价历史查询', '02', '02-04', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmkcgl', '库存管理', '03', '03', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmdbd', '调拨单', '03', '03-01', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmKCTZD', '调整单', '03', '03-02', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmKCPDZBD', '盘点准备单', '03', '03-03', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmKCPDD', '盘点单', '03', '03-04', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmCPYJZ', '结帐作业', '03', '03-05', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmcheckcpkc', '检测库存', '03', '03-06', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmcpkccx', '货品库存查询', '03', '03-07', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmcxgn', '货品进出查询', '03', '03-08', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmreportdb', '调拨明细(汇总)报表', '03', '03-09', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmRptCPYKC', '结帐明细(汇总)报表{{CRLF}}', '03', '03-10', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmckjz', '结帐数据浏览', '03', '03-11', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmxsgl', '销售管理', '04', '04', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmxsd', '销售单', '04', '04-01', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmreportxs', '销售明细(汇总)报表', '04', '04-02', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmXSLRMXHZB', '销售利润明细(汇总)报表', '04', '04-03', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmXSFKTJMXHZB', '销售付款条件明细(汇总)报表', '04', '04-04', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmsys', '系统维护', '05', '05', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmXTDJSHGL', '系统单据审核管理', '05', '05-01', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmmenuwh', '菜单维护', '05', '05-02', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmgroupinfo', '用户组管理', '05', '05-03', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmgroupsec', '组权限管理', '05', '05-04', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmUsersec', '用户权限管理', '05', '05-05', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmsjzd', '数据字典', '05', '05-06', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmBackForm', '系统数据备份及恢复', '05', '05-07', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmwindows', '窗口', '06', '06', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmSysTop', '软件主窗口', '06', '06-01', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmChgMM', '更改密码', '06', '06-03', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmcacle', '计算器', '06', '06-04', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmafreshlogin', '重新登录', '06', '06-05', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmclosewindow', '关闭当前窗口', '06', '06-06', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmcloseallwindow', '关闭所有窗口', '06', '06-07', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmexitsystem', '退出系统', '06', '06-08', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmHelp', '帮助', '07', '07', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmHelpZT', '帮助主题', '07', '07-01', 0, NULL);
+insert into forminfo (formno, name, funcno, menu_order, imgindex, formmodel) values ('frmAbout', '关于', '07', '07-02', 0, NULL);
+
+-- Rights of group 0001 (flag 1): a template the rights windows copy from.
+-- Seven form numbers have no menu entry and never reach a menu.
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmsystem', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcm', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmys', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmdw', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmck', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmbm', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmxsfs', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmfktj', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmygda', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcsda', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmkhda', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcplb', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmCMYSZSZ', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcpdawh', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmTMManager', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmgsda', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'SendEMailForm', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmykkq', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcg', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmrkd', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmreportrk', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcpcbhs', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmRptCPCBJLSCX', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmkcgl', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmdbd', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmKCTZD', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmKCPDZBD', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmKCPDD', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmCPYJZ', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcheckcpkc', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcpkccx', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcxgn', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmreportdb', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmRptCPYKC', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmckjz', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmxsgl', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmxsd', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmreportxs', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmXSLRMXHZB', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmsys', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmXTDJSHGL', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmmenuwh', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmgroupinfo', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmgroupsec', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmUsersec', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmsjzd', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmBackForm', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmwindows', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmSysTop', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmChgMM', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcacle', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmafreshlogin', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmclosewindow', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcloseallwindow', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmexitsystem', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmHelp', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmHelpZT', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmAbout', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcity', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmckzy', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcpkctz', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmcpXSMXHZB', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmforminfo', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmxxts', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('0001', 'frmyhqxb', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '1');
+
+-- Rights of the administrator (flag 2, the 软件主窗口 row carries 1).
+-- frmcloseallwind is a truncated form number kept as it was shipped.
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmsystem', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcm', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmys', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmdw', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmck', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmbm', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmxsfs', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmfktj', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmygda', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcsda', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmkhda', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcplb', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmCMYSZSZ', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcpdawh', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmTMManager', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmgsda', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'SendEMailForm', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmykkq', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcg', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmrkd', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmreportrk', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcpcbhs', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmRptCPCBJLSCX', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmkcgl', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmdbd', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmKCTZD', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmKCPDZBD', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmKCPDD', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmCPYJZ', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcheckcpkc', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcpkccx', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcxgn', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmreportdb', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmRptCPYKC', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmckjz', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmxsgl', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmxsd', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmreportxs', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmXSLRMXHZB', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmXSFKTJMXHZB', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmsys', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmXTDJSHGL', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmmenuwh', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmgroupinfo', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmgroupsec', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmUsersec', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmsjzd', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmBackForm', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmwindows', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmSysTop', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '1');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmChgMM', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcacle', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmafreshlogin', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmclosewindow', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcloseallwindow', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmexitsystem', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmHelp', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmHelpZT', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmAbout', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcity', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmckzy', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcpkctz', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcpXSMXHZB', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmforminfo', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmxxts', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmyhqxb', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcloseallwind', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
+
+-- Units of measure.
+insert into dw (dh, mc, bz, flag, checkflag) values ('001', '件', NULL, 1, '1');
+insert into dw (dh, mc, bz, flag, checkflag) values ('002', '套', NULL, 1, '1');
+insert into dw (dh, mc, bz, flag, checkflag) values ('003', '只', NULL, 1, '1');
+insert into dw (dh, mc, bz, flag, checkflag) values ('004', '双', NULL, 1, '1');
+insert into dw (dh, mc, bz, flag, checkflag) values ('005', '个', NULL, 1, '1');
+insert into dw (dh, mc, bz, flag, checkflag) values ('006', '条', NULL, 1, '1');
+insert into dw (dh, mc, bz, flag, checkflag) values ('007', '本', NULL, 1, '1');
+insert into dw (dh, mc, bz, flag, checkflag) values ('008', '张', NULL, 1, '1');
+
+-- Payment terms.
+insert into fktj (dh, mc, bz, flag, checkflag) values ('001', '现金', NULL, 1, '1');
+insert into fktj (dh, mc, bz, flag, checkflag) values ('002', '转帐', NULL, 1, '1');
+insert into fktj (dh, mc, bz, flag, checkflag) values ('003', '记帐', NULL, 1, '1');
+insert into fktj (dh, mc, bz, flag, checkflag) values ('004', '赠送', NULL, 1, '1');
+insert into fktj (dh, mc, bz, flag, checkflag) values ('005', '支票', NULL, 1, '1');
+insert into fktj (dh, mc, bz, flag, checkflag) values ('006', '索赔', NULL, 1, '1');
+
+-- The goods movement report: its statement is rewritten by every goods movement
+-- search. The shipped one lists every kind of movement without conditions.
+insert into reportset (report_no, report_name, master_sql, master_where, genus_model) values ('frmcxgn', '产品进出报表', 'select cxrq,item,pmgg,dwmc,cxsl,cxdj,cxje,ckmc,cxzy,cxdh from  (select (select cplb from cpda where item=D.item) as cplb,M.djrq as cxrq,item,(SELECT PM FROM CPDA C WHERE C.ITEM=D.ITEM) as pmgg,(SELECT MC FROM DW WHERE DH=(SELECT DWDH FROM CPDA C WHERE C.ITEM=D.ITEM)) AS dwmc,(select Y.mc from ys Y where Y.dh=D.ysdh) as cxysmc,(select mc from cm M where M.dh=D.cmdh) as cxcmmc,sl as cxsl,dj as cxdj,(sl * dj) as cxje,(select mc from ck C where C.dh=M.ckdh) as ckmc,''出货'' as cxzy,M.xsdh as cxdh from xsdzb M left outer join xsdcb D on M.xsdh = D.xsdh where M.flag = 1 union select (select cplb from cpda where item=D.item) as cplb,M.djrq as cxrq,item,(SELECT PM FROM CPDA C WHERE C.ITEM=D.ITEM) as pmgg,(SELECT MC FROM DW WHERE DH=(SELECT DWDH FROM CPDA C WHERE C.ITEM=D.ITEM)) AS dwmc,(select Y.mc from ys Y where Y.dh=D.ysdh) as cxysmc,(select mc from cm M where M.dh=D.cmdh) as cxcmmc,sl as cxsl,dj as cxdj,(sl * dj) as cxje,(select mc from ck C where C.dh=M.ckdh) as ckmc,''入库'' as cxzy,M.rkdh as cxdh from rkdzb M left outer join rkdcb D on M.rkdh = D.rkdh where M.flag = 1 union select (select cplb from cpda where item=D.item) as cplb,M.djrq as cxrq,item,(SELECT PM FROM CPDA C WHERE C.ITEM=D.ITEM) as pmgg,(SELECT MC FROM DW WHERE DH=(SELECT DWDH FROM CPDA C WHERE C.ITEM=D.ITEM)) AS dwmc,(select Y.mc from ys Y where Y.dh=D.ysdh) as cxysmc,(select mc from cm M where M.dh=D.cmdh) as cxcmmc,sl as cxsl,dj as cxdj,(sl * dj) as cxje,(select mc from ck C where C.dh=M.ckdh1)+''-到-''+(select mc from ck C where C.dh=M.ckdh2) as ckmc,''调拨'' as cxzy,M.dbdh as cxdh from dbdzb M left outer join dbdcb D on M.dbdh = D.dbdh where M.flag = 1 union select (select cplb from cpda where item=D.item) as cplb,M.djrq as cxrq,item,(SELECT PM FROM CPDA C WHERE C.ITEM=D.ITEM) as pmgg,(SELECT MC FROM DW WHERE DH=(SELECT DWDH FROM CPDA C WHERE C.ITEM=D.ITEM)) AS dwmc,(select Y.mc from ys Y where Y.dh=D.ysdh) as cxysmc,(select mc from cm M where M.dh=D.cmdh) as cxcmmc,sl as cxsl,cbj as cxdj,(sl * cbj) as cxje,(select mc from ck C where C.dh=M.ckdh) as ckmc,''调整'' as cxzy,M.tzdh as cxdh from pdtzzb M left outer join pdtzcb D on M.tzdh = D.tzdh) as M', NULL, '明细报表');
+
+-- The schema version. No window reads it.
+insert into xtcsb (dh, csmc, csz, bz) values ('000', '数据库版本', '1', NULL);
