@@ -1,0 +1,236 @@
+#include "messages.h"
+#include "platform/db/errors.h"
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QtDebug>
+
+namespace vestra::forms {
+
+namespace {
+
+MessageScript *installedScript = nullptr;
+
+bool isPositive(Answer answer)
+{
+    return answer == Answer::Yes || answer == Answer::Ok;
+}
+
+bool offers(Buttons buttons, Answer answer)
+{
+    switch (buttons) {
+    case Buttons::Ok: return answer == Answer::Ok;
+    case Buttons::OkCancel: return answer == Answer::Ok || answer == Answer::Cancel;
+    case Buttons::YesNo: return answer == Answer::Yes || answer == Answer::No;
+    case Buttons::YesNoCancel: return answer != Answer::Ok;
+    }
+    return false;
+}
+
+// The safe way out of a question nobody answered.
+Answer negativeAnswer(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok: return Answer::Ok;
+    case Buttons::YesNo: return Answer::No;
+    case Buttons::OkCancel:
+    case Buttons::YesNoCancel: return Answer::Cancel;
+    }
+    return Answer::Cancel;
+}
+
+QMessageBox::Icon iconOf(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Error: return QMessageBox::Critical;
+    case MessageKind::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Standard buttons carry Chinese captions whether or not a translator is loaded.
+void addButton(QMessageBox &box, QMessageBox::StandardButton button, const QString &text)
+{
+    box.addButton(button)->setText(text);
+}
+
+Answer runBox(MessageKind kind, const QString &text, const QString &caption, Buttons buttons)
+{
+    QMessageBox box(iconOf(kind), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    const bool hasOk = buttons == Buttons::Ok || buttons == Buttons::OkCancel;
+    const bool hasYes = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel;
+    if (hasOk)
+        addButton(box, QMessageBox::Ok, QStringLiteral("确定"));
+    if (hasYes) {
+        addButton(box, QMessageBox::Yes, QStringLiteral("是"));
+        addButton(box, QMessageBox::No, QStringLiteral("否"));
+    }
+    if (buttons == Buttons::OkCancel || buttons == Buttons::YesNoCancel)
+        addButton(box, QMessageBox::Cancel, QStringLiteral("取消"));
+    box.setDefaultButton(hasOk ? QMessageBox::Ok : QMessageBox::Yes);
+
+    switch (box.exec()) {
+    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return negativeAnswer(buttons); // Escape or the close box
+    }
+}
+
+QString applicationTitle()
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+} // namespace
+
+QString infoCaption()
+{
+    return QStringLiteral("提示");
+}
+
+Answer showMessage(MessageKind kind, const QString &text, const QString &caption, Buttons buttons)
+{
+    const ShownMessage message{kind, caption, text, buttons};
+    if (installedScript)
+        return installedScript->take(message);
+    return runBox(kind, text, caption, buttons);
+}
+
+void ShowInfo(const QString &text)
+{
+    showMessage(MessageKind::Information, text, infoCaption(), Buttons::Ok);
+}
+
+void showWarning(const QString &text, const QString &caption)
+{
+    showMessage(MessageKind::Warning, text, caption, Buttons::Ok);
+}
+
+void showError(const QString &text, const QString &caption)
+{
+    showMessage(MessageKind::Error, text, caption, Buttons::Ok);
+}
+
+bool confirm(const QString &text, const QString &caption)
+{
+    return isPositive(showMessage(MessageKind::Question, text, caption, Buttons::YesNo));
+}
+
+bool confirmOkCancel(const QString &text, const QString &caption)
+{
+    return isPositive(showMessage(MessageKind::Question, text, caption, Buttons::OkCancel));
+}
+
+Answer askYesNoCancel(const QString &text, const QString &caption)
+{
+    return showMessage(MessageKind::Question, text, caption, Buttons::YesNoCancel);
+}
+
+void showException(std::exception_ptr error)
+{
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const db::Abort &) {
+        return;
+    } catch (const db::DatabaseError &e) {
+        text = e.message();
+    } catch (const std::exception &e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("未知错误");
+    }
+    showError(text, applicationTitle());
+}
+
+bool runGuarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (...) {
+        showException(std::current_exception());
+        return false;
+    }
+}
+
+int execModal(QDialog &dialog)
+{
+    if (installedScript)
+        return installedScript->drive(dialog);
+    return dialog.exec();
+}
+
+// ---------------------------------------------------------------------------
+
+MessageScript::MessageScript() : m_previous(installedScript)
+{
+    installedScript = this;
+}
+
+MessageScript::~MessageScript()
+{
+    installedScript = m_previous;
+}
+
+MessageScript &MessageScript::answer(Answer next)
+{
+    m_answers.append(next);
+    return *this;
+}
+
+MessageScript &MessageScript::onModal(ModalDriver driver)
+{
+    m_drivers.append(std::move(driver));
+    return *this;
+}
+
+QStringList MessageScript::texts() const
+{
+    QStringList result;
+    for (const ShownMessage &message : m_shown)
+        result.append(message.text);
+    return result;
+}
+
+Answer MessageScript::take(const ShownMessage &message)
+{
+    m_shown.append(message);
+    if (message.buttons == Buttons::Ok)
+        return Answer::Ok;
+    if (m_answers.isEmpty()) {
+        ++m_unanswered;
+        qWarning("MessageScript: unanswered question \"%s\"", qPrintable(message.text));
+        return negativeAnswer(message.buttons);
+    }
+    const Answer answer = m_answers.takeFirst();
+    if (!offers(message.buttons, answer)) {
+        ++m_unanswered;
+        qWarning("MessageScript: scripted answer does not fit \"%s\"", qPrintable(message.text));
+        return negativeAnswer(message.buttons);
+    }
+    return answer;
+}
+
+int MessageScript::drive(QDialog &dialog)
+{
+    m_modalRuns.append(dialog.windowTitle());
+    // Shown (offscreen in tests) so that show-time set-up runs as it would.
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    if (!m_drivers.isEmpty()) {
+        const ModalDriver driver = m_drivers.takeFirst();
+        driver(dialog);
+    }
+    if (dialog.isVisible())
+        dialog.reject();
+    return dialog.result();
+}
+
+} // namespace vestra::forms

@@ -1,0 +1,92 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QDialog;
+
+namespace vestra::forms {
+
+// Every message box and confirmation of the program goes through this file,
+// and so does every modal run: tests replace both with a MessageScript.
+
+enum class MessageKind { Information, Warning, Error, Question };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+// The caption of refusals, results and most confirmations.
+QString infoCaption(); // "提示"
+
+// Shows one box and returns the button pressed (Ok for a plain message).
+Answer showMessage(MessageKind kind, const QString &text, const QString &caption, Buttons buttons);
+
+// Information box captioned "提示" with OK.
+void ShowInfo(const QString &text);
+void showWarning(const QString &text, const QString &caption = infoCaption());
+void showError(const QString &text, const QString &caption = infoCaption());
+// Yes/No question; true on Yes.
+bool confirm(const QString &text, const QString &caption = infoCaption());
+// OK/Cancel question; true on OK.
+bool confirmOkCancel(const QString &text, const QString &caption = infoCaption());
+// 是/否/取消 question.
+Answer askYesNoCancel(const QString &text, const QString &caption = infoCaption());
+
+// The default error box for an exception no window handled: the error's text
+// under the application's title. Abort stays silent.
+void showException(std::exception_ptr error);
+// Runs an event handler and shows whatever it throws; false when it threw.
+bool runGuarded(const std::function<void()> &handler);
+
+// Runs a dialog (or a window hosted in one) modally; returns its result.
+int execModal(QDialog &dialog);
+
+// One box as it was shown.
+struct ShownMessage {
+    MessageKind kind;
+    QString caption;
+    QString text;
+    Buttons buttons;
+};
+
+// Replaces the real boxes and modal loops while it lives (tests only): every
+// box is recorded and answered from a queue, every modal run is handed to the
+// next queued driver, which works the dialog and closes it. Nothing blocks.
+// A question without a queued answer gets the negative one (No, Cancel) and is
+// counted, and a modal run without a driver is rejected.
+class MessageScript {
+public:
+    using ModalDriver = std::function<void(QDialog &)>;
+
+    MessageScript();
+    ~MessageScript();
+    MessageScript(const MessageScript &) = delete;
+    MessageScript &operator=(const MessageScript &) = delete;
+
+    MessageScript &answer(Answer next);
+    MessageScript &onModal(ModalDriver driver);
+
+    const QList<ShownMessage> &shown() const { return m_shown; }
+    QStringList texts() const;
+    void clear() { m_shown.clear(); }
+    int unansweredQuestions() const { return m_unanswered; }
+    int pendingAnswers() const { return int(m_answers.size()); }
+    int pendingDrivers() const { return int(m_drivers.size()); }
+    // Window titles of the dialogs run modally, in order.
+    const QStringList &modalRuns() const { return m_modalRuns; }
+
+private:
+    friend Answer showMessage(MessageKind, const QString &, const QString &, Buttons);
+    friend int execModal(QDialog &);
+    Answer take(const ShownMessage &message);
+    int drive(QDialog &dialog);
+
+    QList<ShownMessage> m_shown;
+    QList<Answer> m_answers;
+    QList<ModalDriver> m_drivers;
+    QStringList m_modalRuns;
+    int m_unanswered = 0;
+    MessageScript *m_previous = nullptr;
+};
+
+} // namespace vestra::forms
