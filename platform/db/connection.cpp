@@ -197,11 +197,22 @@ QString Connection::translate(const QString &sql) const
 
 QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
 {
+    return run(sql, params, false);
+}
+
+QSqlQuery Connection::execForwardOnly(const QString &sql, const QVariantMap &params)
+{
+    return run(sql, params, true);
+}
+
+QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly)
+{
     if (!isOpen())
         throw DatabaseError(QStringLiteral("The database is not open."), sql);
     d->dialect->beforeStatement(*this);
     const BoundStatement bound = d->dialect->bind(translate(sql), params);
     QSqlQuery query(database());
+    query.setForwardOnly(forwardOnly);
     bool ok;
     if (bound.values.isEmpty()) {
         ok = query.exec(bound.sql);

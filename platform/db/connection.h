@@ -62,6 +62,9 @@ public:
 
     // Translates, prepares, binds `:name` parameters and runs; throws DatabaseError.
     QSqlQuery exec(const QString &sql, const QVariantMap &params = {});
+    // As exec, for a result read once from first row to last (datasets): the
+    // driver neither caches the rows read nor fetches the whole result first.
+    QSqlQuery execForwardOnly(const QString &sql, const QVariantMap &params = {});
     // Number of rows an insert/update/delete touched.
     int execAffected(const QString &sql, const QVariantMap &params = {});
     QString translate(const QString &sql) const;
@@ -89,6 +92,8 @@ public:
     void createDatabase(const QString &encodedAdminPassword);
 
 private:
+    QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
+
     struct Private;
     std::unique_ptr<Private> d;
 };
