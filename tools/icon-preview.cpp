@@ -9,7 +9,6 @@
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHash>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,12 +18,12 @@ using vestra::widgets::ImageButton;
 
 namespace {
 
-// The captions the pictures stand for in the windows (English for the
-// toolbar pictures of the editors that have no caption of their own here).
-const QHash<QString, QString> &captions()
+// The pictures in the order the windows use them, with the captions they
+// stand for: toolbar and desktop flow, report column, master-data strip,
+// then the editors' toolbar.
+const QList<QPair<QString, QString>> &captions()
 {
-    static const QHash<QString, QString> table = {
-        {"app", "衡衣"},
+    static const QList<QPair<QString, QString>> table = {
         {"receipt", "入库单"},
         {"transfer", "调拨单"},
         {"sale", "销售单"},
@@ -33,9 +32,13 @@ const QHash<QString, QString> &captions()
         {"adjustment", "调整单"},
         {"costing", "成本核算与分摊"},
         {"month-close", "存货月结"},
+        {"arrow-right", "流程箭头"},
+        {"product", "商品档案"},
+        {"size-colour", "商品颜色尺码"},
         {"stock", "商品库存"},
         {"relogin", "重新登录"},
         {"exit", "退出软件"},
+        {"app", "衡衣"},
         {"report-receipt", "入库报表"},
         {"report-transfer", "调拨报表"},
         {"report-sales", "销售报表"},
@@ -51,8 +54,6 @@ const QHash<QString, QString> &captions()
         {"employee", "员工档案"},
         {"customer", "客户档案"},
         {"supplier", "厂商档案"},
-        {"product", "货品档案"},
-        {"size-colour", "尺码颜色"},
         {"unit", "单位档案"},
         {"password", "更改密码"},
         {"department", "部门档案"},
@@ -77,20 +78,32 @@ const QHash<QString, QString> &captions()
         {"audit", "审核"},
         {"preview", "预览"},
         {"print", "打印"},
-        {"close", "关闭"},
         {"export", "导出"},
-        {"arrow-right", "箭头"},
+        {"close", "关闭"},
     };
     return table;
 }
 
+QString captionOf(const QString &name)
+{
+    for (const auto &[icon, caption] : captions())
+        if (icon == name)
+            return caption;
+    return name;
+}
+
+// Every picture in the resources: the known ones in order, any new one after them.
 QStringList iconNames()
 {
-    QStringList names;
+    QStringList present;
     const QStringList files = QDir(QStringLiteral(":/icons")).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
     for (const QString &file : files)
-        names << QFileInfo(file).completeBaseName();
-    return names;
+        present << QFileInfo(file).completeBaseName();
+    QStringList names;
+    for (const auto &entry : captions())
+        if (present.removeOne(entry.first))
+            names << entry.first;
+    return names + present;
 }
 
 ImageButton *makeButton(const QString &name, int size, ImageButton::TextLayout layout, QWidget *parent)
@@ -99,7 +112,7 @@ ImageButton *makeButton(const QString &name, int size, ImageButton::TextLayout l
     button->setObjectName(name);
     button->setIcon(QStringLiteral(":/icons/%1.svg").arg(name));
     button->setIconSize(QSize(size, size));
-    button->setCaption(captions().value(name, name));
+    button->setCaption(captionOf(name));
     button->setTextLayout(layout);
     button->setToolTip(name + QStringLiteral(".svg"));
     return button;
@@ -134,7 +147,8 @@ QWidget *grid(const QStringList &names, int size, int columns, ImageButton::Text
     return page;
 }
 
-// One button in each state: normal, mouse over, focused, pressed-free hover picture, disabled.
+// One button in each state (normal, mouse over, focused, disabled), then the
+// small caption-beside buttons of the desktop's bottom strip.
 QWidget *states()
 {
     auto *page = new QWidget;
@@ -191,6 +205,8 @@ int main(int argc, char *argv[])
     layout->addWidget(section(QStringLiteral("状态 / 居中"), states()));
 
     window.show();
+    // Show the keyboard focus ring on the focus example.
+    window.setAttribute(Qt::WA_KeyboardFocusChange);
     if (auto *focused = window.findChild<ImageButton *>(QStringLiteral("focusDemo")))
         focused->setFocus(Qt::TabFocusReason);
 
