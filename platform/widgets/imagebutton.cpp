@@ -24,6 +24,7 @@ constexpr int Padding = 4;        // between the button's edge and its content
 constexpr int BottomSpacing = 3;  // between the picture and the caption under it
 constexpr int BesideSpacing = 5;  // between the picture and the caption beside it
 constexpr qreal CornerRadius = 6;
+constexpr int MinimumPictureSide = 8;
 
 // Softer than pure red and blue, which are hard to read on the cream desktop.
 const QColor DefaultFocusedColor(0xc6, 0x28, 0x28);
@@ -48,11 +49,6 @@ ImageButton::ImageButton(QWidget *parent) : QAbstractButton(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setIconSize(QSize(32, 32));
-    // Chinese captions come from a CJK face that matches the sans-serif UI
-    // font, whatever family the window itself uses for Latin text.
-    QFont captionFont = font();
-    captionFont.setFamilies({captionFont.family(), QStringLiteral("Noto Sans CJK SC")});
-    setFont(captionFont);
 }
 
 ImageButton::~ImageButton() = default;
@@ -118,11 +114,21 @@ bool ImageButton::hasPicture() const
     return m_picture != nullptr;
 }
 
+QFont ImageButton::captionFont() const
+{
+    // Chinese captions come from a sans-serif CJK face whatever family the
+    // window uses for Latin text; the widget's own font (and what it
+    // inherits from its window) is left alone.
+    QFont caption = font();
+    caption.setFamilies({caption.family(), QStringLiteral("Noto Sans CJK SC")});
+    return caption;
+}
+
 QSize ImageButton::captionSize() const
 {
     if (text().isEmpty())
         return {};
-    return fontMetrics().size(Qt::TextShowMnemonic, text());
+    return QFontMetrics(captionFont()).size(Qt::TextShowMnemonic, text());
 }
 
 QSize ImageButton::contentSize() const
@@ -147,6 +153,17 @@ QSize ImageButton::sizeHint() const
 QSize ImageButton::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+QSize ImageButton::fittedPictureSize(const QSize &area, const QSize &caption) const
+{
+    // A button fixed smaller than its size hint shrinks the picture rather
+    // than push the caption out of sight.
+    int room = area.height();
+    if (m_layout == TextLayout::Bottom && !caption.isEmpty())
+        room -= BottomSpacing + caption.height();
+    const int side = qBound(MinimumPictureSide, room, qMax(iconSize().width(), iconSize().height()));
+    return iconSize().scaled(side, side, Qt::KeepAspectRatio).boundedTo(iconSize());
 }
 
 QImage ImageButton::pictureImage(Picture &picture, const QSize &logicalSize) const
@@ -209,20 +226,21 @@ void ImageButton::paintEvent(QPaintEvent *)
     drawBackground(painter);
 
     const QRect area = rect().adjusted(Padding, Padding, -Padding, -Padding);
-    const QSize content = contentSize();
     const QSize caption = captionSize();
     const bool raised = m_hovered && !isDown() && !m_hoverPicture && isEnabled();
 
     QRect pictureRect;
     QRect captionRect = area;
     if (hasPicture()) {
-        const QSize picture = iconSize();
+        const QSize picture = fittedPictureSize(area.size(), caption);
         if (m_layout == TextLayout::Bottom) {
-            const int top = area.top() + qMax(0, (area.height() - content.height()) / 2);
+            const int blockHeight = picture.height() + (caption.isEmpty() ? 0 : BottomSpacing + caption.height());
+            const int top = area.top() + qMax(0, (area.height() - blockHeight) / 2);
             pictureRect = QRect(QPoint(area.left() + (area.width() - picture.width()) / 2, top), picture);
             captionRect = QRect(area.left(), pictureRect.bottom() + 1 + BottomSpacing, area.width(), caption.height());
         } else {
-            const int left = area.left() + qMax(0, (area.width() - content.width()) / 2);
+            const int blockWidth = picture.width() + (caption.isEmpty() ? 0 : BesideSpacing + caption.width());
+            const int left = area.left() + qMax(0, (area.width() - blockWidth) / 2);
             pictureRect = QRect(QPoint(left, area.top() + (area.height() - picture.height()) / 2), picture);
             const int captionLeft = caption.isEmpty() ? pictureRect.right() : pictureRect.right() + 1 + BesideSpacing;
             captionRect = QRect(captionLeft, area.top(), area.right() + 1 - captionLeft, area.height());
@@ -232,14 +250,15 @@ void ImageButton::paintEvent(QPaintEvent *)
         else if (isDown())
             pictureRect.translate(0, 1);
 
-        Picture &picture_ = (m_hovered && m_hoverPicture && isEnabled()) ? *m_hoverPicture : *m_picture;
-        painter.drawImage(pictureRect, pictureImage(picture_, pictureRect.size()));
+        Picture &shown = (m_hovered && m_hoverPicture && isEnabled()) ? *m_hoverPicture : *m_picture;
+        painter.drawImage(pictureRect, pictureImage(shown, pictureRect.size()));
     }
 
     if (!text().isEmpty()) {
         painter.setPen(captionColor());
-        painter.setFont(font());
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, captionRect.width(), Qt::TextShowMnemonic);
+        const QFont font = captionFont();
+        painter.setFont(font);
+        const QString shown = QFontMetrics(font).elidedText(text(), Qt::ElideRight, captionRect.width(), Qt::TextShowMnemonic);
         const Qt::Alignment alignment = (m_layout == TextLayout::Centre && hasPicture())
             ? Qt::AlignLeft | Qt::AlignVCenter
             : (m_layout == TextLayout::Bottom ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignCenter);

@@ -54,8 +54,10 @@ protected:
 private:
     struct Picture;
     QSize contentSize() const;
+    QFont captionFont() const;
     QSize captionSize() const;
     bool hasPicture() const;
+    QSize fittedPictureSize(const QSize &area, const QSize &caption) const;
     QImage pictureImage(Picture &picture, const QSize &logicalSize) const;
     void drawBackground(QPainter &painter) const;
     void drawFocusRing(QPainter &painter) const;

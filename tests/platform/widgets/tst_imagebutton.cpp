@@ -84,6 +84,37 @@ private Q_SLOTS:
         QVERIFY(button.sizeHint().height() > longCaption.height());
     }
 
+    void captionFollowsTheWindowFont()
+    {
+        QWidget window;
+        auto *button = new ImageButton(&window);
+        button->setCaption("货品尺码颜色管理");
+        const QSize before = button->sizeHint();
+        QFont larger = window.font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        window.setFont(larger);
+        QVERIFY(button->sizeHint().width() > before.width() * 3 / 2);
+    }
+
+    // The toolbar fixes its buttons at 51 x 48, less than picture and caption need.
+    void aSmallFixedButtonStillShowsItsCaption()
+    {
+        ImageButton button;
+        button.setIcon(":/icons/exit.svg");
+        button.setIconSize(QSize(48, 48));
+        button.setCaption("退出软件");
+        button.setTextColors(QColor(255, 0, 0));
+        button.setFixedSize(51, 48);
+        const QImage image = button.grab().toImage();
+        int captionPixels = 0;
+        for (int y = image.height() / 2; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                captionPixels += pixel.red() > 200 && pixel.green() < 90 && pixel.blue() < 90;
+            }
+        QVERIFY2(captionPixels > 10, qPrintable(QString::number(captionPixels)));
+    }
+
     void aMissingPictureLeavesACaptionButton()
     {
         ImageButton button;
