@@ -81,17 +81,17 @@ Answer runBox(MessageKind kind, const QString &text, const QString &caption, But
     }
 }
 
-QString applicationTitle()
-{
-    const QString title = QGuiApplication::applicationDisplayName();
-    return title.isEmpty() ? QCoreApplication::applicationName() : title;
-}
-
 } // namespace
 
 QString infoCaption()
 {
     return QStringLiteral("提示");
+}
+
+QString applicationTitle()
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
 }
 
 Answer showMessage(MessageKind kind, const QString &text, const QString &caption, Buttons buttons)

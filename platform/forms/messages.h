@@ -17,6 +17,8 @@ enum class Answer { Ok, Cancel, Yes, No };
 
 // The caption of refusals, results and most confirmations.
 QString infoCaption(); // "提示"
+// The caption of the default error box and of some confirmations.
+QString applicationTitle();
 
 // Shows one box and returns the button pressed (Ok for a plain message).
 Answer showMessage(MessageKind kind, const QString &text, const QString &caption, Buttons buttons);
