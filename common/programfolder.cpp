@@ -19,6 +19,8 @@ bool canWriteIn(const QString &folder)
     return probe.open();
 }
 
+QString overriddenFolder;
+
 } // namespace
 
 QString chooseDataFolder(const QString &programFolder)
@@ -30,8 +32,15 @@ QString chooseDataFolder(const QString &programFolder)
     return appData;
 }
 
+void overrideProgramDataFolder(const QString &folder)
+{
+    overriddenFolder = folder;
+}
+
 QString programDataFolder()
 {
+    if (!overriddenFolder.isEmpty())
+        return overriddenFolder;
     return chooseDataFolder(QCoreApplication::applicationDirPath());
 }
 

@@ -12,4 +12,8 @@ QString programDataFilePath(const QString &fileName);
 // The choice itself, for a given program folder.
 QString chooseDataFolder(const QString &programFolder);
 
+// Puts the data folder somewhere else for the rest of the run (tests keep
+// connect.ini and local databases in a temporary folder); empty restores it.
+void overrideProgramDataFolder(const QString &folder);
+
 } // namespace vestra
