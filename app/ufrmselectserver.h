@@ -1,0 +1,49 @@
+#pragma once
+#include "common/connectprofiles.h"
+#include <QDialog>
+
+class QPushButton;
+class QTreeWidget;
+
+namespace vestra {
+
+// The profile window: lists the profiles of connect.ini and creates, deletes,
+// marks and selects them. Selecting (or creating one whose test succeeded)
+// puts the profile into the current connection values before it closes.
+class TfrmSelectServer : public QDialog {
+    Q_OBJECT
+public:
+    enum Column { ServerColumn, AccountSetColumn, DatabaseColumn, DefaultColumn, ConnectionColumn };
+
+    explicit TfrmSelectServer(QWidget *parent = nullptr);
+
+    void BtnNewClick();
+    void BtnDeleteClick();
+    void BtnDefaultClick();
+    void BtnSelectClick();
+    void BtnExitClick();
+
+    // The profiles as the list shows them, in list order.
+    QList<ConnectProfile> listedProfiles() const;
+
+    QTreeWidget *ListView1 = nullptr;
+    QPushButton *BtnNew = nullptr;
+    QPushButton *BtnDelete = nullptr;
+    QPushButton *BtnDefault = nullptr;
+    QPushButton *BtnSelect = nullptr;
+    QPushButton *BtnExit = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void loadList();
+    void rewriteFromList();
+    int selectedRow() const;
+};
+
+// Shows the profile window modally (the data module's way out when the
+// default profile cannot be reached).
+void ChooseConnectionProfile();
+
+} // namespace vestra
