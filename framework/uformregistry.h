@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace vestra {
+
+class TfrmBase;
+
+// Creates a window of one class; the parent may be null.
+using FormFactory = std::function<TfrmBase *(QWidget *parent)>;
+
+// The registry of window classes ("T" + form number, e.g. "Tfrmxsd"). Lookups
+// ignore the case of letters, so "Tfrmusersec" finds "TfrmUsersec".
+// Registering a name again replaces the earlier factory.
+void RegisterFormClass(const QString &className, FormFactory factory);
+// The factory of the class, or an empty function when none is registered.
+// Windows made by the factory have already run their start-up (FormCreate).
+FormFactory FindFormClass(const QString &className);
+// The registered class names, as they were registered (sorted).
+QStringList RegisteredFormClasses();
+// Forgets every class (tests).
+void ClearFormClasses();
+
+} // namespace vestra
