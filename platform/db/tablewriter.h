@@ -1,0 +1,55 @@
+#pragma once
+#include "field.h"
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <vector>
+
+namespace vestra::db {
+class Connection;
+}
+
+namespace vestra::db::detail {
+
+// Writes one row of a dataset back to its base table. Values are written as
+// literals (text quoted with QuotedStr, numbers as plain decimals).
+//
+// An update names the row by its key and by the old values of the columns it
+// changes, so a row another workstation changed or deleted meanwhile touches
+// nothing and gives a ConflictError. Without a key, every column names the row.
+class TableWriter {
+public:
+    struct Column {
+        QString name;
+        FieldType type = FieldType::Other;
+        bool key = false;
+        bool identity = false; // assigned by the database, never written
+    };
+
+    // Columns marked key name the row; when none is marked, all do.
+    TableWriter(Connection &connection, const QString &table, std::vector<Column> columns);
+
+    // Writes the non-NULL values (so defaults apply). Returns the value the
+    // database assigned to an identity or NULL integer key (invalid if none),
+    // with its column index in *generatedColumn.
+    QVariant insertRow(const QVariantList &values, int *generatedColumn = nullptr);
+    // Writes the changed columns; nothing when none changed.
+    void updateRow(const QVariantList &oldValues, const QVariantList &newValues);
+    void deleteRow(const QVariantList &oldValues);
+
+    static QString literal(const QVariant &value, FieldType type);
+
+private:
+    QString criterion(const Column &column, const QVariant &oldValue) const;
+    QString whereClause(const QVariantList &oldValues, const std::vector<int> &changed) const;
+    // Keyless tables: checks that the criteria name exactly one row.
+    void checkSingleRow(const QString &where) const;
+    int autoKeyColumn(const QVariantList &values) const;
+
+    Connection &m_connection;
+    QString m_table;
+    std::vector<Column> m_columns;
+    bool m_keyed = false;
+};
+
+} // namespace vestra::db::detail
