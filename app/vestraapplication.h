@@ -1,0 +1,19 @@
+#pragma once
+#include <QApplication>
+
+namespace vestra {
+
+// The application object. No exception crosses the event loop: whatever an
+// event handler throws is shown in the default error box of the message
+// service (db::Abort stays silent) and the program goes on.
+class VestraApplication : public QApplication {
+    Q_OBJECT
+public:
+    VestraApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Name, title, icon and the standard window font of the program.
+    static void setUpLook();
+};
+
+} // namespace vestra
