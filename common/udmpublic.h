@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -19,6 +20,7 @@ public:
     explicit TDMPublic(QObject *parent = nullptr);
     ~TDMPublic() override;
 
+    // Null until the first connection is made; DOQry always exists.
     db::Connection *ADCNN = nullptr;
     db::DataSet *DOQry = nullptr;
 
@@ -44,10 +46,14 @@ public:
 
 private:
     bool openCurrentProfile();
+    QDateTime serverClock();
 
     std::unique_ptr<db::Connection> m_connection;
 };
 
+// The one instance of the run. createDMPublic only creates it (replacing
+// one that exists); the splash connects it with DataModuleCreate, tests hand
+// it a connection with useConnection.
 extern TDMPublic *DMPublic;
 void createDMPublic();
 void destroyDMPublic();

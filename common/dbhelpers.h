@@ -1,0 +1,49 @@
+#pragma once
+#include "platform/forms/messages.h"
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+namespace vestra {
+
+namespace db {
+class Connection;
+class DataSet;
+}
+
+// Statements over the shared connection (DMPublic->ADCNN). Without a
+// connection every helper that needs one throws db::DatabaseError.
+
+// Opens a new dataset on the statement; the caller owns it. Errors propagate.
+std::unique_ptr<db::DataSet> OpenSql(const QString &statement);
+// Runs the statement; false on any error, without a message. For batch runs
+// whose single failures do not matter.
+bool ExecSql(const QString &statement);
+// The information box captioned "提示".
+using forms::ShowInfo;
+// Writes what a dataset holds back: every pending change of a batch
+// dataset, the record being edited of an optimistic one. Null is fine.
+void FlushDataSet(db::DataSet *dataSet);
+
+// The shared connection; throws db::DatabaseError when there is none.
+db::Connection &SharedConnection();
+
+// The server's clock.
+QDateTime ServerNow();
+// The server's date as yyyymmdd.
+QString ServerDateCode();
+// The next document number of the day in table.field: the date code and a
+// four-digit serial, one above the day's largest, from 0001. An empty field
+// name gives "" and runs nothing.
+// When the day's serials are used up (9999) it shows
+// "今天的单据号已用完（9999），不能再新增单据！" and throws db::Abort, rather
+// than handing out a number of the next day. A largest number that is no
+// number throws db::DatabaseError.
+QString NextDocNo(const QString &table, const QString &field);
+
+// Replaces a code value in every table that has the column, except
+// exceptTable. Each table on its own; a failing table is skipped.
+void RenameCodeEverywhere(const QString &oldValue, const QString &newValue, const QString &column,
+                          const QString &exceptTable);
+
+} // namespace vestra
