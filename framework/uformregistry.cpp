@@ -1,0 +1,56 @@
+#include "uformregistry.h"
+#include "ufrmbase.h"
+#include <QMap>
+
+namespace vestra {
+
+namespace {
+
+struct Entry {
+    QString name; // as registered
+    FormFactory factory;
+};
+
+// Keyed by the lower-case name: class names are looked up without case.
+QMap<QString, Entry> &formClasses()
+{
+    static QMap<QString, Entry> classes;
+    return classes;
+}
+
+} // namespace
+
+void RegisterFormClass(const QString &className, FormFactory factory)
+{
+    formClasses().insert(className.toLower(), Entry{className, std::move(factory)});
+}
+
+FormFactory FindFormClass(const QString &className)
+{
+    const auto found = formClasses().constFind(className.toLower());
+    if (found == formClasses().constEnd() || !found->factory)
+        return {};
+    const FormFactory create = found->factory;
+    return [create](QWidget *parent) {
+        TfrmBase *form = create(parent);
+        if (form)
+            form->ensureCreated();
+        return form;
+    };
+}
+
+QStringList RegisteredFormClasses()
+{
+    QStringList names;
+    for (const Entry &entry : formClasses())
+        names.append(entry.name);
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+void ClearFormClasses()
+{
+    formClasses().clear();
+}
+
+} // namespace vestra

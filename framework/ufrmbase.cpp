@@ -1,0 +1,280 @@
+#include "ufrmbase.h"
+#include "common/runtime.h"
+#include "common/udmpublic.h"
+#include "gridlayoutstore.h"
+#include "platform/db/connection.h"
+#include "platform/db/errors.h"
+#include "platform/db/field.h"
+#include "platform/forms/formhost.h"
+#include "platform/forms/messages.h"
+#include "platform/settings/settings.h"
+#include "platform/widgets/dataaware.h"
+#include "platform/widgets/gridlayout.h"
+#include <QCloseEvent>
+#include <QLabel>
+#include <QSet>
+
+namespace vestra {
+
+namespace {
+
+// Windows that are open (not yet agreed to close), for naming new ones.
+QList<TfrmBase *> &openWindows()
+{
+    static QList<TfrmBase *> windows;
+    return windows;
+}
+
+// The form number, or with "_1", "_2", … when a window of that name is open.
+// Component names compare without case.
+QString uniqueWindowName(const QString &formName)
+{
+    QSet<QString> taken;
+    for (const TfrmBase *window : openWindows()) {
+        if (!window->isClosing())
+            taken.insert(window->objectName().toLower());
+    }
+    QString name = formName;
+    for (int suffix = 1; taken.contains(name.toLower()); ++suffix)
+        name = formName + QLatin1Char('_') + QString::number(suffix);
+    return name;
+}
+
+db::Connection *testConnection = nullptr;
+bool testConnectionSet = false;
+
+// Places the totals caption under a grid: 20 pixels above its bottom edge, 40
+// when the columns are wider than the window (room for the scroll bar).
+void placeTotalsCaption(QWidget *caption, const QWidget *grid, int columnWidthSum, int windowWidth)
+{
+    const QWidget *parent = caption->parentWidget();
+    if (!parent)
+        return;
+    const int gridBottom = parent->mapFromGlobal(grid->mapToGlobal(QPoint(0, grid->height()))).y();
+    caption->move(caption->x(), gridBottom - (columnWidthSum < windowWidth ? 20 : 40));
+}
+
+} // namespace
+
+TfrmBase::TfrmBase(const QString &formName, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(uniqueWindowName(formName));
+    openWindows().append(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(standardFont());
+    resize(501, 335);
+}
+
+TfrmBase::~TfrmBase()
+{
+    openWindows().removeOne(this);
+}
+
+QFont TfrmBase::standardFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                      QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun"),
+                      QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPointSize(9);
+    return font;
+}
+
+db::Connection *TfrmBase::layoutConnection()
+{
+    if (testConnectionSet)
+        return testConnection;
+    return DMPublic ? DMPublic->ADCNN : nullptr;
+}
+
+void TfrmBase::setLayoutConnection(db::Connection *connection)
+{
+    testConnection = connection;
+    testConnectionSet = connection != nullptr;
+}
+
+void TfrmBase::ensureCreated()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    forms::runGuarded([this] { FormCreate(); });
+}
+
+void TfrmBase::FormCreate()
+{
+    setMinimumSize(size());
+    if (widgets::GridLayout *grid = gridLayoutNamed(QStringLiteral("DetailGridDBTableView1")))
+        restoreGridLayout(grid);
+    // The window reopens where the user left it (unless it overrides
+    // ApplyBounds to stay where it was designed).
+    const QString bounds = settings::ReadWindowBounds(objectName());
+    if (!bounds.isEmpty())
+        ApplyBounds(bounds);
+    FormResize();
+}
+
+void TfrmBase::FormCloseQuery(bool &canClose)
+{
+    canClose = true;
+}
+
+void TfrmBase::FormClose()
+{
+    if (widgets::GridLayout *grid = firstCreatedGrid())
+        storeGridLayout(grid);
+    settings::WriteWindowBounds(objectName(), boundsText());
+}
+
+void TfrmBase::FormResize()
+{
+    auto *caption = findChild<QWidget *>(QStringLiteral("cxTxtHJ"));
+    if (!caption)
+        return;
+    const int windowWidth = windowRect().width();
+    // One running sum over both grids: no window has both.
+    int columnWidthSum = 0;
+    const struct {
+        const char *view;
+        const char *grid;
+    } grids[] = {{"DetailGridDBTableView1", "DetailGrid"}, {"DGmasterDBTableView1", "DGmaster"}};
+    for (const auto &names : grids) {
+        const widgets::GridLayout *view = gridLayoutNamed(QLatin1String(names.view));
+        if (!view)
+            continue;
+        columnWidthSum += view->visibleWidthSum();
+        if (const auto *grid = findChild<QWidget *>(QLatin1String(names.grid)))
+            placeTotalsCaption(caption, grid, columnWidthSum, windowWidth);
+    }
+}
+
+widgets::GridLayout *TfrmBase::gridLayoutNamed(const QString &name) const
+{
+    for (QObject *object : findChildren<QObject *>(name)) {
+        if (auto *grid = dynamic_cast<widgets::GridLayout *>(object))
+            return grid;
+    }
+    return nullptr;
+}
+
+widgets::GridLayout *TfrmBase::firstCreatedGrid() const
+{
+    widgets::GridLayout *first = nullptr;
+    for (QObject *object : findChildren<QObject *>()) {
+        auto *grid = dynamic_cast<widgets::GridLayout *>(object);
+        if (grid && (!first || grid->creationSerial() < first->creationSerial()))
+            first = grid;
+    }
+    return first;
+}
+
+void TfrmBase::restoreGridLayout(widgets::GridLayout *grid)
+{
+    db::Connection *connection = layoutConnection();
+    if (!connection || !connection->isOpen())
+        return;
+    try {
+        GridLayoutStore(*connection, CurrentUserNo, objectName()).restore(*grid);
+    } catch (const db::DatabaseError &) {
+        // Nothing stored that can be read: the designed layout stays.
+    }
+}
+
+bool TfrmBase::storeGridLayout(widgets::GridLayout *grid)
+{
+    db::Connection *connection = layoutConnection();
+    if (!connection || !connection->isOpen())
+        return false;
+    try {
+        GridLayoutStore(*connection, CurrentUserNo, objectName()).store(*grid);
+        return true;
+    } catch (const db::DatabaseError &) {
+        return false; // rolled back; the window closes all the same
+    }
+}
+
+void TfrmBase::ApplyBounds(const QString &bounds)
+{
+    const QStringList parts = bounds.split(QLatin1Char(';'));
+    if (parts.size() != 4)
+        return;
+    int numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts.at(i).trimmed().toInt(&ok);
+        if (!ok)
+            return; // a damaged text leaves the window where it is
+    }
+    const int top = numbers[0], left = numbers[1], height = numbers[2], width = numbers[3];
+    setWindowRect(QRect(left, top, width, height));
+}
+
+QString TfrmBase::LabelCaption(QLabel *label) const
+{
+    if (const auto *editor = dynamic_cast<const widgets::DataAwareEditor *>(label->buddy())) {
+        if (const db::Field *field = editor->boundField())
+            return field->displayLabel();
+    }
+    return label->text();
+}
+
+QRect TfrmBase::windowRect() const
+{
+    return forms::WindowRect(this);
+}
+
+void TfrmBase::setWindowRect(const QRect &rect)
+{
+    forms::SetWindowRect(this, rect);
+}
+
+QString TfrmBase::boundsText() const
+{
+    const QRect rect = windowRect();
+    return QStringLiteral("%1;%2;%3;%4").arg(rect.top()).arg(rect.left()).arg(rect.height()).arg(rect.width());
+}
+
+bool TfrmBase::closeWindow()
+{
+    close();
+    return m_closeAccepted;
+}
+
+void TfrmBase::setModalResult(int result)
+{
+    forms::SetModalResult(this, result);
+}
+
+void TfrmBase::closeEvent(QCloseEvent *event)
+{
+    if (m_closeAccepted) {
+        event->accept();
+        return;
+    }
+    bool canClose = true;
+    if (!forms::runGuarded([&] { FormCloseQuery(canClose); }))
+        canClose = false;
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    m_closeAccepted = true;
+    // A failure while closing is shown, and the window closes all the same.
+    forms::runGuarded([this] { FormClose(); });
+    event->accept();
+    forms::FormClosed(this);
+}
+
+void TfrmBase::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmBase::showEvent(QShowEvent *event)
+{
+    ensureCreated();
+    QWidget::showEvent(event);
+}
+
+} // namespace vestra
