@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing Vestra need.
 # Idempotent: does nothing (and says nothing) when everything is present.
 set -e
-PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql \
+PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev \
 qt6-svg-dev libqt6svg6 libxlsxwriter-dev libquazip1-qt6-dev libcurl4-openssl-dev \
 postgresql postgresql-contrib xvfb xauth fonts-noto-cjk"
 missing=""

@@ -1,13 +1,17 @@
 #include "connection.h"
 #include "dialect.h"
+#include "schemaloader.h"
+#include "schemaversion.h"
 
 #include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace vestra::db {
 
@@ -31,15 +35,18 @@ QMap<QString, QString> ConnectionString::parse(const QString &text)
 
 Backend ConnectionString::backendOf(const QString &text)
 {
-    const QString provider = parse(text).value(QStringLiteral("provider")).toLower();
-    if (provider == QLatin1String("sqlite"))
+    const QString provider = parse(text).value(QStringLiteral("provider"));
+    const QString lower = provider.toLower();
+    if (lower == QLatin1String("sqlite"))
         return Backend::SQLite;
-    if (provider == QLatin1String("postgresql") || provider == QLatin1String("postgres"))
+    if (lower == QLatin1String("postgresql") || lower == QLatin1String("postgres"))
         return Backend::PostgreSQL;
-    if (provider.startsWith(QLatin1String("sqloledb")))
+    if (lower.startsWith(QLatin1String("sqloledb")))
         return Backend::SqlServer;
-    throw DatabaseError(QStringLiteral("Unknown database provider \"%1\" in the connection string.")
-                            .arg(parse(text).value(QStringLiteral("provider"))));
+    if (provider.isEmpty())
+        throw DatabaseError(QStringLiteral("The connection string names no provider "
+                                           "(Provider=SQLite or Provider=PostgreSQL)."));
+    throw DatabaseError(QStringLiteral("Unknown database provider \"%1\" in the connection string.").arg(provider));
 }
 
 QString ConnectionString::sqlite(const QString &file)
@@ -63,6 +70,7 @@ QString ConnectionString::postgres(const QString &host, int port, const QString 
 namespace {
 QMutex clockMutex;
 std::optional<QDateTime> pinnedClock;
+QAtomicInteger<quint64> clockGeneration{1};
 } // namespace
 
 QDateTime Clock::now()
@@ -78,13 +86,15 @@ QDateTime Clock::now()
 void Clock::pin(const QDateTime &at)
 {
     QMutexLocker lock(&clockMutex);
-    pinnedClock = at;
+    pinnedClock = at.addMSecs(-at.time().msec());
+    ++clockGeneration;
 }
 
 void Clock::unpin()
 {
     QMutexLocker lock(&clockMutex);
     pinnedClock.reset();
+    ++clockGeneration;
 }
 
 bool Clock::isPinned()
@@ -93,15 +103,48 @@ bool Clock::isPinned()
     return pinnedClock.has_value();
 }
 
+quint64 Clock::generation()
+{
+    return clockGeneration.loadRelaxed();
+}
+
 // ---------------------------------------------------------------------------
 // Connection
 
 namespace {
+
 QString uniqueConnectionName()
 {
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("vestra-%1").arg(++counter);
 }
+
+QString errorText(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text() : text;
+}
+
+bool changesSchema(const QString &statement)
+{
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(create|alter|drop)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(statement).hasMatch();
+}
+
+// The shipped schema, or none when the program's script cannot be read
+// (the catalog then reports what the backend knows).
+const SchemaDefinition *shippedSchemaOrNull()
+{
+    try {
+        return &shippedSchema();
+    } catch (const DatabaseError &) {
+        return nullptr;
+    }
+}
+
+const char *const kSavepoint = "vestra_statement";
+
 } // namespace
 
 struct Connection::Private {
@@ -109,7 +152,12 @@ struct Connection::Private {
     QString name;
     Backend backend = Backend::SQLite;
     std::unique_ptr<Dialect> dialect;
-    int transactionDepth = 0; // 1 while a transaction is open
+    bool inTransaction = false;
+    bool savepointActive = false;  // PostgreSQL: the per-statement savepoint exists
+    quint64 clockPushed = 0;       // PostgreSQL: the Clock generation the session has
+    std::optional<SchemaFacts> facts;
+
+    QSqlDatabase database() const { return QSqlDatabase::database(name, false); }
 };
 
 Connection::Connection(const QString &connectionString) : d(std::make_unique<Private>())
@@ -132,16 +180,16 @@ void Connection::open()
     const auto keys = ConnectionString::parse(d->connectionString);
     const QString source = keys.value(QStringLiteral("data source"));
     QSqlDatabase db;
-    switch (d->backend) {
-    case Backend::SQLite:
+    if (d->backend == Backend::SQLite) {
         if (source.isEmpty())
-            throw DatabaseError(QStringLiteral("The connection string names no database file."));
+            throw DatabaseError(QStringLiteral("The connection string names no database file (Data Source=…)."));
+        // Opening must never leave an empty file behind for a missing database.
         if (!QFileInfo::exists(source))
             throw DatabaseError(QStringLiteral("The database file \"%1\" does not exist.").arg(source));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->name);
         db.setDatabaseName(source);
-        break;
-    case Backend::PostgreSQL: {
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+    } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->name);
         QString host = source;
         const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
@@ -149,22 +197,23 @@ void Connection::open()
             db.setPort(host.mid(colon + 1).toInt());
             host = host.left(colon);
         }
-        db.setHostName(host.isEmpty() ? QStringLiteral("localhost") : host);
+        db.setHostName(host.isEmpty() || host == QLatin1String(".") ? QStringLiteral("localhost") : host);
         db.setUserName(keys.value(QStringLiteral("user id")));
         db.setPassword(keys.value(QStringLiteral("password")));
         db.setDatabaseName(keys.value(QStringLiteral("initial catalog")));
-        break;
-    }
-    case Backend::SqlServer:
-        throw DatabaseError(QStringLiteral("SQL Server connections (Provider=SQLOLEDB) are not supported here."));
+        db.setConnectOptions(QStringLiteral("connect_timeout=60"));
     }
     if (!db.open()) {
-        const QString text = db.lastError().text();
+        const QString text = errorText(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(d->name);
         throw DatabaseError(QStringLiteral("Cannot open the database: ") + text);
     }
-    d->dialect->prepareConnection(*this);
+    d->dialect->prepareConnection(db);
+    d->inTransaction = false;
+    d->savepointActive = false;
+    d->clockPushed = 0;
+    d->facts.reset();
 }
 
 void Connection::close()
@@ -172,27 +221,59 @@ void Connection::close()
     if (!QSqlDatabase::contains(d->name))
         return;
     {
-        QSqlDatabase db = QSqlDatabase::database(d->name, false);
+        QSqlDatabase db = d->database();
         if (db.isOpen())
             db.close();
     }
     QSqlDatabase::removeDatabase(d->name);
-    d->transactionDepth = 0;
+    d->inTransaction = false;
+    d->savepointActive = false;
 }
 
 bool Connection::isOpen() const
 {
-    return QSqlDatabase::contains(d->name) && QSqlDatabase::database(d->name, false).isOpen();
+    return QSqlDatabase::contains(d->name) && d->database().isOpen();
 }
 
 Backend Connection::backend() const { return d->backend; }
 QString Connection::connectionString() const { return d->connectionString; }
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(d->name, false); }
+QSqlDatabase Connection::database() const { return d->database(); }
 const Dialect &Connection::dialect() const { return *d->dialect; }
+
+namespace {
+
+// Runs one statement in the backend's own SQL. On PostgreSQL inside a
+// transaction, each statement gets a savepoint so that a failing statement
+// undoes only itself, as on SQL Server and SQLite; otherwise one error that a
+// caller chose to ignore would silently cost the whole transaction.
+QSqlQuery runStatement(QSqlDatabase db, const QString &text, const QString &original, bool forwardOnly,
+                       bool guardStatement, bool &savepointActive)
+{
+    const QString name = QLatin1String(kSavepoint);
+    if (guardStatement) {
+        QSqlQuery mark(db);
+        const QString sql = savepointActive ? QStringLiteral("release savepoint %1; savepoint %1").arg(name)
+                                            : QStringLiteral("savepoint %1").arg(name);
+        if (!mark.exec(sql))
+            throw DatabaseError(errorText(mark.lastError()), original);
+        savepointActive = true;
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(forwardOnly);
+    if (!query.exec(text)) {
+        const QString message = errorText(query.lastError());
+        if (guardStatement)
+            QSqlQuery(db).exec(QStringLiteral("rollback to savepoint %1").arg(name));
+        throw DatabaseError(message, original);
+    }
+    return query;
+}
+
+} // namespace
 
 QString Connection::translate(const QString &sql) const
 {
-    return d->dialect->translate(sql);
+    return d->dialect->translate(sql, const_cast<Connection *>(this)->schemaFacts()).join(QStringLiteral(";\n"));
 }
 
 QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
@@ -209,28 +290,21 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
 {
     if (!isOpen())
         throw DatabaseError(QStringLiteral("The database is not open."), sql);
-    d->dialect->beforeStatement(*this);
-    const BoundStatement bound = d->dialect->bind(translate(sql), params);
+    if (d->backend == Backend::PostgreSQL && d->clockPushed != Clock::generation()) {
+        const quint64 generation = Clock::generation();
+        runStatement(database(), d->dialect->clockStatement(), sql, false, false, d->savepointActive);
+        d->clockPushed = generation;
+    }
+    const QString text = d->dialect->inlineParameters(sql, params);
+    const QStringList statements = d->dialect->translate(text, schemaFacts());
+    const bool guard = d->backend == Backend::PostgreSQL && d->inTransaction;
     QSqlQuery query(database());
-    query.setForwardOnly(forwardOnly);
-    bool ok;
-    if (bound.values.isEmpty()) {
-        ok = query.exec(bound.sql);
-    } else {
-        ok = query.prepare(bound.sql);
-        if (ok) {
-            for (const QVariant &value : bound.values)
-                query.addBindValue(value);
-            ok = query.exec();
-        }
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const bool last = i == statements.size() - 1;
+        query = runStatement(database(), statements.at(i), sql, forwardOnly && last, guard, d->savepointActive);
     }
-    if (!ok) {
-        const QSqlError error = query.lastError();
-        QString text = error.databaseText();
-        if (text.isEmpty())
-            text = error.text();
-        throw DatabaseError(text, sql);
-    }
+    if (changesSchema(text))
+        d->facts.reset();
     return query;
 }
 
@@ -239,51 +313,218 @@ int Connection::execAffected(const QString &sql, const QVariantMap &params)
     return exec(sql, params).numRowsAffected();
 }
 
+QSqlQuery Connection::execNative(const QString &sql)
+{
+    if (!isOpen())
+        throw DatabaseError(QStringLiteral("The database is not open."), sql);
+    QSqlQuery query = runStatement(database(), sql, sql, false, false, d->savepointActive);
+    if (changesSchema(sql))
+        d->facts.reset();
+    return query;
+}
+
 void Connection::beginTransaction()
 {
-    if (d->transactionDepth > 0)
+    if (d->inTransaction)
         throw DatabaseError(QStringLiteral("A transaction is already open on this connection."));
     if (!database().transaction())
-        throw DatabaseError(QStringLiteral("Cannot start a transaction: ") + database().lastError().text());
-    d->transactionDepth = 1;
+        throw DatabaseError(QStringLiteral("Cannot start a transaction: ") + errorText(database().lastError()));
+    d->inTransaction = true;
+    d->savepointActive = false;
 }
 
 void Connection::commit()
 {
-    if (d->transactionDepth == 0)
+    if (!d->inTransaction)
         throw DatabaseError(QStringLiteral("No transaction is open."));
-    d->transactionDepth = 0;
+    d->inTransaction = false;
+    d->savepointActive = false;
     if (!database().commit()) {
-        const QString text = database().lastError().text();
+        const QString text = errorText(database().lastError());
         database().rollback();
+        d->clockPushed = 0;
+        d->facts.reset();
         throw DatabaseError(QStringLiteral("Cannot commit: ") + text);
     }
 }
 
 void Connection::rollback()
 {
-    if (d->transactionDepth == 0)
+    if (!d->inTransaction)
         return;
-    d->transactionDepth = 0;
+    d->inTransaction = false;
+    d->savepointActive = false;
+    // A session setting made inside the transaction is undone with it, and
+    // so is any table it created.
+    d->clockPushed = 0;
+    d->facts.reset();
     if (!database().rollback())
-        throw DatabaseError(QStringLiteral("Cannot roll back: ") + database().lastError().text());
+        throw DatabaseError(QStringLiteral("Cannot roll back: ") + errorText(database().lastError()));
 }
 
 bool Connection::inTransaction() const
 {
-    return d->transactionDepth > 0;
+    return d->inTransaction;
 }
 
+// ---------------------------------------------------------------------------
+// Catalog
+
+QList<CatalogTable> Connection::catalog() const
+{
+    auto *self = const_cast<Connection *>(this);
+    QSqlQuery q = self->execNative(d->dialect->catalogQuery());
+    const SchemaDefinition *shipped = shippedSchemaOrNull();
+    QList<CatalogTable> tables;
+    QList<QList<QPair<int, QString>>> keys;
+    while (q.next()) {
+        const QString tableName = q.value(0).toString();
+        if (tables.isEmpty() || tables.last().name.compare(tableName, Qt::CaseInsensitive) != 0) {
+            const TableDef *declared = shipped ? shipped->table(tableName) : nullptr;
+            tables.append({declared ? declared->name : tableName, {}, {}});
+            keys.append(QList<QPair<int, QString>>());
+        }
+        const TableDef *declaredTable = shipped ? shipped->table(tableName) : nullptr;
+        const ColumnDef *declared = declaredTable ? declaredTable->column(q.value(1).toString()) : nullptr;
+        // The declared type is exact (bit, smallint, numeric); the backend's is the fallback.
+        const ColumnInfo info = declared ? declared->info()
+                                         : d->dialect->columnInfo(q.value(1).toString(), q.value(2).toString(),
+                                                                  q.value(4).toString());
+        tables.last().columns.append(info);
+        if (const int position = q.value(3).toInt(); position > 0)
+            keys.last().append({position, info.name});
+    }
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        std::sort(keys[i].begin(), keys[i].end());
+        for (const auto &key : std::as_const(keys.at(i)))
+            tables[i].primaryKey.append(key.second);
+    }
+    return tables;
+}
+
+const SchemaFacts &Connection::schemaFacts()
+{
+    if (d->facts)
+        return *d->facts;
+    SchemaFacts facts;
+    if (const SchemaDefinition *shipped = shippedSchemaOrNull()) {
+        for (const TableDef &table : shipped->tables)
+            for (const ColumnDef &column : table.columns)
+                if (column.isDateTime())
+                    facts.dateTimeColumns.insert(column.name.toLower());
+    }
+    if (isOpen()) {
+        for (const CatalogTable &table : catalog()) {
+            QStringList names;
+            for (const ColumnInfo &column : table.columns) {
+                names.append(column.name.toLower());
+                if (column.type == QLatin1String("datetime") || column.type == QLatin1String("smalldatetime"))
+                    facts.dateTimeColumns.insert(column.name.toLower());
+            }
+            facts.tableColumns.insert(table.name.toLower(), names);
+        }
+    }
+    d->facts = facts;
+    return *d->facts;
+}
+
+QStringList Connection::userTables() const
+{
+    QStringList names;
+    for (const CatalogTable &table : catalog())
+        names.append(table.name);
+    return names;
+}
+
+bool Connection::hasTable(const QString &table) const
+{
+    return userTables().contains(table, Qt::CaseInsensitive);
+}
+
+QStringList Connection::tablesWithColumn(const QString &column) const
+{
+    QStringList names;
+    for (const CatalogTable &table : catalog()) {
+        for (const ColumnInfo &c : table.columns) {
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
+                names.append(table.name);
+                break;
+            }
+        }
+    }
+    return names;
+}
+
+QList<ColumnInfo> Connection::columns(const QString &table) const
+{
+    for (const CatalogTable &t : catalog())
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+            return t.columns;
+    return {};
+}
+
+QStringList Connection::primaryKey(const QString &table) const
+{
+    for (const CatalogTable &t : catalog())
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+            return t.primaryKey;
+    return {};
+}
 
 // ---------------------------------------------------------------------------
-// Catalog and schema (filled in by the schema layer)
+// Creating a database
 
-QStringList Connection::userTables() const { return {}; }
-bool Connection::hasTable(const QString &table) const { return userTables().contains(table, Qt::CaseInsensitive); }
-QStringList Connection::tablesWithColumn(const QString &) const { return {}; }
-QList<ColumnInfo> Connection::columns(const QString &) const { return {}; }
-QStringList Connection::primaryKey(const QString &) const { return {}; }
-void Connection::createSchema(const QString &) {}
+void Connection::installSupport()
+{
+    open();
+    Transaction transaction(*this);
+    for (const QString &statement : d->dialect->installStatements())
+        execNative(statement);
+    transaction.commit();
+}
+
+void Connection::createSchema(const QString &encodedAdminPassword)
+{
+    open();
+    const SchemaDefinition &schema = shippedSchema();
+    if (schema.tables.isEmpty())
+        throw DatabaseError(QStringLiteral("The program's schema script declares no tables."));
+    const QStringList existing = userTables();
+    for (const TableDef &table : schema.tables)
+        if (existing.contains(table.name, Qt::CaseInsensitive))
+            throw DatabaseError(QStringLiteral("The database already has the program's tables (%1 exists); "
+                                               "it is left unchanged.")
+                                    .arg(table.name));
+
+    Transaction transaction(*this);
+    installSupport();
+    for (const TableDef &table : schema.tables)
+        for (const QString &statement : d->dialect->createTable(table))
+            execNative(statement);
+    for (const IndexDef &index : schema.indexes)
+        execNative(d->dialect->createIndex(index, schema.table(index.table)));
+    d->facts.reset();
+
+    // The shipped rows are plain inserts; on PostgreSQL they travel in
+    // batches, saving a round trip per row.
+    const QStringList rows = shippedRowStatements(encodedAdminPassword);
+    const SchemaFacts &facts = schemaFacts();
+    const int batchSize = d->backend == Backend::PostgreSQL ? 200 : 1;
+    QStringList batch;
+    auto flush = [&] {
+        if (!batch.isEmpty())
+            execNative(batch.join(QStringLiteral(";\n")));
+        batch.clear();
+    };
+    for (const QString &row : rows) {
+        batch += d->dialect->translate(row, facts);
+        if (batch.size() >= batchSize)
+            flush();
+    }
+    flush();
+    setSchemaVersion(*this, qMax(schemaVersion(*this), latestSchemaVersion()));
+    transaction.commit();
+}
 
 bool Connection::needsCreation() const
 {
@@ -295,27 +536,28 @@ bool Connection::needsCreation() const
 
 void Connection::createDatabase(const QString &encodedAdminPassword)
 {
-    if (d->backend == Backend::SQLite) {
-        if (!needsCreation())
-            throw DatabaseError(QStringLiteral("The database file already exists."));
-        const QString file = ConnectionString::parse(d->connectionString).value(QStringLiteral("data source"));
-        QFile empty(file);
-        if (!empty.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-            throw DatabaseError(QStringLiteral("Cannot create the database file \"%1\": %2").arg(file, empty.errorString()));
-        empty.close();
-        try {
-            open();
-            createSchema(encodedAdminPassword);
-        } catch (...) {
-            // Leave no half-made file behind: the next start would take it for a database.
-            close();
-            QFile::remove(file);
-            throw;
-        }
+    if (d->backend != Backend::SQLite) {
+        createSchema(encodedAdminPassword);
         return;
     }
-    open();
-    createSchema(encodedAdminPassword);
+    const QString file = ConnectionString::parse(d->connectionString).value(QStringLiteral("data source"));
+    if (file.isEmpty())
+        throw DatabaseError(QStringLiteral("The connection string names no database file (Data Source=…)."));
+    if (!needsCreation())
+        throw DatabaseError(QStringLiteral("The database file \"%1\" already exists; it is left unchanged.").arg(file));
+    QFile empty(file);
+    if (!empty.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+        throw DatabaseError(QStringLiteral("Cannot create the database file \"%1\": %2").arg(file, empty.errorString()));
+    empty.close();
+    try {
+        open();
+        createSchema(encodedAdminPassword);
+    } catch (...) {
+        // Leave no half-made file behind: the next start would take it for a database.
+        close();
+        QFile::remove(file);
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,8 @@ public:
     static void pin(const QDateTime &at);
     static void unpin();
     static bool isPinned();
+    // Changes on every pin/unpin, so connections know when to pass the clock on.
+    static quint64 generation();
 };
 
 // Column facts the windows read from the catalog (the old syscolumns/systypes).
@@ -37,9 +39,12 @@ struct ColumnInfo {
     QString type;   // the specified SQL type name, e.g. "varchar", "decimal", "datetime"
     int length = 0; // character length, or precision for numbers
     int scale = 0;
+    int storedLength = 0; // bytes, as the old catalog's length column gave it (nvarchar(6) -> 12, int -> 4)
 };
 
 class Dialect;
+struct CatalogTable;
+struct SchemaFacts;
 
 // One database connection over Qt Sql. Statements are written in the
 // specification's SQL Server dialect and translated for the backend.
@@ -60,14 +65,20 @@ public:
     QSqlDatabase database() const;
     const Dialect &dialect() const;
 
-    // Translates, prepares, binds `:name` parameters and runs; throws DatabaseError.
+    // Translates, writes the `:name` parameters in as literals and runs;
+    // throws DatabaseError. Several statements separated by ";" all run; the
+    // result is the last one's.
     QSqlQuery exec(const QString &sql, const QVariantMap &params = {});
     // As exec, for a result read once from first row to last (datasets): the
     // driver neither caches the rows read nor fetches the whole result first.
     QSqlQuery execForwardOnly(const QString &sql, const QVariantMap &params = {});
     // Number of rows an insert/update/delete touched.
     int execAffected(const QString &sql, const QVariantMap &params = {});
+    // The statement as this backend runs it (several when it expands, joined by ";\n").
     QString translate(const QString &sql) const;
+    // Runs text written in this backend's own SQL, untranslated (schema and
+    // upgrade steps, catalog queries). Throws DatabaseError.
+    QSqlQuery execNative(const QString &sql);
 
     void beginTransaction();
     void commit();
@@ -81,6 +92,10 @@ public:
     QList<ColumnInfo> columns(const QString &table) const;
     QStringList primaryKey(const QString &table) const;
 
+    // Creates what translated statements rely on, idempotently (PostgreSQL:
+    // the citext extension and the SQL Server functions). createSchema does it too.
+    void installSupport();
+
     // Creates every table and the shipped rows; refuses when the tables exist.
     // The administrator row gets the already encoded password (EncodePassword).
     void createSchema(const QString &encodedAdminPassword);
@@ -91,8 +106,13 @@ public:
     // database), opens it and runs createSchema. Refuses an existing database.
     void createDatabase(const QString &encodedAdminPassword);
 
+    // Every user table with its columns and key, in creation order.
+    QList<CatalogTable> catalog() const;
+
 private:
     QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
+    // What translation knows of the tables; reloaded after schema changes.
+    const SchemaFacts &schemaFacts();
 
     struct Private;
     std::unique_ptr<Private> d;

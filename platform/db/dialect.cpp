@@ -1,25 +1,312 @@
 #include "dialect.h"
+#include "datetimetext.h"
+#include "sqlitefunctions.h"
+
+#include <QRegularExpression>
+#include <cmath>
 
 namespace vestra::db {
 
 namespace {
 
+QString upperDeclared(const ColumnDef &column)
+{
+    return column.declaredType().toUpper();
+}
+
+// A default written in the schema, with date texts in the stored form.
+QString defaultClause(const ColumnDef &column)
+{
+    if (column.defaultValue.isEmpty())
+        return {};
+    QString value = column.defaultValue;
+    if (column.isDateTime() && value.startsWith(QLatin1Char('\''))) {
+        const SqlToken literal{SqlToken::String, value};
+        if (const auto normalized = normalizeDateTime(literal.stringValue()))
+            value = QuotedStr(*normalized);
+    }
+    return QStringLiteral(" default ") + value;
+}
+
+bool hasOwnKey(const TableDef &table)
+{
+    return table.primaryKey.size() == 1 && table.column(table.primaryKey.first())
+        && table.column(table.primaryKey.first())->identity;
+}
+
+QString keyClause(const TableDef &table)
+{
+    if (table.primaryKey.isEmpty() || hasOwnKey(table))
+        return {};
+    QStringList names;
+    for (const QString &key : table.primaryKey)
+        names.append(table.column(key)->sqlName());
+    return QStringLiteral(",\n  primary key (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// ---------------------------------------------------------------------------
+
 class SqliteDialect : public Dialect {
 public:
     Backend backend() const override { return Backend::SQLite; }
-    QString translate(const QString &sql) const override { return sql; }
-    void prepareConnection(Connection &) const override {}
+
+    // Declared types keep the specified kind for the catalog while giving the
+    // storage class we want: VARCHAR(n) is TEXT, "NUMERIC REAL(p,s)" is REAL
+    // (never NUMERIC affinity, which would store 5.0 as 5 and divide as
+    // integers), "DATETIME TEXT" is TEXT in the form yyyy-mm-dd hh:mm:ss.
+    static QString columnType(const ColumnDef &c)
+    {
+        if (c.identity)
+            return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        if (c.type == QLatin1String("text") || c.type == QLatin1String("ntext"))
+            return QStringLiteral("TEXT COLLATE NOCASE");
+        if (c.isText())
+            return upperDeclared(c) + QStringLiteral(" COLLATE NOCASE");
+        if (c.type == QLatin1String("decimal") || c.type == QLatin1String("numeric"))
+            return QStringLiteral("NUMERIC REAL(%1,%2)").arg(c.length).arg(c.scale);
+        if (c.type == QLatin1String("money") || c.type == QLatin1String("float") || c.type == QLatin1String("real"))
+            return QStringLiteral("REAL");
+        if (c.isDateTime())
+            return QStringLiteral("DATETIME TEXT");
+        return QStringLiteral("INTEGER");
+    }
+
+    QStringList createTable(const TableDef &table) const override
+    {
+        QStringList columns;
+        QStringList dateColumns;
+        for (const ColumnDef &c : table.columns) {
+            QString line = QStringLiteral("  ") + c.sqlName() + QLatin1Char(' ') + columnType(c);
+            if (c.notNull && !c.identity)
+                line += QStringLiteral(" not null");
+            line += defaultClause(c);
+            columns.append(line);
+            if (c.isDateTime())
+                dateColumns.append(c.sqlName());
+        }
+        QStringList out = {QStringLiteral("create table ") + table.name + QStringLiteral(" (\n")
+                           + columns.join(QStringLiteral(",\n")) + keyClause(table) + QStringLiteral("\n)")};
+        if (!dateColumns.isEmpty()) {
+            out.append(dateTrigger(table.name, dateColumns, QStringLiteral("insert")));
+            out.append(dateTrigger(table.name, dateColumns, QStringLiteral("update of ") + dateColumns.join(QStringLiteral(", "))));
+        }
+        return out;
+    }
+
+    // Whatever writes a datetime (a statement, a bound value, a dataset), the
+    // stored text is yyyy-mm-dd hh:mm:ss, so text comparison orders dates;
+    // text that is no date is refused, as SQL Server refuses it.
+    static QString dateTrigger(const QString &table, const QStringList &columns, const QString &event)
+    {
+        QStringList changed;
+        QStringList invalid;
+        QStringList assignments;
+        for (const QString &c : columns) {
+            changed.append(QStringLiteral("new.%1 is not vestra_datetime(new.%1)").arg(c));
+            invalid.append(QStringLiteral("(new.%1 is not null and vestra_datetime(new.%1) is null)").arg(c));
+            assignments.append(QStringLiteral("%1 = vestra_datetime(%1)").arg(c));
+        }
+        const QString name = QStringLiteral("vestra_datetime_%1_%2").arg(table, event.section(QLatin1Char(' '), 0, 0));
+        return QStringLiteral("create trigger %1 after %2 on %3 when %4 begin\n"
+                              "  select raise(abort, 'Conversion failed when converting a datetime from character string in %3.') where %5;\n"
+                              "  update %3 set %6 where rowid = new.rowid;\n"
+                              "end")
+            .arg(name, event, table, changed.join(QStringLiteral(" or ")), invalid.join(QStringLiteral(" or ")),
+                 assignments.join(QStringLiteral(", ")));
+    }
+
+    void prepareConnection(QSqlDatabase &database) const override { registerSqlServerFunctions(database); }
+
+    QString catalogQuery() const override
+    {
+        return QStringLiteral("select m.name, p.name, p.type, p.pk, '' from sqlite_master m "
+                              "join pragma_table_info(m.name) p "
+                              "where m.type = 'table' and m.name not like 'sqlite!_%' escape '!' "
+                              "order by m.rowid, p.cid");
+    }
+
+    ColumnInfo columnInfo(const QString &column, const QString &backendType, const QString &) const override
+    {
+        const QString type = backendType.toLower();
+        QString declared = type;
+        if (type == QLatin1String("integer"))
+            declared = QStringLiteral("int");
+        else if (type.startsWith(QLatin1String("numeric real")))
+            declared = QStringLiteral("decimal") + type.mid(12);
+        else if (type == QLatin1String("datetime text"))
+            declared = QStringLiteral("datetime");
+        if (const auto parsed = parseColumnType(column, declared))
+            return parsed->info();
+        ColumnInfo info;
+        info.name = column;
+        info.type = type;
+        return info;
+    }
 };
+
+// ---------------------------------------------------------------------------
 
 class PostgresDialect : public Dialect {
 public:
     Backend backend() const override { return Backend::PostgreSQL; }
-    QString translate(const QString &sql) const override { return sql; }
-    void prepareConnection(Connection &) const override {}
+
+    static QString columnType(const ColumnDef &c)
+    {
+        if (c.isText())
+            return QStringLiteral("citext");
+        if (c.type == QLatin1String("bit") || c.type == QLatin1String("tinyint") || c.type == QLatin1String("smallint"))
+            return QStringLiteral("smallint"); // a bit as smallint keeps "flag=1" working
+        if (c.type == QLatin1String("bigint"))
+            return QStringLiteral("bigint");
+        if (c.type == QLatin1String("decimal") || c.type == QLatin1String("numeric"))
+            return QStringLiteral("numeric(%1,%2)").arg(c.length).arg(c.scale);
+        if (c.type == QLatin1String("money"))
+            return QStringLiteral("numeric(19,4)");
+        if (c.type == QLatin1String("float"))
+            return QStringLiteral("double precision");
+        if (c.type == QLatin1String("real"))
+            return QStringLiteral("real");
+        if (c.isDateTime())
+            return QStringLiteral("timestamp");
+        if (c.identity)
+            return QStringLiteral("integer generated by default as identity");
+        return QStringLiteral("integer");
+    }
+
+    QStringList createTable(const TableDef &table) const override
+    {
+        QStringList columns;
+        QStringList comments;
+        for (const ColumnDef &c : table.columns) {
+            QString line = QStringLiteral("  ") + c.sqlName() + QLatin1Char(' ') + columnType(c);
+            if (c.identity && c.type != QLatin1String("int"))
+                line += QStringLiteral(" generated by default as identity");
+            if (c.isText() && c.length > 0)
+                line += QStringLiteral(" check (char_length(%1) <= %2)").arg(c.sqlName()).arg(c.length);
+            if (c.notNull)
+                line += QStringLiteral(" not null");
+            line += defaultClause(c);
+            if (hasOwnKey(table) && c.identity)
+                line += QStringLiteral(" primary key");
+            columns.append(line);
+            // The declared type, so the catalog can report varchar(20) for a citext.
+            comments.append(QStringLiteral("comment on column %1.%2 is %3")
+                                .arg(table.name, c.sqlName(), QuotedStr(c.declaredType())));
+        }
+        return {QStringLiteral("create table ") + table.name + QStringLiteral(" (\n") + columns.join(QStringLiteral(",\n"))
+                    + keyClause(table) + QStringLiteral("\n)"),
+                comments.join(QStringLiteral(";\n"))};
+    }
+
+    QStringList installStatements() const override
+    {
+        QStringList out = {
+            QStringLiteral("create extension if not exists citext"),
+            // getdate() reads the clock a test pinned through the session setting
+            // vestra.now, otherwise the start of the statement, as SQL Server does.
+            QStringLiteral("create or replace function getdate() returns timestamp language sql stable as $$ "
+                           "select coalesce(nullif(current_setting('vestra.now', true), '')::timestamp, "
+                           "date_trunc('second', statement_timestamp()::timestamp)) $$"),
+            QStringLiteral("create or replace function isnull(anycompatible, anycompatible) returns anycompatible "
+                           "language sql immutable as $$ select coalesce($1, $2) $$"),
+            // len() does not count trailing blanks.
+            QStringLiteral("create or replace function len(text) returns integer language sql immutable as $$ "
+                           "select char_length(rtrim($1)) $$"),
+        };
+        // SQL Server compares a character column with a number ("checkflag=1");
+        // compare them as text, as SQLite does with its column affinity.
+        struct Op { const char *op; const char *name; const char *commutator; };
+        const Op ops[] = {{"=", "eq", "="}, {"<>", "ne", "<>"}, {"<", "lt", ">"},
+                          {">", "gt", "<"}, {"<=", "le", ">="}, {">=", "ge", "<="}};
+        QString operators = QStringLiteral("do $do$ begin\n");
+        for (const char *number : {"integer", "numeric"}) {
+            for (const Op &op : ops) {
+                const QString n = QString::fromLatin1(number);
+                out.append(QStringLiteral("create or replace function vestra_citext_%1_%2(citext, %2) returns boolean "
+                                          "language sql immutable as $$ select $1 %3 $2::text::citext $$")
+                               .arg(QLatin1String(op.name), n, QLatin1String(op.op)));
+                out.append(QStringLiteral("create or replace function vestra_%2_%1_citext(%2, citext) returns boolean "
+                                          "language sql immutable as $$ select $1::text::citext %3 $2 $$")
+                               .arg(QLatin1String(op.name), n, QLatin1String(op.op)));
+                for (bool textFirst : {true, false}) {
+                    const QString left = textFirst ? QStringLiteral("citext") : n;
+                    const QString right = textFirst ? n : QStringLiteral("citext");
+                    const QString function = textFirst ? QStringLiteral("vestra_citext_%1_%2").arg(QLatin1String(op.name), n)
+                                                       : QStringLiteral("vestra_%2_%1_citext").arg(QLatin1String(op.name), n);
+                    operators += QStringLiteral(
+                                     "  if not exists (select 1 from pg_operator where oprname = '%1' "
+                                     "and oprleft = '%2'::regtype and oprright = '%3'::regtype) then\n"
+                                     "    create operator %1 (leftarg = %2, rightarg = %3, function = %4, commutator = %5);\n"
+                                     "  end if;\n")
+                                     .arg(QLatin1String(op.op), left, right, function, QLatin1String(op.commutator));
+                }
+            }
+        }
+        operators += QStringLiteral("end $do$");
+        out.append(operators);
+        return out;
+    }
+
+    QString clockStatement() const override
+    {
+        const QString value = Clock::isPinned() ? Clock::now().toString(QString::fromLatin1(kDateTimeFormat)) : QString();
+        return QStringLiteral("select set_config('vestra.now', %1, false)").arg(QuotedStr(value));
+    }
+
+    QString literal(const QVariant &value) const override
+    {
+        if (value.typeId() == QMetaType::QByteArray && !value.isNull())
+            return QStringLiteral("decode('%1', 'hex')").arg(QString::fromLatin1(value.toByteArray().toHex()));
+        return Dialect::literal(value);
+    }
+
+    QString catalogQuery() const override
+    {
+        return QStringLiteral(
+            "select c.relname, a.attname, format_type(a.atttypid, a.atttypmod), "
+            "coalesce((select k.position from pg_index i, unnest(i.indkey::int2[]) with ordinality as k(attnum, position) "
+            "where i.indrelid = c.oid and i.indisprimary and k.attnum = a.attnum), 0), "
+            "coalesce(col_description(c.oid, a.attnum), '') "
+            "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+            "join pg_attribute a on a.attrelid = c.oid "
+            "where c.relkind in ('r', 'p') and n.nspname = current_schema() and a.attnum > 0 and not a.attisdropped "
+            "order by c.oid, a.attnum");
+    }
+
+    ColumnInfo columnInfo(const QString &column, const QString &backendType, const QString &declaredType) const override
+    {
+        QString declared = declaredType;
+        if (declared.isEmpty()) {
+            static const QRegularExpression varying(QStringLiteral("^character varying\\((\\d+)\\)$"));
+            const auto m = varying.match(backendType);
+            if (backendType == QLatin1String("citext"))
+                declared = QStringLiteral("varchar");
+            else if (m.hasMatch())
+                declared = QStringLiteral("varchar(%1)").arg(m.captured(1));
+            else if (backendType.startsWith(QLatin1String("numeric")))
+                declared = QStringLiteral("decimal") + backendType.mid(7);
+            else if (backendType.startsWith(QLatin1String("timestamp")))
+                declared = QStringLiteral("datetime");
+            else if (backendType == QLatin1String("double precision"))
+                declared = QStringLiteral("float");
+            else
+                declared = backendType;
+        }
+        if (const auto parsed = parseColumnType(column, declared))
+            return parsed->info();
+        ColumnInfo info;
+        info.name = column;
+        info.type = backendType;
+        return info;
+    }
 };
 
-bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isNamePart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+bool isCreateTable(const QString &statement)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*create\\s+table\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(statement).hasMatch();
+}
 
 } // namespace
 
@@ -33,43 +320,36 @@ std::unique_ptr<Dialect> Dialect::create(Backend backend)
     case Backend::SqlServer:
         break;
     }
-    throw DatabaseError(QStringLiteral("SQL Server connections (Provider=SQLOLEDB) are not supported here."));
+    throw DatabaseError(QStringLiteral("SQL Server connections (Provider=SQLOLEDB) are not supported here; "
+                                       "use Provider=SQLite or Provider=PostgreSQL."));
 }
 
-BoundStatement Dialect::bind(const QString &sql, const QVariantMap &params) const
+QStringList Dialect::translate(const QString &sql, const SchemaFacts &facts) const
 {
-    BoundStatement out;
-    if (params.isEmpty()) {
-        out.sql = sql;
-        return out;
-    }
-    out.sql.reserve(sql.size());
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // Copy the literal or quoted name whole; a doubled quote stays inside.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
+    QStringList out;
+    for (const QString &statement : splitSqlStatements(sql)) {
+        if (isCreateTable(statement)) {
+            if (auto table = parseCreateTable(statement)) {
+                out += createTable(*table);
+                continue;
             }
-            out.sql += sql.mid(i, j - i + 1);
-            i = j;
-            continue;
         }
-        if (c == QLatin1Char(':') && i + 1 < n && isNameStart(sql.at(i + 1))
-            && (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
-            qsizetype j = i + 1;
-            while (j < n && isNamePart(sql.at(j)))
-                ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
+        out.append(SqlRewriter(statement, backend(), facts).result());
+    }
+    return out;
+}
+
+QString Dialect::inlineParameters(const QString &sql, const QVariantMap &params) const
+{
+    if (params.isEmpty() || !sql.contains(QLatin1Char(':')))
+        return sql;
+    const QList<SqlToken> tokens = tokenizeSql(sql);
+    QString out;
+    out.reserve(sql.size());
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const SqlToken &t = tokens.at(i);
+        if (t.isSymbol(QLatin1StringView(":")) && i + 1 < tokens.size() && tokens.at(i + 1).kind == SqlToken::Word) {
+            const QString name = tokens.at(i + 1).text;
             auto it = params.constFind(name);
             if (it == params.constEnd()) {
                 for (auto k = params.constBegin(); k != params.constEnd(); ++k) {
@@ -81,14 +361,74 @@ BoundStatement Dialect::bind(const QString &sql, const QVariantMap &params) cons
             }
             if (it == params.constEnd())
                 throw DatabaseError(QStringLiteral("No value given for the parameter :%1.").arg(name), sql);
-            out.sql += QLatin1Char('?');
-            out.values.append(it.value());
-            i = j - 1;
+            out += literal(it.value());
+            ++i;
             continue;
         }
-        out.sql += c;
+        out += t.text;
     }
     return out;
+}
+
+QString Dialect::literal(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            throw DatabaseError(QStringLiteral("A number that is not finite cannot be stored."));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::QString:
+        return QuotedStr(value.toString());
+    case QMetaType::QDate:
+        return QuotedStr(value.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
+    case QMetaType::QDateTime:
+        return QuotedStr(value.toDateTime().toString(QString::fromLatin1(kDateTimeFormat)));
+    case QMetaType::QTime:
+        return QuotedStr(value.toTime().toString(QStringLiteral("hh:mm:ss")));
+    case QMetaType::QByteArray:
+        return QStringLiteral("X'%1'").arg(QString::fromLatin1(value.toByteArray().toHex()));
+    default:
+        break;
+    }
+    // Other types (a money Decimal, for instance) by their text: a plain
+    // decimal number is written as a number, anything else as text.
+    if (value.canConvert<QString>()) {
+        static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+        const QString text = value.toString();
+        return number.match(text).hasMatch() ? text : QuotedStr(text);
+    }
+    throw DatabaseError(QStringLiteral("A value of type %1 cannot be written into a statement.")
+                            .arg(QString::fromLatin1(value.typeName())));
+}
+
+QString Dialect::createIndex(const IndexDef &index, const TableDef *table) const
+{
+    QStringList names;
+    for (const QString &column : index.columns) {
+        const ColumnDef *c = table ? table->column(column) : nullptr;
+        names.append(c ? c->sqlName() : column);
+    }
+    return QStringLiteral("create %1index %2 on %3 (%4)")
+        .arg(index.unique ? QStringLiteral("unique ") : QString(), index.name, index.table, names.join(QStringLiteral(", ")));
 }
 
 } // namespace vestra::db

@@ -1,20 +1,24 @@
 #pragma once
 #include "connection.h"
+#include "schemaloader.h"
+#include "sqlrewriter.h"
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
-#include <QVariantList>
 #include <memory>
 
 namespace vestra::db {
 
-// A statement ready for the driver: the text plus values for its `?` marks.
-struct BoundStatement {
-    QString sql;
-    QVariantList values;
+// A table as the catalog query of a backend lists it.
+struct CatalogTable {
+    QString name;
+    QList<ColumnInfo> columns;
+    QStringList primaryKey;
 };
 
 // What differs between backends: statement translation, value literals,
-// per-connection setup and the DDL of the schema.
+// per-connection setup, the DDL of the schema and the catalog.
 class Dialect {
 public:
     virtual ~Dialect() = default;
@@ -22,17 +26,34 @@ public:
 
     virtual Backend backend() const = 0;
 
-    // Rewrites a statement written for SQL Server into this backend's SQL.
-    // Text inside string literals is never changed.
-    virtual QString translate(const QString &sql) const = 0;
+    // Splits the text into statements and rewrites each for this backend;
+    // "create table" in SQL Server types becomes this backend's DDL.
+    QStringList translate(const QString &sql, const SchemaFacts &facts) const;
 
-    // Replaces `:name` parameters (outside literals) by `?` marks and lists
-    // their values in order. Throws DatabaseError for a parameter not given.
-    BoundStatement bind(const QString &sql, const QVariantMap &params) const;
+    // Writes every `:name` parameter (outside literals) as a literal of its
+    // value. Throws DatabaseError for a parameter not given.
+    QString inlineParameters(const QString &sql, const QVariantMap &params) const;
+    // A value as an SQL literal: text quoted, numbers plain, dates in the stored form.
+    virtual QString literal(const QVariant &value) const;
 
-    // Called once after the connection opened, and before every statement.
-    virtual void prepareConnection(Connection &connection) const = 0;
-    virtual void beforeStatement(Connection &connection) const { (void)connection; }
+    // DDL for a declared table: the table first, then anything it needs
+    // (datetime triggers, column comments).
+    virtual QStringList createTable(const TableDef &table) const = 0;
+    QString createIndex(const IndexDef &index, const TableDef *table) const;
+    // Objects every database of this backend needs before its tables.
+    virtual QStringList installStatements() const { return {}; }
+
+    // Called once after the connection opened.
+    virtual void prepareConnection(QSqlDatabase &database) const { (void)database; }
+    // The statement that passes the pinned clock to the server; empty when
+    // getdate() reads the clock in this process.
+    virtual QString clockStatement() const { return {}; }
+
+    // One row per column: table, column, backend type, position in the
+    // primary key (0 when not in it), declared type kept by the backend.
+    virtual QString catalogQuery() const = 0;
+    virtual ColumnInfo columnInfo(const QString &column, const QString &backendType,
+                                  const QString &declaredType) const = 0;
 };
 
 } // namespace vestra::db

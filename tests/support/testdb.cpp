@@ -96,10 +96,19 @@ TestDatabase::TestDatabase(const QString &backend, Schema schema) : d(std::make_
     }
     d->pgDatabase = name;
     d->connectionString = withCatalog(server, name);
-    d->connection = std::make_unique<db::Connection>(d->connectionString);
-    d->connection->open();
-    if (schema == Schema::Full)
-        d->connection->createSchema(db::encodePassword(QStringLiteral("admin")));
+    try {
+        d->connection = std::make_unique<db::Connection>(d->connectionString);
+        d->connection->open();
+        if (schema == Schema::Full)
+            d->connection->createSchema(db::encodePassword(QStringLiteral("admin")));
+        else
+            d->connection->installSupport();
+    } catch (...) {
+        // The destructor does not run for a half-built fixture: drop it here.
+        d->connection.reset();
+        dropPostgresDatabase(server, name);
+        throw;
+    }
 }
 
 TestDatabase::~TestDatabase()

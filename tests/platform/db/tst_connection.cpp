@@ -1,4 +1,6 @@
 #include "platform/db/connection.h"
+#include "platform/db/password.h"
+#include "platform/db/schemaversion.h"
 #include "tests/support/testdb.h"
 
 #include <QtTest>
@@ -7,25 +9,374 @@ using namespace vestra::db;
 using vestra::test::Schema;
 using vestra::test::TestDatabase;
 
+namespace {
+
+// A datetime read back in the stored form, whichever backend returned it.
+QString dateText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return value.toString();
+}
+
+QVariant scalar(Connection &c, const QString &sql)
+{
+    QSqlQuery q = c.exec(sql);
+    if (!q.next())
+        throw DatabaseError(QStringLiteral("no row from ") + sql);
+    return q.value(0);
+}
+
+QStringList column(Connection &c, const QString &sql)
+{
+    QStringList values;
+    QSqlQuery q = c.exec(sql);
+    while (q.next())
+        values.append(q.value(0).isNull() ? QStringLiteral("NULL") : q.value(0).toString());
+    return values;
+}
+
+// A table of our own in SQL Server types: text codes, a datetime, a decimal, a bit.
+void createGoods(Connection &c)
+{
+    c.exec("create table goods (\n"
+           "  code varchar(10) not null,\n"
+           "  djrq datetime,\n"
+           "  qty decimal(18,4),\n"
+           "  flag bit default 1,\n"
+           "  checkflag char(1) default '1',\n"
+           "  primary key (code)\n"
+           ")");
+    c.exec("insert into goods (code, djrq, qty, flag) values ('abc', '2024-01-05', 5, 1)");
+    c.exec("insert into goods (code, djrq, qty, flag) values ('abd', '2024/1/6 08:30', NULL, 0)");
+    c.exec("insert into goods (code, djrq, qty, flag, checkflag) values ('xyz', '', 2.5, 1, '2')");
+    c.exec("insert into goods (code, djrq, qty) values ('nul', NULL, 1)");
+}
+
+} // namespace
+
 class TestConnection : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { Clock::unpin(); }
+
+    void encodesPasswords_data()
+    {
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("ascii") << "A" << "004B0041004B";
+        QTest::newRow("empty") << "" << "004B004B";
+        QTest::newRow("blanks trimmed") << "  admin " << encodePassword("admin");
+        QTest::newRow("chinese as GBK bytes") << "管" << "004B00B900DC004B";
+    }
+    void encodesPasswords()
+    {
+        QFETCH(QString, plain);
+        QFETCH(QString, encoded);
+        QCOMPARE(encodePassword(plain), encoded);
+    }
+
+    void parsesConnectionStrings()
+    {
+        QCOMPARE(ConnectionString::backendOf("provider=sqlite;data source=x.db"), Backend::SQLite);
+        QCOMPARE(ConnectionString::backendOf("Provider=PostgreSQL;Data Source=h:5432"), Backend::PostgreSQL);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ConnectionString::backendOf("Data Source=x.db"));
+        // The old profiles' provider is recognised and refused with a clear message.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, Connection("Provider=SQLOLEDB.1;Data Source=.;Initial Catalog=mavrek"));
+        const auto keys = ConnectionString::parse(" User ID = sa ;PASSWORD=a=b;");
+        QCOMPARE(keys.value("user id"), QStringLiteral("sa"));
+        QCOMPARE(keys.value("password"), QStringLiteral("a=b"));
+    }
+
+    void missingSqliteFileIsNotCreatedByOpening()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("shop.db");
+        Connection c(ConnectionString::sqlite(file));
+        QVERIFY(c.needsCreation());
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, c.open());
+        QVERIFY(!QFile::exists(file));
+
+        VESTRA_TRY(c.createDatabase(encodePassword("secret")));
+        QVERIFY(!c.needsCreation());
+        QCOMPARE(scalar(c, "select password from ygda where dh = 'admin'").toString(), encodePassword("secret"));
+        // An existing file is never overwritten.
+        Connection again(ConnectionString::sqlite(file));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, again.createDatabase(encodePassword("other")));
+    }
+
     void execWithParameters_data() { vestra::test::addBackendRows(); }
     void execWithParameters()
     {
         QFETCH(QString, backend);
         TestDatabase db(backend, Schema::Empty);
         Connection &c = db.connection();
-        VESTRA_TRY(c.exec("create table t (code varchar(10), name varchar(20))"));
-        VESTRA_TRY(c.exec("insert into t (code, name) values (:code, :name)",
-                          {{"code", "001"}, {"name", "it's ':code'"}}));
-        int affected = 0;
-        VESTRA_TRY(affected = c.execAffected("update t set name = name where code = :c", {{"c", "001"}}));
-        QCOMPARE(affected, 1);
+        VESTRA_TRY(createGoods(c));
+        // Values become literals; a parameter-like text inside a literal stays text.
+        VESTRA_TRY(c.exec("insert into goods (code, djrq, qty, flag) values (:code, :day, :qty, :flag)",
+                          {{"code", "a'b ':c'"}, {"day", QDate(2024, 2, 29)}, {"qty", 1.25}, {"flag", true}}));
         QSqlQuery q;
-        VESTRA_TRY(q = c.exec("select name from t where code = " + QuotedStr("001")));
+        VESTRA_TRY(q = c.exec("select djrq, qty, flag, ':code' from goods where code = :CODE",
+                              {{"code", "a'b ':c'"}}));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("it's ':code'"));
+        QCOMPARE(dateText(q.value(0)), QStringLiteral("2024-02-29 00:00:00"));
+        QCOMPARE(q.value(1).toDouble(), 1.25);
+        QCOMPARE(q.value(2).toInt(), 1);
+        QCOMPARE(q.value(3).toString(), QStringLiteral(":code"));
+        int affected = 0;
+        VESTRA_TRY(affected = c.execAffected("update goods set qty = :q where code like 'ab%'", {{"q", QVariant()}}));
+        QCOMPARE(affected, 2);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, c.exec("select * from goods where code = :missing"));
+        // Two statements in one text both run.
+        VESTRA_TRY(c.exec("delete from goods where code = 'abc'; delete from goods where code = 'abd'"));
+        QCOMPARE(scalar(c, "select count(*) from goods").toInt(), 3);
+    }
+
+    // Statements written for SQL Server give its results on every backend.
+    void translatesSqlServerStatements_data() { vestra::test::addBackendRows(); }
+    void translatesSqlServerStatements()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Empty);
+        Connection &c = db.connection();
+        VESTRA_TRY(createGoods(c));
+
+        struct Case {
+            const char *sql;
+            QStringList expected;
+        };
+        const Case cases[] = {
+            {"select Top 2 code from goods order by code desc", {"xyz", "nul"}},
+            {"select distinct top 1 flag from goods order by flag", {"0"}},
+            {"select top 1 code from goods where flag = 1 union select top 1 code from goods where flag = 0", {"abc", "abd"}},
+            {"select (select top 1 code from goods order by code) as first", {"abc"}},
+            {"select isnull(qty, 0) from goods where code = 'abd'", {"0"}},
+            {"select left('abcdef', 2), substring('abcdef', 0, 3)", {"ab"}},
+            {"select substring('abcdef', 0, 3)", {"ab"}},
+            {"select substring(code, 2, 5) from goods where code = 'abc'", {"bc"}},
+            {"select len('ab  ')", {"2"}},
+            {"select right('abc', 2)", {"bc"}},
+            // SQL Server sorts NULL below every value.
+            {"select top 1 code from goods order by djrq desc", {"abd"}},
+            {"select top 1 code from goods order by djrq", {"nul"}},
+            // Upper-cased statements still match lower-case codes.
+            {"SELECT CODE FROM GOODS WHERE CODE = 'ABC'", {"abc"}},
+            {"SELECT COUNT(*) FROM GOODS WHERE CODE LIKE 'AB%'", {"2"}},
+            {"select code from goods where code in ('ABD')", {"abd"}},
+            // A character column compared with a number.
+            {"select code from goods where checkflag = 2", {"xyz"}},
+            {"select count(*) from goods where checkflag <> 1", {"1"}},
+            // Dates written as text compare with the stored datetimes.
+            {"select code from goods where djrq = '2024-01-05'", {"abc"}},
+            {"select count(*) from goods where djrq <= '2024-01-05'", {"2"}},
+            {"select code from goods where djrq > '2024-1-5' and djrq < '2024-01-07'", {"abd"}},
+            {"select code from goods where djrq between '2024/01/06' and '2024-01-06 23:59:59'", {"abd"}},
+            {"select code from goods where '2024-01-05' = djrq", {"abc"}},
+            // '' is SQL Server's zero date.
+            {"select code from goods where djrq = ''", {"xyz"}},
+            {"select count(*) from goods where djrq >= ''", {"3"}},
+            // Literals are never rewritten.
+            {"select 'select top 1 isnull(a,b) where djrq = ''''' ", {"select top 1 isnull(a,b) where djrq = ''"}},
+        };
+        for (const Case &test : cases) {
+            QStringList actual;
+            try {
+                actual = column(c, QString::fromUtf8(test.sql));
+            } catch (const DatabaseError &e) {
+                QFAIL(qPrintable(QStringLiteral("%1\n  %2\n  as: %3").arg(e.message(), test.sql, c.translate(test.sql))));
+            }
+            QVERIFY2(actual == test.expected,
+                     qPrintable(QStringLiteral("%1 gave %2").arg(test.sql, actual.join(QStringLiteral(", ")))));
+        }
+    }
+
+    void storesDatetimesInOneForm_data() { vestra::test::addBackendRows(); }
+    void storesDatetimesInOneForm()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Empty);
+        Connection &c = db.connection();
+        VESTRA_TRY(createGoods(c));
+        QCOMPARE(dateText(scalar(c, "select djrq from goods where code = 'abd'")), QStringLiteral("2024-01-06 08:30:00"));
+        QCOMPARE(dateText(scalar(c, "select djrq from goods where code = 'xyz'")), QStringLiteral("1900-01-01 00:00:00"));
+        // Written by update, by a parameter, and by insert … select with '' in a union.
+        VESTRA_TRY(c.exec("update goods set djrq = '20240301' where code = 'abc'"));
+        QCOMPARE(dateText(scalar(c, "select djrq from goods where code = 'abc'")), QStringLiteral("2024-03-01 00:00:00"));
+        VESTRA_TRY(c.exec("update goods set djrq = :d where code = 'abc'", {{"d", "2024-3-2"}}));
+        QCOMPARE(dateText(scalar(c, "select djrq from goods where code = 'abc'")), QStringLiteral("2024-03-02 00:00:00"));
+        VESTRA_TRY(c.exec("create table moves (code varchar(10), djrq datetime, sl int)"));
+        VESTRA_TRY(c.exec("insert into moves(code,djrq,sl) select code,'',1 from goods where code='abc' "
+                          "union select code,djrq,2 from goods where code='abd'"));
+        QCOMPARE(column(c, "select djrq from moves order by sl").size(), 2);
+        QCOMPARE(dateText(scalar(c, "select djrq from moves where sl = 1")), QStringLiteral("1900-01-01 00:00:00"));
+        // Text that is no date is refused, as SQL Server refuses it.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, c.exec("insert into goods (code, djrq) values ('bad', 'soon')"));
+        QCOMPARE(scalar(c, "select count(*) from goods where code = 'bad'").toInt(), 0);
+    }
+
+    void getdateReadsThePinnedClock_data() { vestra::test::addBackendRows(); }
+    void getdateReadsThePinnedClock()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        Connection &c = db.connection();
+        const QDateTime pinned(QDate(2024, 3, 5), QTime(10, 11, 12));
+        Clock::pin(pinned);
+        QCOMPARE(dateText(scalar(c, "select getdate() as serverdate")), QStringLiteral("2024-03-05 10:11:12"));
+        // A rolled back transaction does not lose the pinned clock.
+        {
+            Transaction t(c);
+            Clock::pin(pinned.addDays(1));
+            VESTRA_TRY(scalar(c, "select getdate()"));
+        }
+        QCOMPARE(dateText(scalar(c, "Select GetDate()")), QStringLiteral("2024-03-06 10:11:12"));
+        Clock::unpin();
+        const QDateTime server = QDateTime::fromString(dateText(scalar(c, "select getdate()")), "yyyy-MM-dd hh:mm:ss");
+        QVERIFY(server.isValid());
+        QVERIFY(qAbs(server.secsTo(QDateTime::currentDateTime())) < 24 * 3600);
+    }
+
+    void createsTheShippedSchema_data() { vestra::test::addBackendRows(); }
+    void createsTheShippedSchema()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        Connection &c = db.connection();
+        QCOMPARE(c.userTables().size(), 51);
+        QVERIFY(c.userTables().contains("UserFormGridSet")); // declared case, whatever the backend keeps
+        QCOMPARE(scalar(c, "select count(*) from forminfo where formno='FRMUSERSEC'").toInt(), 1);
+        QCOMPARE(scalar(c, "select count(*) from yhqxb where groupno = '0001'").toInt(), 65);
+        QCOMPARE(scalar(c, "select count(*) from yhqxb where groupno = 'admin'").toInt(), 67);
+        QCOMPARE(scalar(c, "select password from ygda where dh = 'admin'").toString(), encodePassword("admin"));
+        QCOMPARE(scalar(c, "select name from forminfo where formno = 'frmRptCPYKC'").toString(),
+                 QString::fromUtf8("结帐明细(汇总)报表\r\n"));
+        QCOMPARE(schemaVersion(c), latestSchemaVersion());
+        QVERIFY(scalar(c, "select count(*) from sjzdcb").toInt() > 0);
+        // A database that has the tables is refused and left as it was.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, c.createSchema(encodePassword("other")));
+        QCOMPARE(scalar(c, "select password from ygda where dh = 'admin'").toString(), encodePassword("admin"));
+        QVERIFY(!c.inTransaction());
+    }
+
+    void readsTheCatalog_data() { vestra::test::addBackendRows(); }
+    void readsTheCatalog()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        Connection &c = db.connection();
+        QStringList withItem = c.tablesWithColumn("ITEM");
+        QVERIFY(withItem.contains("cpda"));
+        QVERIFY(withItem.contains("xsdcb"));
+        QVERIFY(!withItem.contains("ygda"));
+        QCOMPARE(c.primaryKey("yhqxb"), QStringList({"groupno", "formno"}));
+        QCOMPARE(c.primaryKey("UserFormGridSet"), QStringList());
+
+        auto find = [](const QList<ColumnInfo> &columns, const QString &name) {
+            for (const ColumnInfo &info : columns)
+                if (info.name.compare(name, Qt::CaseInsensitive) == 0)
+                    return info;
+            return ColumnInfo{};
+        };
+        const QList<ColumnInfo> ygda = c.columns("ygda");
+        QCOMPARE(ygda.first().name, QStringLiteral("dh"));
+        QCOMPARE(find(ygda, "dh").type, QStringLiteral("varchar"));
+        QCOMPARE(find(ygda, "dh").length, 6);
+        QCOMPARE(find(ygda, "flag").type, QStringLiteral("bit"));
+        const QList<ColumnInfo> ygkq = c.columns("ygkq");
+        QCOMPARE(find(ygkq, "dh").type, QStringLiteral("nvarchar"));
+        QCOMPARE(find(ygkq, "dh").storedLength, 12);
+        QCOMPARE(find(ygkq, "khrq").type, QStringLiteral("datetime"));
+
+        // A table the program's schema does not know is reported from the backend.
+        VESTRA_TRY(createGoods(c));
+        const QList<ColumnInfo> goods = c.columns("GOODS");
+        QCOMPARE(goods.size(), 5);
+        QCOMPARE(find(goods, "code").type, QStringLiteral("varchar"));
+        QCOMPARE(find(goods, "code").length, 10);
+        QCOMPARE(find(goods, "djrq").type, QStringLiteral("datetime"));
+        QCOMPARE(find(goods, "qty").type, QStringLiteral("decimal"));
+        QCOMPARE(find(goods, "qty").length, 18);
+        QCOMPARE(find(goods, "qty").scale, 4);
+        QCOMPARE(c.primaryKey("goods"), QStringList({"code"}));
+        QVERIFY(c.hasTable("Goods"));
+    }
+
+    void nestsUnitsOfWork_data() { vestra::test::addBackendRows(); }
+    void nestsUnitsOfWork()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Empty);
+        Connection &c = db.connection();
+        VESTRA_TRY(c.exec("create table t (code varchar(10))"));
+        auto count = [&] { return scalar(c, "select count(*) from t").toInt(); };
+
+        // The inner unit neither commits nor rolls back the outer transaction.
+        {
+            Transaction outer(c);
+            QVERIFY(outer.owns());
+            c.exec("insert into t values ('a')");
+            {
+                Transaction inner(c);
+                QVERIFY(!inner.owns());
+                c.exec("insert into t values ('b')");
+                inner.commit();
+            }
+            QVERIFY(c.inTransaction());
+            outer.commit();
+        }
+        QCOMPARE(count(), 2);
+
+        // An exception unwinding through both units rolls back all of it.
+        try {
+            Transaction outer(c);
+            c.exec("insert into t values ('c')");
+            Transaction inner(c);
+            c.exec("insert into t values ('d')");
+            throw DatabaseError("stop");
+        } catch (const DatabaseError &) {
+        }
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(count(), 2);
+
+        // A failing statement inside a transaction undoes only itself, so a
+        // caller that ignores the error still commits the rest.
+        {
+            Transaction unit(c);
+            c.exec("insert into t values ('e')");
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, c.exec("insert into no_such_table values (1)"));
+            c.exec("insert into t values ('f')");
+            unit.commit();
+        }
+        QCOMPARE(count(), 4);
+    }
+
+    void runsUpgradeStepsOnce_data() { vestra::test::addBackendRows(); }
+    void runsUpgradeStepsOnce()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        Connection &c = db.connection();
+        const int base = schemaVersion(c);
+        const QList<UpgradeStep> steps = {
+            {base + 2, {"create table later2 (a integer)"}, {"create table later2 (a integer)"}},
+            {base + 1, {"create table later1 (a integer)"}, {"create table later1 (a integer)"}},
+        };
+        int run = 0;
+        VESTRA_TRY(run = upgradeSchema(c, steps));
+        QCOMPARE(run, 2);
+        QCOMPARE(schemaVersion(c), base + 2);
+        QVERIFY(c.hasTable("later1") && c.hasTable("later2"));
+        VESTRA_TRY(run = upgradeSchema(c, steps));
+        QCOMPARE(run, 0);
+
+        // A failing step leaves the database at its version, without the earlier steps.
+        const QList<UpgradeStep> failing = {
+            {base + 3, {"create table later3 (a integer)"}, {"create table later3 (a integer)"}},
+            {base + 4, {"this is no statement"}, {"this is no statement"}},
+        };
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, upgradeSchema(c, failing));
+        QCOMPARE(schemaVersion(c), base + 2);
+        QVERIFY(!c.hasTable("later3"));
     }
 };
 

@@ -1,0 +1,58 @@
+#include "schemaversion.h"
+
+namespace vestra::db {
+
+const QList<UpgradeStep> &upgradeSteps()
+{
+    // Add a step here, numbered from kFirstSchemaVersion + 1, for every change
+    // of database/schema.sql after the first release.
+    static const QList<UpgradeStep> steps;
+    return steps;
+}
+
+int latestSchemaVersion(const QList<UpgradeStep> &steps)
+{
+    int latest = kFirstSchemaVersion;
+    for (const UpgradeStep &step : steps)
+        latest = qMax(latest, step.version);
+    return latest;
+}
+
+int schemaVersion(Connection &connection)
+{
+    QSqlQuery q = connection.exec(QStringLiteral("select csz from xtcsb where dh = '000'"));
+    return q.next() ? q.value(0).toString().trimmed().toInt() : 0;
+}
+
+void setSchemaVersion(Connection &connection, int version)
+{
+    const QVariantMap params = {{QStringLiteral("v"), QString::number(version)}};
+    if (connection.execAffected(QStringLiteral("update xtcsb set csz = :v where dh = '000'"), params) == 0)
+        connection.exec(QStringLiteral("insert into xtcsb (dh, csmc, csz, bz) values ('000', '数据库版本', :v, "
+                                       "'schema version, kept by the program')"),
+                        params);
+}
+
+int upgradeSchema(Connection &connection, const QList<UpgradeStep> &steps)
+{
+    const int current = schemaVersion(connection);
+    QList<UpgradeStep> pending;
+    for (const UpgradeStep &step : steps)
+        if (step.version > current)
+            pending.append(step);
+    if (pending.isEmpty())
+        return 0;
+    std::sort(pending.begin(), pending.end(),
+              [](const UpgradeStep &a, const UpgradeStep &b) { return a.version < b.version; });
+    Transaction transaction(connection);
+    for (const UpgradeStep &step : std::as_const(pending)) {
+        const QStringList &statements = connection.backend() == Backend::SQLite ? step.sqlite : step.postgres;
+        for (const QString &statement : statements)
+            connection.execNative(statement);
+    }
+    setSchemaVersion(connection, pending.last().version);
+    transaction.commit();
+    return static_cast<int>(pending.size());
+}
+
+} // namespace vestra::db

@@ -1,0 +1,12 @@
+#pragma once
+#include <QSqlDatabase>
+
+namespace vestra::db {
+
+// Registers on an open SQLite connection the SQL Server functions the
+// statements use: getdate() (reading Clock), left and right (as vestra_left and
+// vestra_right: the names are keywords to SQLite), substring, len,
+// and vestra_datetime (the stored datetime form, used by the triggers).
+void registerSqlServerFunctions(QSqlDatabase &database);
+
+} // namespace vestra::db
