@@ -1,0 +1,104 @@
+#include "platform/db/connection.h"
+#include "platform/db/password.h"
+#include "tests/support/testdb.h"
+
+#include <QtTest>
+
+using namespace vestra::db;
+using vestra::test::Schema;
+using vestra::test::TestDatabase;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs the built vestra-admin; `input` goes to its standard input.
+Run runAdmin(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(VESTRA_ADMIN_PATH), arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAll())};
+}
+
+QString adminPassword(const QString &connectionString)
+{
+    Connection c(connectionString);
+    c.open();
+    QSqlQuery q = c.exec("select password from ygda where dh = 'admin'");
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+} // namespace
+
+class TestAdmin : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void refusesBadUse()
+    {
+        QCOMPARE(runAdmin({}).exitCode, 2);
+        QCOMPARE(runAdmin({"init"}).exitCode, 2);
+        QCOMPARE(runAdmin({"frobnicate"}).exitCode, 2);
+        const Run unknown = runAdmin({"init", "Provider=Access;Data Source=x.mdb", "--admin-password", "pw"});
+        QCOMPARE(unknown.exitCode, 1);
+        QVERIFY2(unknown.output.contains("provider"), qPrintable(unknown.output));
+    }
+
+    void createsSqliteFileOnce()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("shop.db");
+        const QString cs = ConnectionString::sqlite(file);
+        const Run created = runAdmin({"init", cs, "--admin-password", "s3cret"});
+        QVERIFY2(created.exitCode == 0, qPrintable(created.output));
+        QCOMPARE(adminPassword(cs), encodePassword("s3cret"));
+
+        const Run again = runAdmin({"init", cs, "--admin-password", "other"});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.output.contains("already exists"), qPrintable(again.output));
+        QCOMPARE(adminPassword(cs), encodePassword("s3cret"));
+    }
+
+    void asksForThePasswordTwice()
+    {
+        QTemporaryDir dir;
+        const QString cs = ConnectionString::sqlite(dir.filePath("shop.db"));
+        const Run differing = runAdmin({"init", cs}, "one\ntwo\n");
+        QCOMPARE(differing.exitCode, 1);
+        QVERIFY(!QFile::exists(dir.filePath("shop.db")));
+        QCOMPARE(runAdmin({"init", cs}, "").exitCode, 1);
+        QCOMPARE(runAdmin({"init", cs}, "  \n  \n").exitCode, 1); // empty after trimming
+        QVERIFY(!QFile::exists(dir.filePath("shop.db")));
+
+        const Run created = runAdmin({"init", cs}, "管理 \n管理 \n");
+        QVERIFY2(created.exitCode == 0, qPrintable(created.output));
+        QCOMPARE(adminPassword(cs), encodePassword("管理"));
+    }
+
+    void createsPostgresTablesOnce()
+    {
+        if (qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
+            QSKIP("VESTRA_TEST_PG names no PostgreSQL server");
+        TestDatabase db("postgresql", Schema::Empty);
+        db.connection().close();
+        const Run created = runAdmin({"init", db.connectionString(), "--admin-password=pw"});
+        QVERIFY2(created.exitCode == 0, qPrintable(created.output));
+        QCOMPARE(adminPassword(db.connectionString()), encodePassword("pw"));
+        const Run again = runAdmin({"init", db.connectionString(), "--admin-password", "other"});
+        QCOMPARE(again.exitCode, 1);
+        QVERIFY2(again.output.contains("left unchanged"), qPrintable(again.output));
+        QCOMPARE(adminPassword(db.connectionString()), encodePassword("pw"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAdmin)
+#include "tst_admin.moc"
