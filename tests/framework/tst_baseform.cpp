@@ -268,7 +268,7 @@ private Q_SLOTS:
         QTest::newRow("narrow") << "DetailGrid" << 150 << false << 320;
         QTest::newRow("exactly window wide") << "DetailGrid" << 200 << false << 300;
         QTest::newRow("wide, one hidden") << "DetailGrid" << 250 << true << 320;
-        QTest::newRow("master grid wide") << "DGmaster" << 300 << false << 300;
+        QTest::newRow("master grid wide") << "DGmaster" << 250 << false << 300;
     }
     void totalsCaptionFollowsTheGrid()
     {
@@ -289,7 +289,7 @@ private Q_SLOTS:
         form->ensureCreated();
         QCOMPARE(caption->y(), expectedTop);
         form->show();
-        form->resize(1000, 500); // resizing runs the rule again
+        form->resize(790, 500); // resizing runs the rule again
         QCOMPARE(caption->y(), 320);
     }
 
