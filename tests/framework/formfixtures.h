@@ -10,9 +10,13 @@
 // an optional totals caption, and a close question the test answers.
 class GridWindow : public vestra::TfrmBase {
 public:
-    explicit GridWindow(const QString &formName = QStringLiteral("frmxsd"), const QStringList &columns = {"cpdm", "cpmc", "sl"})
+    // masterColumns: a master grid created before the detail grid.
+    explicit GridWindow(const QString &formName = QStringLiteral("frmxsd"), const QStringList &columns = {"cpdm", "cpmc", "sl"},
+                        const QStringList &masterColumns = {})
         : TfrmBase(formName)
     {
+        if (!masterColumns.isEmpty())
+            master = addGrid(QStringLiteral("DGmaster"), QStringLiteral("DGmasterDBTableView1"), masterColumns, QRect(0, 0, 560, 40));
         grid = addGrid(QStringLiteral("DetailGrid"), QStringLiteral("DetailGridDBTableView1"), columns, QRect(0, 40, 560, 300));
         resize(600, 400);
     }
@@ -32,6 +36,7 @@ public:
     }
 
     vestra::TableViewGridLayout *grid;
+    vestra::TableViewGridLayout *master = nullptr;
     bool allowClose = true;
     int closeQuestions = 0;
     int closes = 0;

@@ -134,16 +134,31 @@ private Q_SLOTS:
 
     // Only the first grid the window created is stored, even when it is not
     // the detail grid.
-    void onlyTheFirstGridCreatedIsStored_data() { test::addBackendRows(); }
+    void onlyTheFirstGridCreatedIsStored_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("masterFirst");
+        for (const char *backend : {"sqlite", "postgresql"}) {
+            if (QString(backend) == "postgresql" && qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
+                continue;
+            QTest::addRow("%s, detail grid first", backend) << backend << false;
+            QTest::addRow("%s, master grid first", backend) << backend << true;
+        }
+    }
     void onlyTheFirstGridCreatedIsStored()
     {
         QFETCH(QString, backend);
+        QFETCH(bool, masterFirst);
         TestDatabase database(backend);
         TfrmBase::setLayoutConnection(&database.connection());
-        auto *form = CreateForm<GridWindow>();
-        form->addGrid("DGmaster", "DGmasterDBTableView1", {"djbh"}, QRect(0, 0, 100, 40));
+        auto *form = CreateForm<GridWindow>("frmxsd", QStringList{"cpdm", "cpmc", "sl"},
+                                            masterFirst ? QStringList{"djbh"} : QStringList{});
+        if (!masterFirst)
+            form->addGrid("DGmaster", "DGmasterDBTableView1", {"djbh"}, QRect(0, 0, 100, 40));
         closeAndFree(form);
-        QCOMPARE(storedRows(database.connection(), "001", "frmxsd", false).size(), 3);
+        const QList<StoredRow> rows = storedRows(database.connection(), "001", "frmxsd", false);
+        QCOMPARE(rows.size(), masterFirst ? 1 : 3);
+        QCOMPARE(rows.value(0).column, masterFirst ? QStringLiteral("djbh") : QStringLiteral("cpdm"));
     }
 
     // A store that fails half-way leaves no rows and the window still closes.
