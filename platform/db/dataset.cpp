@@ -289,23 +289,12 @@ DataSet::RecordId DataSet::newRecord()
     return m_store.append();
 }
 
-void DataSet::defineFields(const QSqlRecord &record)
+void DataSet::defineFields(const QSqlRecord &record, const QList<ColumnInfo> &catalog)
 {
     const auto statement = detail::SelectStatement::parse(m_sql);
-    m_baseTable = statement.baseTable();
-    m_primaryKey.clear();
-    m_identityColumns.clear();
-    QList<ColumnInfo> catalog;
-    if (!m_baseTable.isEmpty()) {
-        catalog = m_connection->columns(m_baseTable);
-        m_primaryKey = m_connection->primaryKey(m_baseTable);
-    }
     QStringList baseColumns;
-    for (const ColumnInfo &column : catalog) {
+    for (const ColumnInfo &column : catalog)
         baseColumns.append(column.name);
-        if (column.type.contains(QLatin1String("identity"), Qt::CaseInsensitive))
-            m_identityColumns.append(column.name);
-    }
 
     std::vector<std::unique_ptr<Field>> previous = std::move(m_fields);
     m_fields.clear();
@@ -403,8 +392,21 @@ void DataSet::readRows(bool fieldsOnly)
         if (!given)
             params.insert(name, QVariant()); // a parameter without a value is NULL
     }
+    // The catalog first: nothing else may run on the connection while the rows stream in.
+    m_baseTable = detail::SelectStatement::parse(m_sql).baseTable();
+    m_primaryKey.clear();
+    m_identityColumns.clear();
+    QList<ColumnInfo> catalog;
+    if (!m_baseTable.isEmpty()) {
+        catalog = m_connection->columns(m_baseTable);
+        m_primaryKey = m_connection->primaryKey(m_baseTable);
+    }
+    for (const ColumnInfo &column : catalog)
+        if (column.type.contains(QLatin1String("identity"), Qt::CaseInsensitive))
+            m_identityColumns.append(column.name);
+
     QSqlQuery query = m_connection->execForwardOnly(m_sql, params);
-    defineFields(query.record());
+    defineFields(query.record(), catalog);
     if (fieldsOnly)
         return;
     resetStore();
@@ -583,12 +585,15 @@ QVariant DataSet::fieldOldValue(const Field &field) const
     if (field.m_kind == FieldKind::Lookup || m_current < 0 || m_state == DataSetState::Insert)
         return field.m_kind == FieldKind::Lookup ? fieldValue(field) : QVariant();
     const RecordId record = m_view[std::size_t(m_current)];
+    if (status(record) == Status::Inserted)
+        return {}; // not in the database yet
     return m_store.value(m_original.value(record, record), field.m_column);
 }
 
 void DataSet::setFieldValue(Field &field, const QVariant &value)
 {
-    checkActive();
+    if (!m_context) // calculations run while the rows are read
+        checkActive();
     if (field.m_kind == FieldKind::Lookup)
         throw DatabaseError(QStringLiteral("字段“%1”是查找字段，不能修改。").arg(field.displayLabel()));
     const QVariant canonical = Field::convert(value, field.m_type, field.displayLabel());

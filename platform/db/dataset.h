@@ -1,4 +1,5 @@
 #pragma once
+#include "connection.h"
 #include "errors.h"
 #include "field.h"
 #include "filterexpression.h"
@@ -233,7 +234,7 @@ private:
     void indexFields();
     void resetStore();
     RecordId newRecord();
-    void defineFields(const QSqlRecord &record);
+    void defineFields(const QSqlRecord &record, const QList<ColumnInfo> &catalog);
     void readRows(bool fieldsOnly);
     void load(bool fireEvents, bool keepPosition);
     QStringList keyFieldNames() const;

@@ -79,7 +79,7 @@ std::vector<Token> tokenize(const QString &text)
             ++i;
         } else if (c == u'=' || c == u'<' || c == u'>' || c == u'!') {
             QString op(c);
-            if (i + 1 < n && (text[i + 1] == u'=' || (c == u'<' && text[i + 1] == u'>')))
+            if (i + 1 < n && ((c != u'=' && text[i + 1] == u'=') || (c == u'<' && text[i + 1] == u'>')))
                 op += text[i + 1];
             if (op == u"!")
                 syntaxError(text, QStringLiteral("无效的运算符"));

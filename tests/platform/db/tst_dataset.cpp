@@ -1,0 +1,718 @@
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/datasource.h"
+#include "tests/support/testdb.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vestra::db;
+using vestra::test::Schema;
+using vestra::test::TestDatabase;
+
+namespace {
+
+// A small product table like cpda, a category table and a table without a key.
+struct Shop {
+    explicit Shop(const QString &backend) : db(backend, Schema::Empty)
+    {
+        Connection &c = db.connection();
+        // Written with the specified types; the connection maps them for the backend.
+        c.exec("create table goods (item varchar(20) primary key, pm varchar(60), lsj decimal(12,2), flag bit, "
+               "checkflag char(1) default '1', cplb varchar(30), selflag bit default 0, djrq datetime)");
+        c.exec("create table cat (dh varchar(30) primary key, mc varchar(40))");
+        c.exec("create table gridset (userno varchar(6), formname varchar(40), width int)");
+        c.exec("create table signin (ID int identity primary key, dh varchar(6), memo varchar(20))");
+        c.exec("insert into goods (item, pm, lsj, flag, checkflag, cplb, selflag, djrq) values "
+               "('A01', '衬衫', 12.50, 1, '1', '001001', 1, '2024-03-01 08:30:00')");
+        c.exec("insert into goods (item, pm, lsj, flag, checkflag, cplb, selflag) values ('A02', 'T恤', 30, 1, '2', '001002', 0)");
+        c.exec("insert into goods (item, pm, lsj, flag, checkflag, cplb, selflag) values ('B01', '皮鞋', 199.99, 0, '1', '002001', 0)");
+        c.exec("insert into goods (item, pm, lsj, flag, checkflag, cplb, selflag) values ('B02', NULL, 0.1, NULL, '1', '002', 1)");
+        c.exec("insert into cat (dh, mc) values ('001001', '衬衫类'), ('001002', 'T恤类'), ('002001', '男鞋')");
+        c.exec("insert into gridset (userno, formname, width) values ('01', 'frmck', 80), ('01', 'frmys', NULL), ('02', 'frmck', 90)");
+    }
+
+    Connection &connection() { return db.connection(); }
+
+    // What another workstation reads.
+    QVariant read(const QString &sql)
+    {
+        if (!other)
+            other = db.openSecondConnection();
+        QSqlQuery q = other->exec(sql);
+        return q.next() ? q.value(0) : QVariant(QStringLiteral("<no row>"));
+    }
+    Connection &otherConnection()
+    {
+        if (!other)
+            other = db.openSecondConnection();
+        return *other;
+    }
+
+    std::unique_ptr<DataSet> dataSet(const QString &sql, LockMode mode = LockMode::Optimistic)
+    {
+        auto ds = std::make_unique<DataSet>(&connection());
+        ds->setSql(sql);
+        ds->setLockMode(mode);
+        return ds;
+    }
+
+    TestDatabase db;
+    std::unique_ptr<Connection> other;
+};
+
+QStringList column(DataSet &ds, const QString &field)
+{
+    QStringList values;
+    const int index = ds.fieldByName(field)->index();
+    for (int row = 0; row < ds.recordCount(); ++row)
+        values.append(ds.value(row, index).toString());
+    return values;
+}
+
+Decimal dec(const char *text)
+{
+    return *Decimal::parse(QString::fromLatin1(text));
+}
+
+// Records what a grid model would be told.
+struct Recorder : DataSetObserver {
+    QStringList events;
+    void dataSetAboutToReset() override { events << "aboutToReset"; }
+    void dataSetReset() override { events << "reset"; }
+    void rowAboutToBeInserted(int row) override { events << QStringLiteral("aboutToInsert %1").arg(row); }
+    void rowInserted(int row) override { events << QStringLiteral("inserted %1").arg(row); }
+    void rowAboutToBeRemoved(int row) override { events << QStringLiteral("aboutToRemove %1").arg(row); }
+    void rowRemoved(int row) override { events << QStringLiteral("removed %1").arg(row); }
+};
+
+} // namespace
+
+class TestDataSet : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsAndBrowses_data() { vestra::test::addBackendRows(); }
+    void readsAndBrowses()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select * from goods order by item");
+        VESTRA_TRY(ds->open());
+        QCOMPARE(ds->state(), DataSetState::Browse);
+        QCOMPARE(ds->recordCount(), 4);
+        QCOMPARE(ds->fieldByName("ITEM")->type(), FieldType::String);
+        QCOMPARE(ds->fieldByName("lsj")->type(), FieldType::Decimal);
+        QCOMPARE(ds->fieldByName("djrq")->type(), FieldType::DateTime);
+        QCOMPARE(ds->fieldByName("lsj")->asDecimal(), dec("12.5"));
+        QCOMPARE(ds->fieldByName("djrq")->asDateTime(), QDateTime(QDate(2024, 3, 1), QTime(8, 30)));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->fieldByName("nosuchfield"));
+
+        QStringList seen;
+        Decimal total;
+        for (ds->first(); !ds->eof(); ds->next()) {
+            seen << ds->fieldByName("item")->asString();
+            total += ds->fieldByName("lsj")->asDecimal();
+        }
+        QCOMPARE(seen, QStringList({"A01", "A02", "B01", "B02"}));
+        QCOMPARE(total, dec("242.59"));
+        QCOMPARE(ds->recNo(), 4);
+        ds->prior();
+        QCOMPARE(ds->fieldByName("item")->asString(), QStringLiteral("B01"));
+        ds->moveBy(-10);
+        QVERIFY(ds->bof());
+        QCOMPARE(ds->recNo(), 1);
+        QVERIFY(ds->fieldByName("pm")->isNull() == false);
+        ds->last();
+        QVERIFY(ds->fieldByName("pm")->isNull());
+        QVERIFY(ds->fieldByName("flag")->isNull());
+
+        ds->close();
+        QVERIFY(!ds->isActive());
+        QVERIFY(ds->findField("item")); // fields stay, with their labels
+    }
+
+    void parameters_data() { vestra::test::addBackendRows(); }
+    void parameters()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select item from goods where cplb like :prefix and flag = :flag order by item");
+        QCOMPARE(ds->paramNames(), QStringList({"prefix", "flag"}));
+        ds->setParam("prefix", "001%");
+        ds->setParam("FLAG", 1);
+        VESTRA_TRY(ds->open());
+        QCOMPARE(column(*ds, "item"), QStringList({"A01", "A02"}));
+        ds->setParam("prefix", "002%");
+        ds->setParam("flag", 0);
+        VESTRA_TRY(ds->requery());
+        QCOMPARE(column(*ds, "item"), QStringList({"B01"}));
+        // A parameter without a value is NULL: no row matches.
+        auto unset = shop.dataSet("select item from goods where item = :item");
+        VESTRA_TRY(unset->open());
+        QVERIFY(unset->isEmpty());
+    }
+
+    void optimisticPostWritesAtOnce_data() { vestra::test::addBackendRows(); }
+    void optimisticPostWritesAtOnce()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select * from goods order by item");
+        VESTRA_TRY(ds->open());
+        QVERIFY(ds->locate("item", "A02"));
+        ds->edit();
+        ds->fieldByName("lsj")->setAsDecimal(dec("28.8"));
+        ds->fieldByName("pm")->setAsString("it's 'T恤' :pm -- select top 5 isnull(getdate())");
+        VESTRA_TRY(ds->post());
+        QCOMPARE(ds->state(), DataSetState::Browse);
+        QCOMPARE(Decimal::fromVariant(shop.read("select lsj from goods where item = 'A02'")), dec("28.8"));
+        QCOMPARE(shop.read("select pm from goods where item = 'A02'").toString(),
+                 QStringLiteral("it's 'T恤' :pm -- select top 5 isnull(getdate())"));
+
+        // A new row writes only what was set, so the column defaults apply.
+        ds->append();
+        ds->fieldByName("item")->setAsString("C01");
+        ds->fieldByName("lsj")->setAsString("5.25");
+        VESTRA_TRY(ds->post());
+        QCOMPARE(shop.read("select checkflag from goods where item = 'C01'").toString(), QStringLiteral("1"));
+        QCOMPARE(shop.read("select selflag from goods where item = 'C01'").toInt(), 0);
+        QCOMPARE(ds->recordCount(), 5);
+
+        QVERIFY(ds->locate("item", "B01"));
+        VESTRA_TRY(ds->deleteRecord());
+        QCOMPARE(shop.read("select count(*) from goods where item = 'B01'").toInt(), 0);
+        QCOMPARE(ds->recordCount(), 4);
+        QCOMPARE(ds->fieldByName("item")->asString(), QStringLiteral("B02"));
+
+        // Cancel drops the edit and a cancelled new row.
+        ds->edit();
+        ds->fieldByName("pm")->setAsString("changed");
+        ds->cancel();
+        QVERIFY(ds->fieldByName("pm")->isNull());
+        ds->append();
+        ds->cancel();
+        QCOMPARE(ds->recordCount(), 4);
+        QCOMPARE(shop.read("select count(*) from goods").toInt(), 4);
+    }
+
+    void batchWritesOnlyOnUpdateBatch_data() { vestra::test::addBackendRows(); }
+    void batchWritesOnlyOnUpdateBatch()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select * from goods order by item", LockMode::Batch);
+        VESTRA_TRY(ds->open());
+        const auto changeEverything = [&] {
+            QVERIFY(ds->locate("item", "A01"));
+            ds->edit();
+            ds->fieldByName("lsj")->setAsDecimal(dec("11"));
+            ds->post();
+            ds->edit();
+            ds->fieldByName("pm")->setAsString("衬衫2"); // a second change of the same row
+            ds->post();
+            QVERIFY(ds->locate("item", "B01"));
+            ds->deleteRecord();
+            ds->append();
+            ds->fieldByName("item")->setAsString("B01"); // takes the key of the deleted row
+            ds->fieldByName("pm")->setAsString("新皮鞋");
+            ds->post();
+            ds->append();
+            ds->fieldByName("item")->setAsString("TMP");
+            ds->post();
+            ds->deleteRecord(); // added and dropped: never written
+        };
+        changeEverything();
+        QVERIFY(ds->hasPendingChanges());
+        QCOMPARE(ds->pendingChangeCount(), 3);
+        QCOMPARE(ds->fieldByName("pm")->oldValue(), QVariant()); // the last row is new
+        QVERIFY(ds->locate("item", "A01"));
+        QCOMPARE(ds->fieldByName("lsj")->oldValue().value<Decimal>(), dec("12.5"));
+        QCOMPARE(shop.read("select pm from goods where item = 'A01'").toString(), QStringLiteral("衬衫"));
+        QCOMPARE(shop.read("select pm from goods where item = 'B01'").toString(), QStringLiteral("皮鞋"));
+
+        // cancelBatch restores the rows as read.
+        ds->cancelBatch();
+        QVERIFY(!ds->hasPendingChanges());
+        QCOMPARE(column(*ds, "item"), QStringList({"A01", "A02", "B01", "B02"}));
+        QCOMPARE(column(*ds, "pm"), QStringList({"衬衫", "T恤", "皮鞋", ""}));
+        QVERIFY(ds->locate("item", "A01"));
+        QCOMPARE(ds->fieldByName("lsj")->asDecimal(), dec("12.5"));
+
+        changeEverything();
+        VESTRA_TRY(ds->updateBatch());
+        QVERIFY(!ds->hasPendingChanges());
+        QCOMPARE(shop.read("select pm from goods where item = 'A01'").toString(), QStringLiteral("衬衫2"));
+        QCOMPARE(Decimal::fromVariant(shop.read("select lsj from goods where item = 'A01'")), dec("11"));
+        QCOMPARE(shop.read("select pm from goods where item = 'B01'").toString(), QStringLiteral("新皮鞋"));
+        QCOMPARE(shop.read("select count(*) from goods where item = 'TMP'").toInt(), 0);
+        QCOMPARE(shop.read("select count(*) from goods").toInt(), 4);
+        QCOMPARE(column(*ds, "item"), QStringList({"A01", "A02", "B02", "B01"}));
+        ds->cancelBatch(); // nothing pending: nothing changes
+        QCOMPARE(column(*ds, "pm"), QStringList({"衬衫2", "T恤", "", "新皮鞋"}));
+    }
+
+    void filterHidesRows_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("items");
+        const QStringList backends = qEnvironmentVariableIsEmpty("VESTRA_TEST_PG")
+                                         ? QStringList{"sqlite"}
+                                         : QStringList{"sqlite", "postgresql"};
+        const QList<std::pair<const char *, QStringList>> cases = {
+            {"flag = 1", {"A01", "A02"}},
+            {"flag=1 and checkflag='1'", {"A01"}},
+            {"selflag=True", {"A01", "B02"}},
+            {"czy is null and selflag = false", {"A02", "B01"}},
+            {"cplb like '001%'", {"A01", "A02"}},
+            {" Cplb like '001%' and CKDH = '01'", {"A01", "A02"}},
+            {"cplb like '001%' and ckdh = '02'", {}},
+            {"item = 'a02'", {"A02"}},
+            {"cplb <> ''", {"A01", "A02", "B01", "B02"}},
+            {"flag <> 1", {"B01"}},
+            {"not (flag = 1)", {"B01"}},
+            {"flag = 1 or cplb like '002%'", {"A01", "A02", "B01", "B02"}},
+            {"pm = null", {"B02"}},
+            {"pm is not null and lsj >= 30", {"A02", "B01"}},
+            {"lsj < 12.5 or [item] = 'B01'", {"B01", "B02"}},
+            {"djrq > #2024-01-01#", {"A01"}},
+            {"", {"A01", "A02", "B01", "B02"}},
+        };
+        for (const QString &backend : backends)
+            for (const auto &[filter, items] : cases)
+                QTest::addRow("%s: %s", qPrintable(backend), filter) << backend << QString::fromUtf8(filter) << items;
+    }
+
+    void filterHidesRows()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, items);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select goods.*, '01' as ckdh, cast(null as varchar(6)) as czy from goods order by item");
+        ds->setFilter(filter);
+        ds->setFiltered(true);
+        VESTRA_TRY(ds->open());
+        QCOMPARE(column(*ds, "item"), items);
+        ds->setFiltered(false);
+        QCOMPARE(ds->recordCount(), 4);
+    }
+
+    void filterErrorsAndCallback()
+    {
+        DataSet ds;
+        ds.addField("code", FieldType::String, 6);
+        ds.addField("qty", FieldType::Decimal);
+        ds.createDataSet();
+        for (const auto &[code, qty] : {std::pair{"a", "1"}, {"b", "2.5"}, {"c", "-1"}}) {
+            ds.append();
+            ds.fieldByName("code")->setAsString(code);
+            ds.fieldByName("qty")->setAsString(qty);
+            ds.post();
+        }
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds.setFilter("code = 'a"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds.setFilter("code == 'a'"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds.setFilter("(code = 'a'"));
+        ds.setFilter("nosuch = 1");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds.setFiltered(true));
+        QVERIFY(!ds.isFiltered());
+        QCOMPARE(ds.recordCount(), 3);
+
+        ds.setFilter("qty > 0");
+        ds.onFilterRecord = [](DataSet &d) { return d.fieldByName("code")->asString() != QLatin1String("b"); };
+        ds.setFiltered(true);
+        QCOMPARE(column(ds, "code"), QStringList({"a"}));
+        ds.setFilter("");
+        QCOMPARE(column(ds, "code"), QStringList({"a", "c"}));
+    }
+
+    void aliasWritesBaseColumn_data() { vestra::test::addBackendRows(); }
+    void aliasWritesBaseColumn()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select g.item as code, g.pm name, lsj from goods g where item = 'A01'");
+        VESTRA_TRY(ds->open());
+        QCOMPARE(ds->fieldByName("name")->originColumn().toLower(), QStringLiteral("pm"));
+        ds->edit();
+        ds->fieldByName("name")->setAsString("新衬衫");
+        ds->fieldByName("code")->setAsString("A09"); // the key itself may change
+        VESTRA_TRY(ds->post());
+        QCOMPARE(shop.read("select pm from goods where item = 'A09'").toString(), QStringLiteral("新衬衫"));
+        QCOMPARE(shop.read("select count(*) from goods where item = 'A01'").toInt(), 0);
+    }
+
+    void computedColumnsAreNeverWritten_data() { vestra::test::addBackendRows(); }
+    void computedColumnsAreNeverWritten()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select g.item, g.pm, g.lsj * 2 as double_price, '' as tm, c.mc, "
+                               "(select count(*) from cat) as n from goods g left join cat c on c.dh = g.cplb "
+                               "order by g.item");
+        VESTRA_TRY(ds->open());
+        for (const char *name : {"double_price", "tm", "mc", "n"})
+            QVERIFY2(ds->fieldByName(name)->originColumn().isEmpty(), name);
+        ds->edit();
+        ds->fieldByName("tm")->setAsString("6901234567890");
+        ds->fieldByName("mc")->setAsString("不写入");
+        ds->fieldByName("double_price")->setAsString("1");
+        VESTRA_TRY(ds->post()); // nothing of the base table changed: nothing written, no error
+        ds->edit();
+        ds->fieldByName("pm")->setAsString("只写品名");
+        ds->fieldByName("mc")->setAsString("还是不写");
+        VESTRA_TRY(ds->post());
+        QCOMPARE(shop.read("select pm from goods where item = 'A01'").toString(), QStringLiteral("只写品名"));
+        QCOMPARE(Decimal::fromVariant(shop.read("select lsj from goods where item = 'A01'")), dec("12.5"));
+        QCOMPARE(shop.read("select mc from cat where dh = '001001'").toString(), QStringLiteral("衬衫类"));
+
+        // A statement over a derived table has nothing to write to.
+        auto derived = shop.dataSet("select * from (select item, pm from goods) as M");
+        VESTRA_TRY(derived->open());
+        derived->edit();
+        derived->fieldByName("pm")->setAsString("x");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, derived->post());
+        QCOMPARE(derived->state(), DataSetState::Edit);
+    }
+
+    void conflictsWithAnotherWorkstation_data() { vestra::test::addBackendRows(); }
+    void conflictsWithAnotherWorkstation()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select * from goods order by item");
+        VESTRA_TRY(ds->open());
+        shop.otherConnection().exec("update goods set lsj = 13 where item = 'A01'");
+        shop.otherConnection().exec("delete from goods where item = 'B01'");
+
+        QVERIFY(ds->locate("item", "A01"));
+        ds->edit();
+        ds->fieldByName("lsj")->setAsString("14");
+        QVERIFY_THROWS_EXCEPTION(ConflictError, ds->post());
+        QCOMPARE(ds->state(), DataSetState::Edit); // still editing: the user decides
+        QCOMPARE(Decimal::fromVariant(shop.read("select lsj from goods where item = 'A01'")), dec("13"));
+        ds->cancel();
+
+        QVERIFY(ds->locate("item", "B01"));
+        ds->edit();
+        ds->fieldByName("pm")->setAsString("x");
+        QVERIFY_THROWS_EXCEPTION(ConflictError, ds->post());
+        ds->cancel();
+        QVERIFY_THROWS_EXCEPTION(ConflictError, ds->deleteRecord());
+        QCOMPARE(ds->recordCount(), 4);
+
+        // In batch mode one conflict writes nothing of the batch.
+        auto batch = shop.dataSet("select * from goods order by item", LockMode::Batch);
+        VESTRA_TRY(batch->open());
+        QVERIFY(batch->locate("item", "A02"));
+        batch->edit();
+        batch->fieldByName("pm")->setAsString("批量");
+        batch->post();
+        QVERIFY(batch->locate("item", "B02"));
+        batch->edit();
+        batch->fieldByName("lsj")->setAsString("0.2");
+        batch->post();
+        shop.otherConnection().exec("update goods set lsj = 0.3 where item = 'B02'");
+        QVERIFY_THROWS_EXCEPTION(ConflictError, batch->updateBatch());
+        QVERIFY(batch->hasPendingChanges());
+        QCOMPARE(shop.read("select pm from goods where item = 'A02'").toString(), QStringLiteral("T恤"));
+        QVERIFY(!shop.connection().inTransaction());
+    }
+
+    void tableWithoutKey_data() { vestra::test::addBackendRows(); }
+    void tableWithoutKey()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select * from gridset order by userno, formname");
+        VESTRA_TRY(ds->open());
+        QVERIFY(ds->locate("userno;formname", QVariantList{"01", "frmys"}));
+        ds->edit();
+        ds->fieldByName("width")->setAsInteger(120); // the old value was NULL: found with IS NULL
+        VESTRA_TRY(ds->post());
+        QCOMPARE(shop.read("select width from gridset where formname = 'frmys'").toInt(), 120);
+        QCOMPARE(shop.read("select width from gridset where userno = '01' and formname = 'frmck'").toInt(), 80);
+
+        QVERIFY(ds->locate("userno", "02"));
+        VESTRA_TRY(ds->deleteRecord());
+        QCOMPARE(shop.read("select count(*) from gridset").toInt(), 2);
+
+        // Two identical rows cannot be told apart: refused, nothing changed.
+        shop.connection().exec("insert into gridset (userno, formname, width) values ('01', 'frmck', 80)");
+        VESTRA_TRY(ds->requery());
+        QVERIFY(ds->locate("formname", "frmck"));
+        ds->edit();
+        ds->fieldByName("width")->setAsInteger(1);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->post());
+        ds->cancel();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->deleteRecord());
+        QCOMPARE(shop.read("select count(*) from gridset where width = 80").toInt(), 2);
+    }
+
+    void identityKeyIsAssigned_data() { vestra::test::addBackendRows(); }
+    void identityKeyIsAssigned()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select * from signin");
+        VESTRA_TRY(ds->open());
+        for (const char *who : {"001", "002"}) {
+            ds->append();
+            ds->fieldByName("dh")->setAsString(who);
+            VESTRA_TRY(ds->post());
+        }
+        QCOMPARE(ds->fieldByName("ID")->asInteger(), 2);
+        ds->first();
+        QCOMPARE(ds->fieldByName("ID")->asInteger(), 1);
+        ds->edit();
+        ds->fieldByName("memo")->setAsString("迟到");
+        VESTRA_TRY(ds->post()); // found again by the assigned key
+        QCOMPARE(shop.read("select memo from signin where ID = 1").toString(), QStringLiteral("迟到"));
+    }
+
+    void lookupAndCalculatedFields_data() { vestra::test::addBackendRows(); }
+    void lookupAndCalculatedFields()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto categories = shop.dataSet("select dh, mc from cat");
+        VESTRA_TRY(categories->open());
+        auto ds = shop.dataSet("select item, cplb, lsj from goods order by item");
+        Field *name = ds->addLookupField("cplbmc", "cplb", categories.get(), "dh", "mc");
+        Field *price = ds->addCalculatedField("lsj2", FieldType::Decimal);
+        int calculations = 0;
+        ds->onCalcFields = [&](DataSet &d) {
+            ++calculations;
+            d.fieldByName("lsj2")->setAsDecimal(d.fieldByName("lsj")->asDecimal() * Decimal(2));
+        };
+        VESTRA_TRY(ds->open());
+        QCOMPARE(column(*ds, "cplbmc"), QStringList({"衬衫类", "T恤类", "男鞋", ""}));
+        QCOMPARE(column(*ds, "lsj2"), QStringList({"25", "60", "399.98", "0.2"}));
+        QCOMPARE(calculations, 4);
+        QVERIFY(name->isReadOnly());
+        QVERIFY(name->originColumn().isEmpty() && price->originColumn().isEmpty());
+
+        ds->edit();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, name->setValue("x"));
+        ds->fieldByName("cplb")->setAsString("002001");
+        ds->fieldByName("lsj")->setAsString("7");
+        QCOMPARE(name->asString(), QStringLiteral("男鞋")); // follows the key while editing
+        QCOMPARE(price->asDecimal(), Decimal(14));
+        VESTRA_TRY(ds->post());
+        QCOMPARE(shop.read("select cplb from goods where item = 'A01'").toString(), QStringLiteral("002001"));
+
+        // The lookup reads the lookup dataset as it is now.
+        QVERIFY(categories->locate("dh", "002001"));
+        categories->edit();
+        categories->fieldByName("mc")->setAsString("皮鞋类");
+        VESTRA_TRY(categories->post());
+        QCOMPARE(name->asString(), QStringLiteral("皮鞋类"));
+        QCOMPARE(categories->lookup("dh", "001002", "mc").toString(), QStringLiteral("T恤类"));
+        QVERIFY(!categories->lookup("dh", "999", "mc").isValid());
+    }
+
+    void locateAndBookmarks_data() { vestra::test::addBackendRows(); }
+    void locateAndBookmarks()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select * from goods order by item");
+        VESTRA_TRY(ds->open());
+        QVERIFY(!ds->locate("item", "a02"));
+        QVERIFY(ds->locate("item", "a02", LocateOption::CaseInsensitive));
+        QCOMPARE(ds->recNo(), 2);
+        QVERIFY(ds->locate("pm", "皮", LocateOption::PartialKey));
+        QCOMPARE(ds->fieldByName("item")->asString(), QStringLiteral("B01"));
+        QVERIFY(ds->locate("cplb;flag", QVariantList{"001002", 1}));
+        QCOMPARE(ds->fieldByName("item")->asString(), QStringLiteral("A02"));
+        QVERIFY(ds->locate("lsj", "199.990"));
+        QVERIFY(ds->locate("flag", QVariant()));
+        QCOMPARE(ds->fieldByName("item")->asString(), QStringLiteral("B02"));
+        QVERIFY(!ds->locate("lsj", "not a number"));
+        QCOMPARE(ds->fieldByName("item")->asString(), QStringLiteral("B02")); // unmoved
+
+        QVERIFY(ds->locate("item", "A02"));
+        const Bookmark mark = ds->bookmark();
+        ds->setSort("lsj desc");
+        QCOMPARE(column(*ds, "item"), QStringList({"B01", "A02", "A01", "B02"}));
+        ds->first();
+        QVERIFY(ds->gotoBookmark(mark));
+        QCOMPARE(ds->fieldByName("item")->asString(), QStringLiteral("A02"));
+        ds->setFilter("flag = 0");
+        ds->setFiltered(true);
+        QVERIFY(!ds->bookmarkValid(mark));
+        QVERIFY(!ds->gotoBookmark(mark));
+        ds->setFiltered(false);
+        QVERIFY(ds->gotoBookmark(mark));
+        ds->deleteRecord();
+        QVERIFY(!ds->bookmarkValid(mark));
+
+        // A requery keeps the current record by its key.
+        QVERIFY(ds->locate("item", "B01"));
+        ds->setSort("");
+        QVERIFY(ds->locate("item", "B01"));
+        shop.otherConnection().exec("insert into goods (item, pm) values ('A00', 'new')");
+        VESTRA_TRY(ds->requery());
+        QCOMPARE(ds->fieldByName("item")->asString(), QStringLiteral("B01"));
+        QCOMPARE(ds->recordCount(), 4);
+    }
+
+    void eventsAndPostErrors_data() { vestra::test::addBackendRows(); }
+    void eventsAndPostErrors()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select * from goods order by item");
+        QStringList events;
+        const auto record = [&](const char *name) { return [&events, name](DataSet &) { events << name; }; };
+        ds->afterOpen = record("afterOpen");
+        ds->afterScroll = record("afterScroll");
+        ds->beforeInsert = record("beforeInsert");
+        ds->onNewRecord = [&](DataSet &d) {
+            events << "onNewRecord";
+            d.fieldByName("checkflag")->setAsString("1");
+        };
+        ds->afterInsert = record("afterInsert");
+        ds->beforePost = record("beforePost");
+        ds->afterPost = record("afterPost");
+        VESTRA_TRY(ds->open());
+        ds->append();
+        QCOMPARE(ds->fieldByName("checkflag")->asString(), QStringLiteral("1"));
+        ds->fieldByName("item")->setAsString("A01"); // taken: the post fails
+        ds->onPostError = [&](DataSet &d, const DatabaseError &, PostErrorAction &action) {
+            events << "onPostError";
+            d.fieldByName("item")->setAsString("A03");
+            action = PostErrorAction::Retry;
+        };
+        VESTRA_TRY(ds->post());
+        QCOMPARE(events, QStringList({"afterOpen", "afterScroll", "beforeInsert", "onNewRecord", "afterInsert",
+                                      "afterScroll", "beforePost", "onPostError", "afterPost"}));
+        QCOMPARE(shop.read("select count(*) from goods where item = 'A03'").toInt(), 1);
+
+        // Abort from a before-event cancels silently: nothing written, the state kept.
+        ds->beforePost = [](DataSet &) { throw Abort(); };
+        ds->edit();
+        ds->fieldByName("pm")->setAsString("不保存");
+        QVERIFY_THROWS_EXCEPTION(Abort, ds->post());
+        QCOMPARE(ds->state(), DataSetState::Edit);
+        ds->cancel();
+        ds->beforeDelete = [](DataSet &) { throw Abort(); };
+        QVERIFY_THROWS_EXCEPTION(Abort, ds->deleteRecord());
+        QCOMPARE(shop.read("select count(*) from goods where item = 'A03'").toInt(), 1);
+
+        // The Abort action of the post-error handler.
+        ds->beforePost = nullptr;
+        ds->append();
+        ds->fieldByName("item")->setAsString("A01");
+        ds->onPostError = [](DataSet &, const DatabaseError &, PostErrorAction &action) { action = PostErrorAction::Abort; };
+        QVERIFY_THROWS_EXCEPTION(Abort, ds->post());
+        ds->onPostError = nullptr;
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->post());
+        QCOMPARE(ds->state(), DataSetState::Insert);
+        ds->cancel();
+
+        // Required fields and read-only fields.
+        ds->fieldByName("pm")->setRequired(true);
+        ds->append();
+        ds->fieldByName("item")->setAsString("Z01");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->post());
+        ds->fieldByName("pm")->setReadOnly(true);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->fieldByName("pm")->setAsString("x"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->fieldByName("lsj")->setAsString("12,5"));
+        ds->cancel();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->fieldByName("lsj")->setAsString("1")); // not editing
+    }
+
+    void cloneIsIndependentSnapshot_data() { vestra::test::addBackendRows(); }
+    void cloneIsIndependentSnapshot()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto lines = shop.dataSet("select * from goods where cplb like :c order by item", LockMode::Batch);
+        lines->setParam("c", "00%");
+        VESTRA_TRY(lines->open());
+        lines->fieldByName("pm")->setDisplayLabel("品名规格");
+        auto saved = lines->clone();
+        QCOMPARE(saved->recordCount(), 4);
+        QCOMPARE(saved->fieldByName("pm")->displayLabel(), QStringLiteral("品名规格"));
+        saved->last();
+        QCOMPARE(lines->recNo(), 1);
+
+        lines->edit();
+        lines->fieldByName("lsj")->setAsString("1");
+        lines->post();
+        lines->deleteRecord();
+        saved->first();
+        QCOMPARE(saved->recordCount(), 4);
+        QCOMPARE(saved->fieldByName("lsj")->asDecimal(), dec("12.5")); // the lines as read
+    }
+
+    void disabledControlsHearOnce()
+    {
+        DataSet ds;
+        ds.addField("code", FieldType::String);
+        ds.createDataSet();
+        Recorder recorder;
+        ds.addObserver(&recorder);
+        ds.append();
+        ds.fieldByName("code")->setAsString("a");
+        ds.post();
+        QCOMPARE(recorder.events, QStringList({"aboutToInsert 0", "inserted 0"}));
+
+        recorder.events.clear();
+        ds.disableControls();
+        for (int i = 0; i < 3; ++i) {
+            ds.append();
+            ds.fieldByName("code")->setAsString(QString::number(i));
+            ds.post();
+        }
+        ds.first();
+        ds.deleteRecord();
+        QVERIFY(recorder.events.isEmpty());
+        ds.enableControls();
+        QCOMPARE(recorder.events, QStringList({"aboutToReset", "reset"}));
+        QCOMPARE(ds.recordCount(), 3);
+        ds.removeObserver(&recorder);
+    }
+
+    void dataSourceAutoEdit()
+    {
+        auto ds = std::make_unique<DataSet>();
+        ds->addField("code", FieldType::String);
+        ds->createDataSet();
+        ds->append();
+        ds->fieldByName("code")->setAsString("a");
+        ds->post();
+
+        DataSource source(ds.get());
+        QSignalSpy states(&source, &DataSource::stateChanged);
+        QSignalSpy changes(&source, &DataSource::dataChanged);
+        source.setAutoEdit(false);
+        QVERIFY(!source.edit());
+        QCOMPARE(ds->state(), DataSetState::Browse);
+        source.setAutoEdit(true);
+        QVERIFY(source.edit());
+        QCOMPARE(ds->state(), DataSetState::Edit);
+        QCOMPARE(states.count(), 1);
+        ds->fieldByName("code")->setAsString("b");
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.takeFirst().at(0).value<Field *>(), ds->fieldByName("code"));
+        ds->post();
+
+        source.setEnabled(false);
+        states.clear();
+        ds->edit();
+        QCOMPARE(states.count(), 0);
+        QVERIFY(!source.edit());
+        ds->cancel();
+        source.setEnabled(true);
+
+        ds.reset(); // the source lets go of a destroyed dataset
+        QVERIFY(!source.dataSet());
+        QVERIFY(!source.edit());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "tst_dataset.moc"
