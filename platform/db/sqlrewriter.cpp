@@ -133,6 +133,10 @@ void SqlRewriter::rewriteSyntax()
         } else if (t.kind == SqlToken::Word && (t.text == QLatin1String("N") || t.text == QLatin1String("n"))
                    && token(i + 1).kind == SqlToken::String) {
             m_pieces[i].removed = true;
+        } else if (t.isWord(QLatin1StringView("delete")) && isName(token(next(i)))
+                   && !token(next(i)).isWord(QLatin1StringView("from"))) {
+            // SQL Server lets "delete t where …" go without FROM.
+            m_pieces[next(i)].prefix += QStringLiteral("from ");
         } else if (m_backend == Backend::SQLite && token(next(i)).isSymbol(QLatin1StringView("("))) {
             // isnull, left and right are keywords to SQLite's parser, not function names.
             if (t.isWord(QLatin1StringView("isnull")))

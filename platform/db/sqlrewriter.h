@@ -21,7 +21,8 @@ struct SchemaFacts {
 //  - on PostgreSQL, ORDER BY puts NULLs first as SQL Server does;
 //  - on SQLite, isnull() becomes ifnull() and left()/right() our own
 //    functions (the three are keywords there);
-//  - [bracketed] names and N'' literals lose the SQL Server-only syntax.
+//  - [bracketed] names, N'' literals and "delete t" without FROM lose the
+//    SQL Server-only syntax.
 // Text inside string literals is never changed.
 class SqlRewriter {
 public:

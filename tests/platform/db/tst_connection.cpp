@@ -258,6 +258,78 @@ private Q_SLOTS:
         QVERIFY(!c.inTransaction());
     }
 
+    // Statements as the windows write them run on the shipped schema.
+    void runsTheWindowsStatements_data() { vestra::test::addBackendRows(); }
+    void runsTheWindowsStatements()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        Connection &c = db.connection();
+        const char *setup[] = {
+            "insert into cplb (dh, mc, flag) values ('001', 'SHOES', 1)",
+            "insert into cplb (dh, mc, flag) values ('001002', 'BOOTS', 1)",
+            "insert into cpda (item, pm, cplb, cbj, lsj, zk) values ('a1', 'Boot', '001002', 10, 100, 80)",
+            "insert into cpkc (ckdh, item, cmdh, ysdh, cksl, qckcsl) values ('01', 'a1', '999', '999', 3, 1)",
+            "insert into rkdzb (ckdh, rkdh, djrq, checkflag) values ('01', '202401050001', '2024-01-05', '2')",
+            "insert into rkdcb (rkdh, item, cmdh, ysdh, sl, dj, je, xh) values ('202401050001', 'a1', '999', '999', 2, 10, 20, 1)",
+            "insert into cpykc (ny, ckdh, item, cmdh, ysdh, qmkcsl, qmkcje) values ('202312', '01', 'a1', '999', '999', 1, 10)",
+        };
+        for (const char *statement : setup)
+            VESTRA_TRY(c.exec(QString::fromUtf8(statement)));
+
+        struct Case {
+            const char *sql;
+            QStringList expected; // first column of the result; empty: only runs
+        };
+        const Case cases[] = {
+            {"select distinct left(dh,3) as dh1,substring(dh,4,3) as dh2,substring(dh,7,3) as dh3,"
+             "substring(dh,10,3) as dh4,mc from cplb order by dh1,dh2,dh3,dh4", {"001", "001"}},
+            {"select Distinct left(cplb,3) as cs1,left(cplb,6) as cs2,left(cplb,9) as cs3 ,left(cplb,12) as cs4 "
+             "from cpkc K left outer join cpda C on K.item=C.item where K.ckdh='01' and not(cplb is null) order by cs1", {"001"}},
+            {"select cbj,isnull(lsj,0) as lsj,isnull(zk,0) as zk,(isnull(lsj,0) * (isnull(zk,0)/100)) as xsj "
+             "from cpda where item='A1'", {"10"}},
+            {"select mc,isnull(Flag,0) as flag  from cplb where dh='001'", {"SHOES"}},
+            {"select Top 1 item from rkdcb where item='a1' and cmdh='999' and ysdh='999' union "
+             "select Top 1 item from xsdcb where item='a1' and cmdh='999' and ysdh='999'", {"a1"}},
+            {"select distinct * from (select C.ckdh,C.item,C.cksl,R.sl as rksl,"
+             "(isnull(C.qckcsl,0)+isnull(R.sl,0)) as sjcksl from cpkc C left outer join (select L.item,L.ysdh,L.cmdh,"
+             "sum(isnull(L.sl,0)) as sl,M.ckdh from rkdzb M left outer join rkdcb L on M.rkdh=L.rkdh "
+             "group by M.ckdh,L.item,L.ysdh,L.cmdh) R on C.item=R.item and C.ysdh=R.ysdh and C.cmdh=R.cmdh "
+             "and C.ckdh=R.ckdh) P where  cksl<>sjcksl", {}},
+            {"select item,cmdh,ysdh,sum(isnull(sl,0)) as sl,Round(sum(isnull(sl*dj,0)),2) as cbj from rkdcb D "
+             "left outer join rkdzb M on D.rkdh=M.rkdh where M.ckdh='01' and M.djrq >='' and M.djrq<'2024-02-01' "
+             "group by item,cmdh,ysdh", {"a1"}},
+            {"select * from rkdzb where checkflag = 1 and djrq < '2024-02-01'", {}},
+            {"insert into ydjqcbb(dh,rklx,item,djrq,sl,je) select '000000000000',1,item,'',isnull(sum(qmkcsl),0) as sl,"
+             "isnull(sum(qmkcje),0) as je from cpykc where ny='202312' group by item  union select D.rkdh,2,D.item,"
+             "M.djrq,Sum(D.sl) as sl,sum(D.je) as je from rkdcb D left outer join rkdzb M on D.rkdh=M.rkdh "
+             "where M.djrq>='2024-01-01' and M.djrq < '2024-02-01' group by D.rkdh,D.item,M.djrq", {}},
+            {"select rklx from ydjqcbb where djrq < '2024-01-01'", {"1"}},
+            {"update ydjqcbb set je=Round(sl*12.345,2) where item='a1' and djrq>='2024-01-01' and djrq <'2024-02-01'", {}},
+            {"select je from ydjqcbb where rklx = 2", {"24.69"}},
+            {"delete ydjqcbb where djrq>='1900-01-01' and djrq<='2024-01-31'", {}},
+            {"update yhqxb set flag=1 where groupno in (select groupno from groupinfo)", {}},
+            {"select count(*) from yhqxb where flag = '1' and groupno = '0001'", {"65"}},
+            {"SELECT D.ITEM AS 货号, D.SL AS 数量 FROM RKDCB D WHERE D.RKDH='202401050001' ORDER BY D.ITEM", {"a1"}},
+            {"select FieldName,FieldLength, Flag,dcompontcaption As Language from sjzdcb where TableName = 'CPDA'", {}},
+            {"select max(djrq) as djrq from jzzqbzb where ckdh='01'", {"NULL"}},
+            {"insert into ygkq(dh,khrq,sbsj) values('admin','2024-01-05','08:30')", {}},
+            {"select sbsj from ygkq where dh='ADMIN' and khrq='2024-01-05'", {"08:30"}},
+        };
+        for (const Case &test : cases) {
+            QStringList actual;
+            try {
+                actual = column(c, QString::fromUtf8(test.sql));
+            } catch (const DatabaseError &e) {
+                QFAIL(qPrintable(QStringLiteral("%1\n  %2\n  as: %3").arg(e.message(), test.sql, c.translate(test.sql))));
+            }
+            if (!test.expected.isEmpty())
+                QVERIFY2(actual == test.expected,
+                         qPrintable(QStringLiteral("%1 gave %2").arg(test.sql, actual.join(QStringLiteral(", ")))));
+        }
+        QCOMPARE(scalar(c, "select count(*) from ydjqcbb").toInt(), 0);
+    }
+
     void readsTheCatalog_data() { vestra::test::addBackendRows(); }
     void readsTheCatalog()
     {
