@@ -166,6 +166,7 @@ QMdiSubWindow *ShowAsMdiChild(QWidget *form)
 
 int ShowModalForm(QWidget *form)
 {
+    const QPointer<QWidget> hosted = form;
     const QVariant requested = form->property(RequestedRectMark);
     form->setProperty(RequestedRectMark, QVariant());
     form->setProperty(ModalResultMark, QVariant());
@@ -179,13 +180,14 @@ int ShowModalForm(QWidget *form)
         result = execModal(dialog);
         // The window outlives its host until the event loop runs again, as a
         // closed window does, so the caller can still read it.
-        if (form && form->parentWidget() == &dialog) {
-            form->removeEventFilter(&dialog);
-            form->hide();
-            form->setParent(nullptr);
+        if (hosted && hosted->parentWidget() == &dialog) {
+            hosted->removeEventFilter(&dialog);
+            hosted->hide();
+            hosted->setParent(nullptr);
         }
     }
-    form->deleteLater();
+    if (hosted)
+        hosted->deleteLater();
     return result;
 }
 
