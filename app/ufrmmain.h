@@ -1,13 +1,14 @@
 #pragma once
+#include "framework/uformregistry.h"
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 
 class QAction;
 class QLabel;
 class QMdiArea;
-class QMenu;
 class QTimer;
 
 namespace vestra {
@@ -82,7 +83,8 @@ private:
     void fillWindowMenu();
     // Runs a built-in command; true when the number names one.
     bool runBuiltIn(const QString &formNo);
-    void showForm(const QString &className, const QString &caption, const QString &formModel);
+    void showForm(const FormFactory &factory, const QString &className, const QString &caption,
+                  const QString &formModel);
 
     QMdiArea *m_mdiArea = nullptr;
     QPointer<QMenu> m_windowMenu;

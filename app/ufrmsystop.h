@@ -25,17 +25,15 @@ public:
 protected:
     void FormCreate() override;
     void FormClose() override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    struct ButtonSpec;
-    widgets::ImageButton *addButton(QWidget *parent, const ButtonSpec &spec);
+    // spec: button name, caption, picture, form number.
+    widgets::ImageButton *addButton(QWidget *parent, const char *const spec[4]);
     QWidget *buildProcessArea();
     QWidget *buildReportCentre();
     QWidget *buildBottomStrip();
 
     QHash<QString, QString> m_formNumbers;
-    bool m_hostFixed = false;
 };
 
 } // namespace vestra

@@ -1,0 +1,23 @@
+#include "formclasses.h"
+#include "framework/uformregistry.h"
+#include "framework/ufrmbase.h"
+#include "ufrmsystop.h"
+
+namespace vestra {
+
+namespace {
+
+template <typename T>
+void registerClass(const QString &className)
+{
+    RegisterFormClass(className, [](QWidget *parent) -> TfrmBase * { return CreateForm<T>(parent); });
+}
+
+} // namespace
+
+void RegisterFormClasses()
+{
+    registerClass<TfrmSysTop>(QStringLiteral("TfrmSysTop"));
+}
+
+} // namespace vestra
