@@ -340,8 +340,12 @@ void Connection::commit()
     d->inTransaction = false;
     d->savepointActive = false;
     if (!database().commit()) {
-        const QString text = errorText(database().lastError());
-        database().rollback();
+        QString text = errorText(database().lastError());
+        if (text.isEmpty() || text == QLatin1String("()"))
+            text = QStringLiteral("the server rolled the transaction back after an earlier error");
+        // PostgreSQL has ended the transaction already; SQLite keeps it open (a busy file).
+        if (d->backend == Backend::SQLite)
+            database().rollback();
         d->clockPushed = 0;
         d->facts.reset();
         throw DatabaseError(QStringLiteral("Cannot commit: ") + text);

@@ -42,8 +42,14 @@ struct ColumnInfo {
     int storedLength = 0; // bytes, as the old catalog's length column gave it (nvarchar(6) -> 12, int -> 4)
 };
 
+// A user table as the catalog lists it.
+struct CatalogTable {
+    QString name;
+    QList<ColumnInfo> columns;
+    QStringList primaryKey;
+};
+
 class Dialect;
-struct CatalogTable;
 struct SchemaFacts;
 
 // One database connection over Qt Sql. Statements are written in the

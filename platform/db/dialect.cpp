@@ -209,6 +209,9 @@ public:
                            "date_trunc('second', statement_timestamp()::timestamp)) $$"),
             QStringLiteral("create or replace function isnull(anycompatible, anycompatible) returns anycompatible "
                            "language sql immutable as $$ select coalesce($1, $2) $$"),
+            // Round(x, n) of a floating-point value, which PostgreSQL only rounds as numeric.
+            QStringLiteral("create or replace function round(double precision, integer) returns numeric "
+                           "language sql immutable as $$ select round($1::numeric, $2) $$"),
             // len() does not count trailing blanks.
             QStringLiteral("create or replace function len(text) returns integer language sql immutable as $$ "
                            "select char_length(rtrim($1)) $$"),

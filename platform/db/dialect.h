@@ -10,13 +10,6 @@
 
 namespace vestra::db {
 
-// A table as the catalog query of a backend lists it.
-struct CatalogTable {
-    QString name;
-    QList<ColumnInfo> columns;
-    QStringList primaryKey;
-};
-
 // What differs between backends: statement translation, value literals,
 // per-connection setup, the DDL of the schema and the catalog.
 class Dialect {
