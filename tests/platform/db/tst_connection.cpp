@@ -209,6 +209,9 @@ private Q_SLOTS:
                           "union select code,djrq,2 from goods where code='abd'"));
         QCOMPARE(column(c, "select djrq from moves order by sl").size(), 2);
         QCOMPARE(dateText(scalar(c, "select djrq from moves where sl = 1")), QStringLiteral("1900-01-01 00:00:00"));
+        // Even text that reaches the table untranslated is stored in the one form.
+        VESTRA_TRY(c.execNative("insert into goods (code, djrq) values ('raw', '2024/1/9 7:05')"));
+        QCOMPARE(dateText(scalar(c, "select djrq from goods where code = 'raw'")), QStringLiteral("2024-01-09 07:05:00"));
         // Text that is no date is refused, as SQL Server refuses it.
         QVERIFY_THROWS_EXCEPTION(DatabaseError, c.exec("insert into goods (code, djrq) values ('bad', 'soon')"));
         QCOMPARE(scalar(c, "select count(*) from goods where code = 'bad'").toInt(), 0);
