@@ -29,10 +29,6 @@ QString profileConnectionString(const ConnectionSettings &settings);
 // a local account set, the file), which the backup window reads.
 QString serverConnectionString(const ConnectionSettings &settings);
 
-// The registry values the dialog leaves behind after a successful test.
-QString readEventLabel(const QString &name);
-void writeEventLabel(const QString &name, const QString &value);
-
 // The connection dialog: the fields of one profile and a test of them. A
 // successful test accepts the dialog (and creates a new local database, or
 // the tables of an empty one, asking once for the administrator's password);

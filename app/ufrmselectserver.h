@@ -2,7 +2,7 @@
 #include "common/connectprofiles.h"
 #include <QDialog>
 
-class QPushButton;
+class QToolButton;
 class QTreeWidget;
 
 namespace vestra {
@@ -27,11 +27,11 @@ public:
     QList<ConnectProfile> listedProfiles() const;
 
     QTreeWidget *ListView1 = nullptr;
-    QPushButton *BtnNew = nullptr;
-    QPushButton *BtnDelete = nullptr;
-    QPushButton *BtnDefault = nullptr;
-    QPushButton *BtnSelect = nullptr;
-    QPushButton *BtnExit = nullptr;
+    QToolButton *BtnNew = nullptr;
+    QToolButton *BtnDelete = nullptr;
+    QToolButton *BtnDefault = nullptr;
+    QToolButton *BtnSelect = nullptr;
+    QToolButton *BtnExit = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,0 +1,246 @@
+#include "ufrmselectserver.h"
+#include "common/runtime.h"
+#include "platform/forms/messages.h"
+#include "ufrmconnectset.h"
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+// The pictures live in a static library: register them before the first use.
+static void initIcons()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace vestra {
+
+namespace {
+
+const QString Yes = QStringLiteral("Yes");
+const QString No = QStringLiteral("No");
+
+// Loads connect.ini, reporting a file that cannot be opened or created
+// (the list is then empty).
+QList<ConnectProfile> readProfiles()
+{
+    const ConnectProfileFile::Contents contents = ConnectProfileFile().load();
+    if (contents.status == ConnectProfileFile::Status::CannotOpen)
+        forms::ShowInfo(QStringLiteral("文件connect.ini不能打开！"));
+    else if (contents.status == ConnectProfileFile::Status::CannotCreate)
+        forms::ShowInfo(QStringLiteral("文件connect.ini不能创建！"));
+    return contents.profiles;
+}
+
+} // namespace
+
+TfrmSelectServer::TfrmSelectServer(QWidget *parent) : QDialog(parent)
+{
+    initIcons();
+    setObjectName(QStringLiteral("frmSelectServer"));
+    setWindowTitle(QStringLiteral("选择服务器连接"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setHeaderLabels({QStringLiteral("服务器"), QStringLiteral("帐套名称"), QStringLiteral("数据库"),
+                                QStringLiteral("默认"), QStringLiteral("连接串")});
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->setColumnWidth(ServerColumn, 100);
+    ListView1->setColumnWidth(AccountSetColumn, 150);
+    ListView1->setColumnWidth(DefaultColumn, 60);
+    ListView1->setColumnHidden(DatabaseColumn, true);
+    ListView1->setColumnHidden(ConnectionColumn, true);
+    // A double click on a profile is the same as 选择.
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { forms::runGuarded([this] { BtnSelectClick(); }); });
+
+    auto makeButton = [this](const char *name, const QString &caption, const QString &icon,
+                             void (TfrmSelectServer::*handler)()) {
+        auto *button = new QToolButton(this);
+        button->setObjectName(QLatin1String(name));
+        button->setText(caption);
+        button->setIcon(QIcon(icon));
+        button->setIconSize(QSize(22, 22));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setMinimumWidth(64);
+        connect(button, &QToolButton::clicked, this, [this, handler] { forms::runGuarded([this, handler] { (this->*handler)(); }); });
+        return button;
+    };
+    BtnNew = makeButton("BtnNew", QStringLiteral("新建[&N]"), QStringLiteral(":/icons/add.svg"), &TfrmSelectServer::BtnNewClick);
+    BtnDelete = makeButton("BtnDelete", QStringLiteral("删除[&D]"), QStringLiteral(":/icons/delete.svg"), &TfrmSelectServer::BtnDeleteClick);
+    BtnDefault = makeButton("BtnDefault", QStringLiteral("置为默认"), QStringLiteral(":/icons/audit.svg"), &TfrmSelectServer::BtnDefaultClick);
+    BtnSelect = makeButton("BtnSelect", QStringLiteral("选择[&S]"), QStringLiteral(":/icons/arrow-right.svg"), &TfrmSelectServer::BtnSelectClick);
+    BtnExit = makeButton("BtnExit", QStringLiteral("退出[&E]"), QStringLiteral(":/icons/exit.svg"), &TfrmSelectServer::BtnExitClick);
+
+    auto *panel = new QHBoxLayout;
+    panel->setContentsMargins(6, 2, 6, 4);
+    panel->setSpacing(2);
+    for (QToolButton *button : {BtnNew, BtnDelete, BtnDefault, BtnSelect, BtnExit})
+        panel->addWidget(button, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(ListView1, 1);
+    layout->addLayout(panel);
+
+    setMinimumSize(370, 300);
+    resize(370, 300);
+}
+
+void TfrmSelectServer::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    loadList();
+    // A fresh machine has no profile yet: the next step is 新建.
+    if (ListView1->topLevelItemCount() == 0)
+        BtnNew->setFocus();
+    else
+        ListView1->setFocus();
+}
+
+// Fills the list from connect.ini and selects the default profile (the first
+// one when none is marked), so that 选择 takes what start-up would take.
+void TfrmSelectServer::loadList()
+{
+    ListView1->clear();
+    int current = -1;
+    const QList<ConnectProfile> profiles = readProfiles();
+    for (const ConnectProfile &profile : profiles) {
+        auto *item = new QTreeWidgetItem(ListView1);
+        item->setText(ServerColumn, profile.serverName);
+        item->setText(AccountSetColumn, profile.accountSetName);
+        item->setText(DatabaseColumn, profile.databaseName);
+        item->setText(DefaultColumn, profile.isDefault ? Yes : No);
+        item->setData(ConnectionColumn, Qt::UserRole, profile.connectionField);
+        if (current < 0 && profile.isDefault)
+            current = ListView1->topLevelItemCount() - 1;
+    }
+    if (ListView1->topLevelItemCount() > 0)
+        ListView1->setCurrentItem(ListView1->topLevelItem(qMax(current, 0)));
+}
+
+QList<ConnectProfile> TfrmSelectServer::listedProfiles() const
+{
+    QList<ConnectProfile> result;
+    for (int row = 0; row < ListView1->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem *item = ListView1->topLevelItem(row);
+        ConnectProfile profile;
+        profile.serverName = item->text(ServerColumn);
+        profile.accountSetName = item->text(AccountSetColumn);
+        profile.databaseName = item->text(DatabaseColumn);
+        profile.isDefault = item->text(DefaultColumn) == Yes;
+        profile.connectionField = item->data(ConnectionColumn, Qt::UserRole).toByteArray();
+        result.append(profile);
+    }
+    return result;
+}
+
+int TfrmSelectServer::selectedRow() const
+{
+    const QList<QTreeWidgetItem *> selected = ListView1->selectedItems();
+    return selected.isEmpty() ? -1 : ListView1->indexOfTopLevelItem(selected.first());
+}
+
+void TfrmSelectServer::rewriteFromList()
+{
+    if (!ConnectProfileFile().rewrite(listedProfiles()))
+        forms::ShowInfo(QStringLiteral("文件connect.ini不能打开！"));
+    loadList();
+}
+
+void TfrmSelectServer::BtnNewClick()
+{
+    Tfrmconnectset dialog(this);
+    if (forms::execModal(dialog) != QDialog::Accepted)
+        return; // cancelled or never connected: nothing is stored
+    ConnectProfile profile;
+    profile.accountSetName = dialog.EdtZTMC->text();
+    profile.serverName = dialog.edtserver->text();
+    profile.databaseName = dialog.edtdatabase->text();
+    profile.isDefault = true;
+    profile.setConnectionString(dialog.testedConnectionString());
+    if (!ConnectProfileFile().append(profile))
+        forms::ShowInfo(QStringLiteral("文件connect.ini不能打开！"));
+    // The tested profile is the one in use now, as if it had been selected.
+    CurrentAccountSet = profile.accountSetName.trimmed();
+    CurrentDatabase = profile.databaseName.trimmed();
+    loadList();
+    if (const int rows = ListView1->topLevelItemCount(); rows > 0)
+        ListView1->setCurrentItem(ListView1->topLevelItem(rows - 1));
+    BtnSelect->setFocus();
+}
+
+void TfrmSelectServer::BtnDeleteClick()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    delete ListView1->takeTopLevelItem(row);
+    rewriteFromList();
+}
+
+void TfrmSelectServer::BtnDefaultClick()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    for (int other = 0; other < ListView1->topLevelItemCount(); ++other)
+        ListView1->topLevelItem(other)->setText(DefaultColumn, other == row ? Yes : No);
+    rewriteFromList();
+    ListView1->setCurrentItem(ListView1->topLevelItem(row));
+}
+
+void TfrmSelectServer::BtnSelectClick()
+{
+    if (ListView1->topLevelItemCount() == 0) {
+        forms::ShowInfo(QStringLiteral("请先设置与服务器数据库连接！"));
+        return;
+    }
+    const int row = selectedRow();
+    if (row < 0) {
+        forms::ShowInfo(QStringLiteral("请选择一个连接服务器！"));
+        return;
+    }
+    const QString server = ListView1->topLevelItem(row)->text(ServerColumn);
+    const QString database = ListView1->topLevelItem(row)->text(DatabaseColumn);
+    // The file decides: the first record of that server and database.
+    const QList<ConnectProfile> profiles = readProfiles();
+    for (const ConnectProfile &profile : profiles) {
+        if (profile.serverName == server && profile.databaseName == database) {
+            CurrentConnectionString = profile.connectionString();
+            CurrentAccountSet = profile.accountSetName;
+            CurrentDatabase = profile.databaseName;
+            accept();
+            return;
+        }
+    }
+    forms::ShowInfo(QStringLiteral("请选择一个连接服务器！"));
+}
+
+void TfrmSelectServer::BtnExitClick()
+{
+    reject();
+}
+
+void ChooseConnectionProfile()
+{
+    TfrmSelectServer window;
+    forms::execModal(window);
+}
+
+} // namespace vestra
