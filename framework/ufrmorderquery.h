@@ -1,0 +1,95 @@
+#pragma once
+#include "ufrmbase.h"
+#include <QString>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vestra::db {
+class DataSet;
+class DataSource;
+class Field;
+}
+namespace vestra::widgets {
+class DBGrid;
+}
+
+namespace vestra {
+
+// Opens the window of a registered class ("T" + form number) as a normal
+// (not MDI) window positioned on the record whose keyField equals the value
+// in its `MastData` dataset, runs it modally and frees it. Does nothing when
+// the class is not registered. Used by the query windows (sales documents
+// and goods receipts) and the search dialog (customers, suppliers).
+void ShowFormOnRecord(const QString &formNo, const QString &keyField, const QString &value);
+
+// The ancestor of the read-only query and report windows.
+//
+// A descendant builds its condition boxes on Panel2 (or Panel3), and in its
+// search handler writes the head statement into MemoMaster, sets SqlTail and
+// ConditionCaption, and calls the base BtnSearchClick. The base translates
+// the head's columns into captions, runs it, makes one grid column per
+// result column (footer sums for decimal columns that are not prices), and
+// brings back the user's remembered widths and positions.
+//
+// Components (object names): Panel1, Panel2 (tool bar, 47 high), BtnSearch
+// "查询[&S]", BtnView "预览[&V]", BtnPrint "打印[P]", BtnClose "退出[&C]",
+// Panel3 (hidden spare condition panel), DGmaster / DGmasterDBTableView1 (the
+// read-only grid, one object: the view is the grid), DSMaster, MemoMaster,
+// cxTxtHJ "合计:". MasterQuery is created by FormCreate.
+class Tfrmorderquery : public TfrmBase {
+    Q_OBJECT
+public:
+    explicit Tfrmorderquery(const QString &formName = QStringLiteral("frmorderquery"), QWidget *parent = nullptr);
+    ~Tfrmorderquery() override;
+
+    db::DataSet *MasterQuery = nullptr;
+    db::DataSource *DSMaster = nullptr;
+    // One line describing the conditions of the last search (export title).
+    QString ConditionCaption;
+    // Appended untranslated after the translated head (empty: none).
+    QString SqlTail;
+    // Which product box asked for a product: 1 = edthh1, else edthh2.
+    int PickTarget = 1;
+
+    QFrame *Panel1 = nullptr;
+    QFrame *Panel2 = nullptr;
+    QFrame *Panel3 = nullptr;
+    QPushButton *BtnSearch = nullptr;
+    QPushButton *BtnView = nullptr;
+    QPushButton *BtnPrint = nullptr;
+    QPushButton *BtnClose = nullptr;
+    widgets::DBGrid *DGmaster = nullptr;
+    QPlainTextEdit *MemoMaster = nullptr;
+
+    // The base search. Descendants that replace it call it at the end.
+    virtual void BtnSearchClick();
+    // Both run BtnSearchClick in the base.
+    virtual void BtnViewClick();
+    virtual void BtnPrintClick();
+    virtual void BtnCloseClick();
+    // Opens the sales document or goods receipt whose number the current row
+    // shows (columns captioned …销售单号… / …入库单号…).
+    virtual void DGmasterDBTableView1DblClick();
+    // A product dialog reported back; empty in the base.
+    virtual void ProductPicked();
+
+    // The statement of the last search: translated head (+ " " + SqlTail).
+    static QString SearchStatementOf(const QString &head, const QString &tail);
+    // Names of the generated columns: "TcxGDBCum" + the dictionary field name
+    // behind each caption, with "_2", "_3"… for a name already taken.
+    static QStringList GeneratedColumnNames(const QStringList &captions);
+
+protected:
+    void FormCreate() override;
+    void FormClose() override;
+
+private:
+    void buildColumns();
+    void restoreColumnLayout();
+};
+
+} // namespace vestra

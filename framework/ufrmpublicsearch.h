@@ -1,0 +1,120 @@
+#pragma once
+#include "ufrmbase.h"
+#include <QString>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vestra::db {
+class DataSet;
+class DataSource;
+enum class FieldType;
+}
+namespace vestra::widgets {
+class DBGrid;
+}
+
+namespace vestra {
+
+// --- The condition of the search dialog, without the window ---------------
+
+// How a typed value is written into the condition.
+enum class SearchValueClass { None, Text, Number, Date };
+
+// The operators of the condition row, in the order of the operator box.
+enum class SearchOperator { Equal = 0, Greater, Less, NotEqual, Contains, Between };
+
+// The class of a result field's type; None for a type that has no class of
+// its own (the class of the previous search then stays in force).
+SearchValueClass SearchClassOfType(db::FieldType type);
+
+// The condition text for expression E, " and E = 'v'" and so on: every text
+// or date value is quoted (quotes doubled); a number-class value must be a
+// number and is written as a plain decimal. Throws SearchInputError when a
+// number-class value is not a number.
+struct SearchInputError {
+    QString message;
+};
+QString SearchCondition(const QString &expression, SearchValueClass valueClass, SearchOperator op,
+                        const QString &value, const QString &secondValue);
+
+// The base statement with the condition: appended when the part after the
+// base statement's last FROM has a WHERE, else after " where 1=1 ".
+QString SearchStatement(const QString &baseSql, const QString &condition);
+
+// --- The general search dialog ---------------------------------------------
+
+// Shows the rows of any select statement under the dictionary's captions,
+// narrows them by one condition, and hands the chosen row back through
+// PickResult / PickConfirmed (common/runtime.h).
+//
+//   auto *dialog = CreateForm<TfrmPublicSearch>();
+//   dialog->SetupSearch("厂商资料查询", "select khcsdh as csdh,mc from khcsda where khcsflag = 2 ");
+//   forms::ShowModalForm(dialog);
+//   if (PickConfirmed && PickResult && !PickResult->isEmpty()) code = PickResult->field(0)->asString();
+//
+// Components (object names): cbField (field box), cbOperator (等于 … 在...之间),
+// edtValue, lblTo "到", edtValue2, BtnSearch "查询", BtnOK "确定[&Q]" (default),
+// BtnCancel "取消[&C]", DBGrid1 (the result grid), MemoSql (hidden, the
+// statement last run), ResultData / ResultDs (the result dataset and source).
+class TfrmPublicSearch : public TfrmBase {
+    Q_OBJECT
+public:
+    explicit TfrmPublicSearch(QWidget *parent = nullptr);
+    ~TfrmPublicSearch() override;
+
+    // Sets the caption, remembers the base statement and shows every row.
+    void SetupSearch(const QString &caption, const QString &baseSql);
+
+    db::DataSet *ResultData() const { return m_result; }
+    QString baseSql() const { return m_baseSql; }
+    // The statement last run (as MemoSql shows it).
+    QString lastStatement() const;
+
+    // Builds the condition from the condition row and reruns the statement.
+    // Refuses (message, nothing changes) when an operator is chosen without a
+    // field, or a number-class value is not a number.
+    virtual void BtnSearchClick();
+    virtual void BtnOKClick();
+    virtual void BtnCancelClick();
+    // Moves to the first row where some field equals the typed text.
+    void LocateTypedValue();
+    // The grid's double-click: the supplier or customer window on the row
+    // when the caption names 厂商 or 客户.
+    virtual void DBGrid1DblClick();
+
+    // Opens a partner window (class name "Tfrmcsda" / "Tfrmkhda") on the
+    // partner with this code. Set by the master-data windows when they are
+    // registered; without it the double-click does nothing.
+    static inline std::function<void(const QString &className, const QString &code)> openPartnerWindow;
+
+protected:
+    void FormClose() override;
+
+private:
+    void runStatement(const QString &condition);
+    void buildColumns();
+    QString expressionOfCaption(const QString &caption) const;
+    void operatorChanged();
+
+    QComboBox *m_field = nullptr;
+    QComboBox *m_operator = nullptr;
+    QLineEdit *m_value = nullptr;
+    QLineEdit *m_value2 = nullptr;
+    QLabel *m_to = nullptr;
+    QPlainTextEdit *m_memo = nullptr;
+    widgets::DBGrid *m_grid = nullptr;
+    db::DataSet *m_result = nullptr;
+    db::DataSource *m_source = nullptr;
+    QString m_baseSql;
+    QString m_condition;
+    SearchValueClass m_valueClass = SearchValueClass::None;
+    bool m_confirmed = false;
+    bool m_closedByButton = false;
+};
+
+} // namespace vestra
