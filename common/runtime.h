@@ -1,8 +1,13 @@
 #pragma once
 #include <QDate>
+#include <QPointer>
 #include <QString>
 
 namespace vestra {
+
+namespace db {
+class DataSet;
+}
 
 // The values the whole program shares while it runs: the open account set,
 // the signed-in user and the result of the last pick window.
@@ -11,7 +16,9 @@ inline bool ConnectedOK = false;
 inline QString CurrentUserNo, CurrentUserName, CurrentRightsHolder;
 inline QString ComputerName;
 inline QDate SystemStartDate;
-inline QString PickResult;
+// The result dataset of the last search or pick dialog that closed; it
+// belongs to the dialog, so it turns null once the dialog is freed.
+inline QPointer<db::DataSet> PickResult;
 inline bool PickConfirmed = false;
 
 } // namespace vestra
