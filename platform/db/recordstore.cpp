@@ -1,11 +1,57 @@
 #include "recordstore.h"
 #include <cmath>
+#include <optional>
 
 namespace vestra::db::detail {
 
 namespace {
 constexpr std::int64_t MSecsPerDay = 86400000;
+
+// Reads "yyyy-MM-dd", "yyyy-MM-dd hh:mm", "yyyy-MM-dd hh:mm:ss" and
+// "yyyy-MM-dd hh:mm:ss.zzz" (the stored forms) without QDateTime, whose
+// local-time handling costs a time-zone lookup per value.
+std::optional<std::int64_t> parseStoredDateTime(QStringView text)
+{
+    const auto digits = [&](qsizetype at, qsizetype count) -> int {
+        if (at + count > text.size())
+            return -1;
+        int value = 0;
+        for (qsizetype i = at; i < at + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const auto is = [&](qsizetype at, char16_t c) { return at < text.size() && text[at] == c; };
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    if (year < 0 || month < 0 || day < 0 || !is(4, u'-') || !is(7, u'-'))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    int hour = 0, minute = 0, second = 0, msec = 0;
+    if (text.size() > 10) {
+        if (!(is(10, u' ') || is(10, u'T')) || !is(13, u':'))
+            return std::nullopt;
+        hour = digits(11, 2);
+        minute = digits(14, 2);
+        qsizetype end = 16;
+        if (is(16, u':')) {
+            second = digits(17, 2);
+            end = 19;
+            if (is(19, u'.')) {
+                msec = digits(20, 3);
+                end = 23;
+            }
+        }
+        if (end != text.size() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0)
+            return std::nullopt;
+    }
+    return date.toJulianDay() * MSecsPerDay + ((hour * 60 + minute) * 60 + second) * 1000 + msec;
 }
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TextPool: each text is a length (one unit, or two for long texts) followed
@@ -91,29 +137,38 @@ void RecordStore::reset(const std::vector<FieldType> &types)
         m_columns[i].storage = storageOf(types[i]);
     }
     m_count = 0;
+    m_capacity = 0;
 }
 
 RecordStore::RecordId RecordStore::append()
 {
+    if (m_count == m_capacity)
+        resize(m_capacity < 64 ? 64 : m_capacity + m_capacity / 2);
+    return RecordId(m_count++);
+}
+
+void RecordStore::resize(std::size_t capacity)
+{
+    // Slots beyond the records in use always hold NULL, so a new record needs no writes.
     for (Column &column : m_columns) {
         switch (column.storage) {
         case Storage::Text:
-            column.texts.push_back(TextPool::Null);
+            column.texts.resize(capacity, TextPool::Null);
             break;
         case Storage::Int64:
-            column.ints.push_back(0);
-            column.nulls.push_back(true);
+            column.ints.resize(capacity, 0);
+            column.nulls.resize(capacity, true);
             break;
         case Storage::Double:
-            column.doubles.push_back(0);
-            column.nulls.push_back(true);
+            column.doubles.resize(capacity, 0);
+            column.nulls.resize(capacity, true);
             break;
         case Storage::Variant:
-            column.variants.emplace_back();
+            column.variants.resize(capacity);
             break;
         }
     }
-    return RecordId(m_count++);
+    m_capacity = capacity;
 }
 
 RecordStore::RecordId RecordStore::copyOf(RecordId record)
@@ -244,6 +299,22 @@ void RecordStore::load(RecordId record, int column, const QVariant &driverValue)
             return;
         }
         break;
+    case FieldType::Bool:
+        if (typeId == QMetaType::LongLong || typeId == QMetaType::Int) {
+            c.ints[record] = driverValue.toLongLong() != 0;
+            c.nulls[record] = false;
+            return;
+        }
+        break;
+    case FieldType::DateTime:
+        if (typeId == QMetaType::QString) {
+            if (const auto encoded = parseStoredDateTime(*static_cast<const QString *>(driverValue.constData()))) {
+                c.ints[record] = *encoded;
+                c.nulls[record] = false;
+                return;
+            }
+        }
+        break;
     default:
         break;
     }
@@ -295,6 +366,7 @@ int RecordStore::compare(RecordId a, RecordId b, int column) const
 
 void RecordStore::squeeze()
 {
+    resize(m_count);
     for (Column &column : m_columns) {
         column.texts.shrink_to_fit();
         column.ints.shrink_to_fit();

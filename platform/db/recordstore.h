@@ -70,11 +70,13 @@ private:
         std::vector<bool> nulls;
     };
     static Storage storageOf(FieldType type);
+    void resize(std::size_t capacity);
     static std::int64_t encode(const QVariant &canonical, FieldType type);
     static QVariant decode(std::int64_t value, FieldType type);
 
     std::vector<Column> m_columns;
     std::size_t m_count = 0;
+    std::size_t m_capacity = 0;
 };
 
 } // namespace vestra::db::detail
