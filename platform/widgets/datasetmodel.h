@@ -1,0 +1,95 @@
+#pragma once
+#include "platform/db/dataset.h"
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <vector>
+
+namespace vestra::widgets {
+
+// What one column of a DataSetModel shows.
+struct DataSetColumn {
+    QString fieldName;
+    QString caption;       // empty: the field's display label
+    QString displayFormat; // empty: the field's display format
+    bool readOnly = false;
+    // A lookup column: the field holds a key of listDataSet's keyField; the
+    // column shows (and offers) its listField.
+    QPointer<db::DataSet> listDataSet;
+    QString listKeyField;
+    QString listField;
+
+    bool isLookup() const { return listDataSet && !listKeyField.isEmpty() && !listField.isEmpty(); }
+};
+
+// A table model over the rows of a dataset, read by position straight from
+// the dataset (nothing is copied; only the cells asked for are formatted).
+// It follows every change of the dataset through DataSetObserver. Editing a
+// cell edits the dataset's record at that row (moving the cursor there);
+// the record is posted by the caller (the grid posts when the row changes).
+class DataSetModel : public QAbstractTableModel, private db::DataSetObserver {
+    Q_OBJECT
+public:
+    // Header data: the field name of a column.
+    static constexpr int FieldNameRole = Qt::UserRole + 1;
+    // Cell data: the canonical value (Decimal, QDateTime, …) of the field.
+    static constexpr int ValueRole = Qt::UserRole + 2;
+    // Cell data: the key of a lookup column's value (the stored field value).
+    static constexpr int LookupKeyRole = Qt::UserRole + 3;
+
+    explicit DataSetModel(QObject *parent = nullptr);
+    ~DataSetModel() override;
+
+    db::DataSet *dataSet() const { return m_dataSet; }
+    void setDataSet(db::DataSet *dataSet);
+    // Empty: one column per field of the dataset, in field order.
+    void setColumns(const QList<DataSetColumn> &columns);
+    QList<DataSetColumn> columns() const { return m_columns; }
+    const DataSetColumn &columnSpec(int column) const;
+    void setEditable(bool editable);
+    bool isEditable() const { return m_editable; }
+
+    // The field shown in a column; null when the dataset has no such field.
+    db::Field *fieldAt(int column) const;
+    int columnOfField(const QString &fieldName) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+Q_SIGNALS:
+    // The dataset's cursor moved (row -1: no current record).
+    void cursorMoved(int row);
+    void dataSetStateChanged(vestra::db::DataSetState state);
+    // Any change of the values shown (sums must be computed again).
+    void contentChanged();
+
+private:
+    // DataSetObserver
+    void dataSetAboutToReset() override;
+    void dataSetReset() override;
+    void rowAboutToBeInserted(int row) override;
+    void rowInserted(int row) override;
+    void rowAboutToBeRemoved(int row) override;
+    void rowRemoved(int row) override;
+    void rowChanged(int row, const db::Field *field) override;
+    void currentRowChanged(int row) override;
+    void stateChanged(db::DataSetState state) override;
+    void dataSetDestroyed() override;
+
+    void resolveColumns();
+    QVariant displayData(int row, int column) const;
+    QVariant lookupText(const DataSetColumn &spec, const QVariant &key) const;
+
+    db::DataSet *m_dataSet = nullptr;
+    QList<DataSetColumn> m_columns;
+    std::vector<int> m_fieldIndexes; // per column, -1 when missing
+    std::vector<int> m_allFieldIndexes;
+    bool m_editable = false;
+    bool m_resetting = false;
+    int m_rowCount = 0;
+};
+
+} // namespace vestra::widgets

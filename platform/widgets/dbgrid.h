@@ -1,0 +1,185 @@
+#pragma once
+#include "gridlayout.h"
+#include "platform/db/dataset.h"
+#include "platform/db/datasource.h"
+#include "platform/db/decimal.h"
+#include <QPointer>
+#include <QTableView>
+
+namespace vestra::widgets {
+
+class DataSetModel;
+class DBGrid;
+class DBGridFooter;
+
+// One column of a DBGrid, bound to a field of the grid's dataset (a data,
+// lookup or calculated field). Its object name is its component name, by
+// which the window remembers its width and position (e.g.
+// "DetailGridDBTableView1item": the grid's name followed by the field name,
+// unless another name is given). Caption and visibility follow the field's
+// display label and visible flag until they are set on the column.
+class DBGridColumn : public QObject {
+    Q_OBJECT
+public:
+    enum class Footer { None, Sum, Count };
+
+    DBGrid *grid() const;
+    // The column's number (its logical index, which moving it keeps).
+    int index() const;
+    QString fieldName() const { return m_fieldName; }
+    // Null when the dataset has no such field (yet).
+    db::Field *field() const;
+
+    QString caption() const;
+    void setCaption(const QString &caption);
+    bool isVisible() const;
+    void setVisible(bool visible);
+    int width() const;
+    void setWidth(int width);
+    // Display format of numbers ("0.00", "#,##0.00"); empty: the field's.
+    QString displayFormat() const;
+    void setDisplayFormat(const QString &format);
+    bool isReadOnly() const;
+    void setReadOnly(bool readOnly);
+
+    // A button edit: the cell editor has a "…" button that emits the
+    // grid's buttonClicked with this column.
+    bool isButtonEdit() const { return m_buttonEdit; }
+    void setButtonEdit(bool buttonEdit) { m_buttonEdit = buttonEdit; }
+
+    // A lookup column: the field holds keys of list's keyField; the cells
+    // show its listField and the editor offers its rows.
+    void setLookup(db::DataSet *list, const QString &keyField, const QString &listField);
+
+    // The footer cell: the exact sum of the column's values (or the row
+    // count) in the given display format (empty: the field's).
+    Footer footer() const { return m_footer; }
+    void setFooter(Footer footer, const QString &format = {});
+    void setFooterSum(const QString &format = {}) { setFooter(Footer::Sum, format); }
+    QString footerFormat() const { return m_footerFormat; }
+
+private:
+    friend class DBGrid;
+    DBGridColumn(DBGrid *grid, const QString &fieldName, const QString &name);
+
+    QString m_fieldName;
+    QString m_caption;
+    QString m_displayFormat;
+    bool m_readOnly = false;
+    QPointer<db::DataSet> m_listDataSet;
+    QString m_listKeyField;
+    QString m_listField;
+    bool m_buttonEdit = false;
+    Footer m_footer = Footer::None;
+    QString m_footerFormat;
+    // The field's flag decides until the column is shown or hidden itself.
+    bool m_visibilitySet = false;
+};
+
+// The data grid of every window: a table view over a dataset bound through a
+// DataSource. The current row follows the dataset's cursor and the other way
+// round. Read-only by default; setReadOnly(false) lets cells be edited into
+// the dataset (the row is posted when the cursor leaves it). Clicking a
+// column title sorts the dataset on the client (again: descending), with a
+// marker in the title. A footer row can show exact sums per column.
+//
+// Without columns added by the window, the grid shows one column per field
+// of the dataset, generated whenever the dataset opens.
+//
+// Rows are read from the dataset as they are painted, so a grid of 100,000
+// rows scrolls as smoothly as one of 20.
+class DBGrid : public QTableView, public GridLayout {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget *parent = nullptr);
+    ~DBGrid() override;
+
+    void setDataSource(db::DataSource *source);
+    db::DataSource *dataSource() const { return m_source; }
+    db::DataSet *dataSet() const;
+    DataSetModel *dataModel() const { return m_model; }
+
+    // --- Columns
+    // name: the component name; empty gives the grid's name + field name.
+    DBGridColumn *addColumn(const QString &fieldName, const QString &name = {});
+    // Replaces the columns with one per field of the dataset, in field order.
+    void createColumnsFromFields();
+    void clearColumns();
+    DBGridColumn *column(int index) const;
+    DBGridColumn *columnByName(const QString &name) const;
+    DBGridColumn *columnByField(const QString &fieldName) const;
+    QList<DBGridColumn *> columns() const { return m_columns; }
+    // The column of the current cell; null when none.
+    DBGridColumn *currentColumn() const;
+
+    // --- Modes
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+    bool isFooterVisible() const;
+    void setFooterVisible(bool visible);
+    bool sortsByTitleClick() const { return m_sortByTitle; }
+    void setSortsByTitleClick(bool sorts);
+    bool isMultiSelect() const { return m_multiSelect; }
+    void setMultiSelect(bool multiSelect);
+
+    // --- Footer
+    // The footer value of a column: the exact sum (Decimal) or the count.
+    db::Decimal footerValue(int column) const;
+    // As shown in the footer, formatted.
+    QString footerText(int column) const;
+
+    // --- Selection
+    // The selected rows in dataset order; with single selection, the current row.
+    QList<int> selectedRows() const;
+    QList<db::Bookmark> selectedBookmarks() const;
+
+    // --- GridLayout
+    int columnCount() const override;
+    QString columnName(int column) const override;
+    int columnWidth(int column) const override;
+    void setColumnWidth(int column, int width) override;
+    bool isColumnVisible(int column) const override;
+    int columnPosition(int column) const override;
+    void moveColumn(int column, int position) override;
+
+Q_SIGNALS:
+    // The "…" button of a button-edit column's cell was clicked.
+    void buttonClicked(vestra::widgets::DBGridColumn *column);
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+
+private:
+    friend class DBGridColumn;
+    friend class DBGridFooter;
+    void syncModelColumns();
+    void applyFieldDefaults();
+    void onDataSetReset();
+    void onDataSetCursor(int row);
+    void onTitleClicked(int section);
+    void showSortMarker();
+    void postIfLeavingRow(int newRow);
+    void invalidateFooter();
+    void computeFooter() const;
+    void emitButtonClicked(int column);
+
+    QPointer<db::DataSource> m_source;
+    DataSetModel *m_model;
+    DBGridFooter *m_footer;
+    QList<DBGridColumn *> m_columns;
+    bool m_generatedColumns = true; // the window added none: follow the fields
+    bool m_readOnly = true;
+    bool m_sortByTitle = true;
+    bool m_multiSelect = false;
+    bool m_followingDataSet = false;
+    bool m_movingDataSet = false;
+    mutable bool m_footerDirty = true;
+    mutable std::vector<db::Decimal> m_footerValues;
+};
+
+} // namespace vestra::widgets
