@@ -171,6 +171,11 @@ public:
     // without moving; invalid when there is none. Several result fields give a QVariantList.
     QVariant lookup(const QString &keyFields, const QVariant &keyValues, const QString &resultFields) const;
     Bookmark bookmark() const;
+    // The bookmark of the record at a row, without moving (invalid outside the rows).
+    Bookmark bookmarkAt(int row) const
+    {
+        return row >= 0 && row < recordCount() ? Bookmark{m_view[std::size_t(row)]} : Bookmark{};
+    }
     bool bookmarkValid(Bookmark bookmark) const;
     // Returns false (and stays) when the record is no longer there.
     bool gotoBookmark(Bookmark bookmark);
