@@ -648,6 +648,43 @@ private Q_SLOTS:
         QCOMPARE(saved->fieldByName("lsj")->asDecimal(), dec("12.5")); // the lines as read
     }
 
+    void fieldHandlersAndInsertPosition()
+    {
+        DataSet ds;
+        Field *qty = ds.addField("sl", FieldType::Decimal);
+        Field *price = ds.addField("dj", FieldType::Decimal);
+        Field *amount = ds.addField("je", FieldType::Decimal);
+        amount->setDisplayFormat("#,##0.00");
+        ds.createDataSet();
+        // The document lines work out the amount when quantity or price changes.
+        const auto recalc = [amount, qty, price](Field &) { amount->setAsDecimal((qty->asDecimal() * price->asDecimal()).roundTo(2)); };
+        qty->onChange = recalc;
+        price->onChange = recalc;
+        qty->onValidate = [](Field &, const QVariant &value) {
+            if (value.isValid() && value.value<Decimal>() > Decimal(10000))
+                throw Abort();
+        };
+        ds.append();
+        qty->setAsString("1500");
+        price->setAsString("2.345");
+        QCOMPARE(amount->displayText(), QStringLiteral("3,517.50"));
+        QVERIFY_THROWS_EXCEPTION(Abort, qty->setAsString("20000"));
+        QCOMPARE(qty->asDecimal(), Decimal(1500)); // refused: unchanged
+        ds.post();
+
+        Recorder recorder;
+        ds.addObserver(&recorder);
+        ds.insert(); // before the current record
+        QCOMPARE(ds.recNo(), 1);
+        QCOMPARE(recorder.events, QStringList({"aboutToInsert 0", "inserted 0"}));
+        qty->setAsInteger(1);
+        ds.post();
+        QCOMPARE(ds.recordCount(), 2);
+        ds.last();
+        QCOMPARE(qty->asDecimal(), Decimal(1500));
+        ds.removeObserver(&recorder);
+    }
+
     void disabledControlsHearOnce()
     {
         DataSet ds;
