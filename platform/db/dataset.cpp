@@ -398,8 +398,13 @@ void DataSet::readRows(bool fieldsOnly)
     m_identityColumns.clear();
     QList<ColumnInfo> catalog;
     if (!m_baseTable.isEmpty()) {
-        catalog = m_connection->columns(m_baseTable);
-        m_primaryKey = m_connection->primaryKey(m_baseTable);
+        for (const CatalogTable &table : m_connection->catalog()) { // one catalog read per open
+            if (table.name.compare(m_baseTable, Qt::CaseInsensitive) == 0) {
+                catalog = table.columns;
+                m_primaryKey = table.primaryKey;
+                break;
+            }
+        }
     }
     for (const ColumnInfo &column : catalog)
         if (column.type.contains(QLatin1String("identity"), Qt::CaseInsensitive))
