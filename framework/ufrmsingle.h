@@ -147,7 +147,12 @@ protected:
     // keys before its controls, and the press of a shortcut key never reaches
     // an editor or a menu.
     virtual bool FormKeyUp(QKeyEvent *event);
+    // Runs every time MastData opens, before the labels are captioned at
+    // start-up: the place to give fields labels of the window's own.
     virtual void MastDataAfterOpen();
+    // A duplicate primary key on post: a document number is moved to the
+    // next number of its day and written again; any other key shows
+    // DuplicateKeyMessage and the record stays in editing.
     virtual void MastDataPostError(const db::DatabaseError &error, db::PostErrorAction &action);
     virtual void MastDsDataChange(db::Field *field);
 
@@ -164,6 +169,9 @@ protected:
     virtual void BtnCheckClick();
     virtual void BtnPrintClick();
     virtual void BtnExitClick();
+
+    // Shown when a new record's key (a code the user typed) already exists.
+    virtual QString DuplicateKeyMessage() const;
 
     // True for the document editors: a new record is numbered with
     // NewDocumentNo rather than NewCode, and a duplicate key on save is
