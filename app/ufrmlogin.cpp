@@ -2,6 +2,7 @@
 #include "common/password.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
+#include "framework/udmlookup.h"
 #include "platform/db/connection.h"
 #include "platform/forms/messages.h"
 #include "ufrmselectserver.h"
@@ -302,8 +303,7 @@ void RecordSignOut()
 
 void RecreateLookupModule()
 {
-    // The lookup data module is built with the shared lookups; until then
-    // there is nothing to rebuild.
+    createDMLookup();
 }
 
 } // namespace vestra

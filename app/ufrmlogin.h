@@ -54,8 +54,7 @@ void RecordSignIn(const QString &userNo);
 // day (the main window calls it whenever it closes); the last one wins.
 void RecordSignOut();
 
-// Rebuilds the lookup data module for a new login or connection. The module
-// does not exist yet, so this does nothing for now.
+// Rebuilds the lookup data module (DMLookup) for a new login or connection.
 void RecreateLookupModule();
 
 } // namespace vestra

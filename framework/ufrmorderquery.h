@@ -37,9 +37,9 @@ void ShowFormOnRecord(const QString &formNo, const QString &keyField, const QStr
 //
 // Components (object names): Panel1, Panel2 (tool bar, 47 high), BtnSearch
 // "查询[&S]", BtnView "预览[&V]", BtnPrint "打印[P]", BtnClose "退出[&C]",
-// Panel3 (hidden spare condition panel), DGmaster / DGmasterDBTableView1 (the
-// read-only grid, one object: the view is the grid), DSMaster, MemoMaster,
-// cxTxtHJ "合计:". MasterQuery is created by FormCreate.
+// Panel3 (hidden spare condition panel), DGmaster (the frame of the grid),
+// DGmasterDBTableView1 (the read-only grid with its footer), DSMaster,
+// MasterQuery, MemoMaster, cxTxtHJ "合计:".
 class Tfrmorderquery : public TfrmBase {
     Q_OBJECT
 public:
@@ -62,8 +62,10 @@ public:
     QPushButton *BtnView = nullptr;
     QPushButton *BtnPrint = nullptr;
     QPushButton *BtnClose = nullptr;
-    widgets::DBGrid *DGmaster = nullptr;
+    QFrame *DGmaster = nullptr;
+    widgets::DBGrid *DGmasterDBTableView1 = nullptr;
     QPlainTextEdit *MemoMaster = nullptr;
+    QLabel *cxTxtHJ = nullptr;
 
     // The base search. Descendants that replace it call it at the end.
     virtual void BtnSearchClick();
@@ -77,10 +79,12 @@ public:
     // A product dialog reported back; empty in the base.
     virtual void ProductPicked();
 
-    // The statement of the last search: translated head (+ " " + SqlTail).
-    static QString SearchStatementOf(const QString &head, const QString &tail);
+    // The statement a search runs: the translated head, and the tail after
+    // one blank when the tail is not blank.
+    static QString SearchStatementOf(const QString &translatedHead, const QString &tail);
     // Names of the generated columns: "TcxGDBCum" + the dictionary field name
-    // behind each caption, with "_2", "_3"… for a name already taken.
+    // behind each caption (the caption itself when none), with "_2", "_3"…
+    // for a name already taken, so no two columns share a remembered layout.
     static QStringList GeneratedColumnNames(const QStringList &captions);
 
 protected:
@@ -89,7 +93,6 @@ protected:
 
 private:
     void buildColumns();
-    void restoreColumnLayout();
 };
 
 } // namespace vestra
