@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -113,6 +114,11 @@ TfrmSingle::TfrmSingle(const QString &formName, QWidget *parent) : TfrmBase(form
 TfrmSingle::~TfrmSingle()
 {
     qApp->removeEventFilter(this);
+    // The datasets outlive this part of the window while the children are
+    // freed: they must not call back into it.
+    MastDs->disconnect(this);
+    MastData->afterOpen = nullptr;
+    MastData->onPostError = nullptr;
 }
 
 // --- Toolbar ---------------------------------------------------------------
@@ -417,27 +423,23 @@ QString TfrmSingle::DuplicateKeyMessage() const
 
 void TfrmSingle::MastDataPostError(const db::DatabaseError &error, db::PostErrorAction &action)
 {
-    if (m_recovering || !isDuplicatePrimaryKey(error, MastData->connection(), TableOfSql(MastData->sql())))
+    if (!isDuplicatePrimaryKey(error, MastData->connection(), TableOfSql(MastData->sql())))
         return;
     db::Field *key = KeyFieldName.isEmpty() ? nullptr : MastData->findField(KeyFieldName);
     // Another workstation took the document number meanwhile: the document
     // moves to the next number of its day and the write is tried again. Any
     // other key (a code the user typed) is the user's to change.
-    if (key && numbersDocuments() && isDocumentNumber(key->asString().trimmed())) {
-        m_recovering = true;
-        try {
-            const QString next = NewDocumentNo(key->asString().trimmed());
+    const QString current = key ? key->asString().trimmed() : QString();
+    if (key && numbersDocuments() && isDocumentNumber(current)) {
+        const QString next = NewDocumentNo(current);
+        if (next != current) { // the same number again would never end
             const bool readOnly = key->isReadOnly();
             key->setReadOnly(false);
             key->setAsString(next);
             key->setReadOnly(readOnly);
-        } catch (...) {
-            m_recovering = false;
-            throw;
+            action = db::PostErrorAction::Retry;
+            return;
         }
-        m_recovering = false;
-        action = db::PostErrorAction::Retry;
-        return;
     }
     forms::showError(DuplicateKeyMessage());
     action = db::PostErrorAction::Abort;
@@ -490,7 +492,12 @@ void TfrmSingle::AppendRecord()
         setKeyReadOnly(false);
         db::Field *key = MastData->fieldByName(KeyFieldName);
         if (numbersDocuments()) {
-            key->setAsString(NewDocumentNo());
+            try {
+                key->setAsString(NewDocumentNo());
+            } catch (...) {
+                MastData->cancel(); // no number, no new document (the day's numbers are used up)
+                throw;
+            }
         } else {
             try {
                 key->setAsString(NewCode());
@@ -630,6 +637,10 @@ void TfrmSingle::SearchRecord()
     if (sql.trimmed().isEmpty())
         return;
     QPointer<TfrmPublicSearch> dialog = CreateForm<TfrmPublicSearch>();
+    const auto freeDialog = qScopeGuard([&dialog] {
+        if (dialog)
+            dialog->deleteLater();
+    });
     dialog->SetupSearch(windowTitle(), sql);
     // Only 确定 confirms: closing the dialog any other way must not accept a
     // choice confirmed in an earlier search.
@@ -639,8 +650,6 @@ void TfrmSingle::SearchRecord()
         const QString code = PickResult->field(0)->asString();
         MastData->locate(KeyFieldName, code);
     }
-    if (dialog)
-        dialog->deleteLater();
 }
 
 bool TfrmSingle::PrintRecord()

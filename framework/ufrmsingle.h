@@ -192,10 +192,8 @@ private:
     bool isEditing() const;
     int currentCheckFlag() const;
     void setKeyReadOnly(bool readOnly);
-    void recoverDuplicateKey();
 
     QWidget *m_content = nullptr;
-    bool m_recovering = false;
 };
 
 } // namespace vestra
