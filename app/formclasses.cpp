@@ -1,6 +1,7 @@
 #include "formclasses.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
+#include "masterdata/masterdataforms.h"
 #include "ufrmsystop.h"
 
 namespace vestra {
@@ -18,6 +19,7 @@ void registerClass(const QString &className)
 void RegisterFormClasses()
 {
     registerClass<TfrmSysTop>(QStringLiteral("TfrmSysTop"));
+    RegisterMasterDataForms();
 }
 
 } // namespace vestra
