@@ -41,7 +41,8 @@ public:
 
     db::DataSet *dataSet() const { return m_dataSet; }
     void setDataSet(db::DataSet *dataSet);
-    // Empty: one column per field of the dataset, in field order.
+    // Until columns are set the model shows one column per field, in field
+    // order. Called from resetting(), it takes effect in that same reset.
     void setColumns(const QList<DataSetColumn> &columns);
     QList<DataSetColumn> columns() const { return m_columns; }
     const DataSetColumn &columnSpec(int column) const;
@@ -65,6 +66,10 @@ Q_SIGNALS:
     void dataSetStateChanged(vestra::db::DataSetState state);
     // Any change of the values shown (sums must be computed again).
     void contentChanged();
+    // The dataset was reset (reopened, sorted, filtered) and the model is
+    // about to show it: its fields may differ, and columns set now take
+    // effect without another reset.
+    void resetting();
 
 private:
     // DataSetObserver
@@ -86,7 +91,7 @@ private:
     db::DataSet *m_dataSet = nullptr;
     QList<DataSetColumn> m_columns;
     std::vector<int> m_fieldIndexes; // per column, -1 when missing
-    std::vector<int> m_allFieldIndexes;
+    bool m_columnsGiven = false;
     bool m_editable = false;
     bool m_resetting = false;
     int m_rowCount = 0;

@@ -81,26 +81,26 @@ public:
     db::Field *boundField() const override { return m_link.field(); }
 
     // Typed letters become capitals (codes are stored upper-case).
-    void setUpperCase(bool upper) { m_upperCase = upper; }
+    void setUpperCase(bool upper);
     bool isUpperCase() const { return m_upperCase; }
 
-    // Stores the text into the field when it was changed.
+    // Stores the text into the field when it was changed; throws what the
+    // field throws for a value it refuses.
     void updateRecord();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    FieldDataLink &link() { return m_link; }
 
 private:
+    class UpperCaseValidator;
     void showField();
     void updateEditing();
-    void onTextEdited(const QString &text);
+    void onTextEdited();
 
     FieldDataLink m_link;
+    UpperCaseValidator *m_upperValidator = nullptr;
     bool m_upperCase = false;
-    bool m_showing = false;
 };
 
 // A multi-line text editor on a field (remarks).
@@ -118,9 +118,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     void showField();
@@ -145,16 +143,13 @@ public:
     db::Field *boundField() const override { return m_link.field(); }
 
 protected:
-    bool hitButton(const QPoint &pos) const override;
-    void checkStateSet() override;
+    // A click writes at once, when the record may be changed.
     void nextCheckState() override;
 
 private:
     void showField();
-    void updateEditing();
 
     FieldDataLink m_link;
-    bool m_showing = false;
 };
 
 // A date editor on a DateTime field with a calendar pop-up. NULL shows
@@ -177,13 +172,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void showField();
     void updateEditing();
     void onDateChanged();
+    void showDate(const QDate &date);
 
     FieldDataLink m_link;
     bool m_showing = false;
@@ -196,6 +190,7 @@ class DBLookupComboBox : public QComboBox, public DataAwareEditor {
     Q_OBJECT
 public:
     explicit DBLookupComboBox(QWidget *parent = nullptr);
+    ~DBLookupComboBox() override;
 
     void setDataSource(db::DataSource *source);
     db::DataSource *dataSource() const { return m_link.dataSource(); }
@@ -223,8 +218,8 @@ private:
     class ListWatcher;
     void reloadList();
     void showField();
-    void updateEditing();
     void onActivated(int index);
+    int indexOfKey(const QVariant &key) const;
 
     FieldDataLink m_link;
     QPointer<db::DataSet> m_list;

@@ -72,8 +72,10 @@ private:
     bool m_buttonEdit = false;
     Footer m_footer = Footer::None;
     QString m_footerFormat;
+    int m_width = 90;
     // The field's flag decides until the column is shown or hidden itself.
     bool m_visibilitySet = false;
+    bool m_visible = true;
 };
 
 // The data grid of every window: a table view over a dataset bound through a
@@ -148,7 +150,6 @@ Q_SIGNALS:
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
-    void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -156,30 +157,41 @@ protected:
 
 private:
     friend class DBGridColumn;
+    friend class DBGridDelegate;
     friend class DBGridFooter;
+    // Whether a cell may be edited now (the data source's auto-edit rule).
+    bool canEditCells() const;
     void syncModelColumns();
-    void applyFieldDefaults();
-    void onDataSetReset();
+    void generateColumns();
+    void applyColumnLayout();
+    void onModelResetting();
+    void onModelReset();
     void onDataSetCursor(int row);
     void onTitleClicked(int section);
+    void onSectionResized(int logical, int oldSize, int newSize);
+    void onSectionMoved();
     void showSortMarker();
-    void postIfLeavingRow(int newRow);
+    void placeFooter();
     void invalidateFooter();
     void computeFooter() const;
     void emitButtonClicked(int column);
+    int firstVisibleColumn() const;
 
     QPointer<db::DataSource> m_source;
     DataSetModel *m_model;
     DBGridFooter *m_footer;
     QList<DBGridColumn *> m_columns;
+    std::vector<int> m_visualOrder; // logical column at each position
     bool m_generatedColumns = true; // the window added none: follow the fields
     bool m_readOnly = true;
     bool m_sortByTitle = true;
     bool m_multiSelect = false;
     bool m_followingDataSet = false;
-    bool m_movingDataSet = false;
+    bool m_applyingLayout = false;
+    bool m_placingFooter = false;
     mutable bool m_footerDirty = true;
     mutable std::vector<db::Decimal> m_footerValues;
+    mutable std::vector<bool> m_footerOverflow;
 };
 
 } // namespace vestra::widgets

@@ -1,0 +1,327 @@
+#include "datasetmodel.h"
+#include "platform/db/field.h"
+
+namespace vestra::widgets {
+
+using db::FieldType;
+
+namespace {
+
+bool isNumeric(FieldType type)
+{
+    return type == FieldType::Integer || type == FieldType::Decimal || type == FieldType::Float;
+}
+
+} // namespace
+
+DataSetModel::DataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+DataSetModel::~DataSetModel()
+{
+    if (m_dataSet)
+        m_dataSet->removeObserver(this);
+}
+
+void DataSetModel::setDataSet(db::DataSet *dataSet)
+{
+    if (dataSet == m_dataSet)
+        return;
+    beginResetModel();
+    if (m_dataSet)
+        m_dataSet->removeObserver(this);
+    m_dataSet = dataSet;
+    if (m_dataSet)
+        m_dataSet->addObserver(this);
+    m_rowCount = m_dataSet && m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
+    resolveColumns();
+    endResetModel();
+    Q_EMIT contentChanged();
+    Q_EMIT cursorMoved(m_dataSet ? m_dataSet->currentRow() : -1);
+}
+
+void DataSetModel::setColumns(const QList<DataSetColumn> &columns)
+{
+    if (m_resetting) {
+        m_columns = columns;
+        m_columnsGiven = true;
+        return; // resolved when the reset ends
+    }
+    beginResetModel();
+    m_columns = columns;
+    m_columnsGiven = true;
+    resolveColumns();
+    endResetModel();
+    Q_EMIT contentChanged();
+}
+
+const DataSetColumn &DataSetModel::columnSpec(int column) const
+{
+    static const DataSetColumn none;
+    return column >= 0 && column < m_columns.size() ? m_columns.at(column) : none;
+}
+
+void DataSetModel::setEditable(bool editable)
+{
+    if (editable == m_editable)
+        return;
+    m_editable = editable;
+    if (rowCount() > 0 && columnCount() > 0)
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {});
+}
+
+// Column numbers are resolved to field indexes once per reset, so painting
+// never looks a field up by name.
+void DataSetModel::resolveColumns()
+{
+    m_fieldIndexes.clear();
+    if (!m_columnsGiven) {
+        if (m_dataSet)
+            for (int i = 0; i < m_dataSet->fieldCount(); ++i)
+                m_fieldIndexes.push_back(i);
+        return;
+    }
+    for (const DataSetColumn &column : std::as_const(m_columns)) {
+        const db::Field *field = m_dataSet ? m_dataSet->findField(column.fieldName) : nullptr;
+        m_fieldIndexes.push_back(field ? field->index() : -1);
+    }
+}
+
+db::Field *DataSetModel::fieldAt(int column) const
+{
+    if (!m_dataSet || column < 0 || column >= int(m_fieldIndexes.size()))
+        return nullptr;
+    const int index = m_fieldIndexes[std::size_t(column)];
+    return index >= 0 && index < m_dataSet->fieldCount() ? m_dataSet->field(index) : nullptr;
+}
+
+int DataSetModel::columnOfField(const QString &fieldName) const
+{
+    for (int column = 0; column < columnCount(); ++column) {
+        const db::Field *field = fieldAt(column);
+        if (field ? field->name().compare(fieldName, Qt::CaseInsensitive) == 0
+                  : columnSpec(column).fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return -1;
+}
+
+int DataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_fieldIndexes.size());
+}
+
+QVariant DataSetModel::lookupText(const DataSetColumn &spec, const QVariant &key) const
+{
+    if (!key.isValid())
+        return QString();
+    const QVariant text = spec.listDataSet->lookup(spec.listKeyField, key, spec.listField);
+    return text.isValid() ? text.toString() : QString();
+}
+
+QVariant DataSetModel::displayData(int row, int column) const
+{
+    const db::Field *field = fieldAt(column);
+    if (!field)
+        return {};
+    const QVariant value = m_dataSet->value(row, field->index());
+    const DataSetColumn &spec = columnSpec(column);
+    if (spec.isLookup())
+        return lookupText(spec, value);
+    if (field->type() == FieldType::Bool)
+        return QString(); // shown as a check mark
+    const QString &format = spec.displayFormat.isEmpty() ? field->displayFormat() : spec.displayFormat;
+    return db::Field::displayTextOf(value, field->type(), format);
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const db::Field *field = fieldAt(index.column());
+    if (!field)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayData(index.row(), index.column());
+    case Qt::EditRole: {
+        const QVariant value = m_dataSet->value(index.row(), field->index());
+        if (columnSpec(index.column()).isLookup())
+            return value;
+        if (field->type() == FieldType::Bool)
+            return value.isValid() && value.toBool();
+        if (field->type() == FieldType::DateTime)
+            return value;
+        return db::Field::textOf(value, field->type());
+    }
+    case ValueRole:
+    case LookupKeyRole:
+        return m_dataSet->value(index.row(), field->index());
+    case Qt::CheckStateRole:
+        if (field->type() != FieldType::Bool)
+            return {};
+        return m_dataSet->value(index.row(), field->index()).toBool() ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        if (isNumeric(field->type()) && !columnSpec(index.column()).isLookup())
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (section < 0 || section >= rowCount())
+            return {};
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    }
+    if (section < 0 || section >= columnCount())
+        return {};
+    const db::Field *field = fieldAt(section);
+    const DataSetColumn &spec = columnSpec(section);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (!spec.caption.isEmpty())
+            return spec.caption;
+        return field ? field->displayLabel() : spec.fieldName;
+    case FieldNameRole:
+        return field ? field->name() : spec.fieldName;
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const db::Field *field = fieldAt(index.column());
+    if (m_editable && field && !field->isReadOnly() && field->kind() != db::FieldKind::Calculated &&
+        !columnSpec(index.column()).readOnly) {
+        flags |= Qt::ItemIsEditable;
+        if (field->type() == FieldType::Bool)
+            flags |= Qt::ItemIsUserCheckable;
+    }
+    return flags;
+}
+
+// Writes into the record at the row: the cursor moves there first (posting
+// the row it leaves), and a browsing record goes into Edit. Conversion and
+// validation errors are the caller's to show.
+bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    if (!(flags(index) & Qt::ItemIsEditable))
+        return false;
+    db::Field *field = fieldAt(index.column());
+    QVariant stored = value;
+    if (role == Qt::CheckStateRole) {
+        if (field->type() != FieldType::Bool)
+            return false;
+        stored = value.toInt() == Qt::Checked;
+    } else if (role != Qt::EditRole) {
+        return false;
+    }
+    const QVariant canonical = db::Field::convert(stored, field->type(), field->displayLabel());
+    if (m_dataSet->value(index.row(), field->index()) == canonical)
+        return true; // unchanged: the record is not put into Edit
+    if (m_dataSet->currentRow() != index.row())
+        m_dataSet->setCurrentRow(index.row());
+    if (m_dataSet->currentRow() != index.row())
+        return false;
+    if (!m_dataSet->isEditing())
+        m_dataSet->edit();
+    field->setValue(canonical);
+    return true;
+}
+
+// --- Following the dataset
+
+void DataSetModel::dataSetAboutToReset()
+{
+    if (m_resetting)
+        return;
+    m_resetting = true;
+    beginResetModel();
+}
+
+void DataSetModel::dataSetReset()
+{
+    if (!m_resetting)
+        beginResetModel(); // a reset that was held back while controls were disabled
+    m_resetting = true;
+    m_rowCount = m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
+    Q_EMIT resetting();
+    resolveColumns();
+    m_resetting = false;
+    endResetModel();
+    Q_EMIT contentChanged();
+}
+
+void DataSetModel::rowAboutToBeInserted(int row)
+{
+    beginInsertRows({}, row, row);
+}
+
+void DataSetModel::rowInserted(int)
+{
+    ++m_rowCount;
+    endInsertRows();
+    Q_EMIT contentChanged();
+}
+
+void DataSetModel::rowAboutToBeRemoved(int row)
+{
+    beginRemoveRows({}, row, row);
+}
+
+void DataSetModel::rowRemoved(int)
+{
+    --m_rowCount;
+    endRemoveRows();
+    Q_EMIT contentChanged();
+}
+
+void DataSetModel::rowChanged(int row, const db::Field *)
+{
+    if (m_rowCount == 0 || columnCount() == 0)
+        return;
+    // Calculated and lookup columns may follow any field: the whole row is repainted.
+    if (row < 0)
+        Q_EMIT dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
+    else if (row < m_rowCount)
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    Q_EMIT contentChanged();
+}
+
+void DataSetModel::currentRowChanged(int row)
+{
+    Q_EMIT cursorMoved(row);
+}
+
+void DataSetModel::stateChanged(db::DataSetState state)
+{
+    Q_EMIT dataSetStateChanged(state);
+}
+
+void DataSetModel::dataSetDestroyed()
+{
+    beginResetModel();
+    m_dataSet = nullptr;
+    m_rowCount = 0;
+    m_fieldIndexes.clear();
+    endResetModel();
+    Q_EMIT contentChanged();
+}
+
+} // namespace vestra::widgets
