@@ -1,6 +1,7 @@
 #include "formclasses.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
+#include "framework/ufrmordersearch.h"
 #include "masterdata/masterdataforms.h"
 #include "ufrmsystop.h"
 
@@ -19,6 +20,7 @@ void registerClass(const QString &className)
 void RegisterFormClasses()
 {
     registerClass<TfrmSysTop>(QStringLiteral("TfrmSysTop"));
+    registerClass<TfrmOrderSearch>(QStringLiteral("TfrmOrderSearch"));
     RegisterMasterDataForms();
 }
 

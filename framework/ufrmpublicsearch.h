@@ -1,7 +1,6 @@
 #pragma once
 #include "ufrmbase.h"
 #include <QString>
-#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -83,17 +82,15 @@ public:
     virtual void BtnCancelClick();
     // Moves to the first row where some field equals the typed text.
     void LocateTypedValue();
-    // The grid's double-click: the supplier or customer window on the row
-    // when the caption names 厂商 or 客户.
+    // The grid's double-click: when the caption names 厂商 or 客户, the
+    // supplier (frmcsda) or customer (frmkhda) window on the partner whose
+    // code is the row's first column (ShowFormOnRecord; nothing happens
+    // while those windows are not registered).
     virtual void DBGrid1DblClick();
-
-    // Opens a partner window (class name "Tfrmcsda" / "Tfrmkhda") on the
-    // partner with this code. Set by the master-data windows when they are
-    // registered; without it the double-click does nothing.
-    static inline std::function<void(const QString &className, const QString &code)> openPartnerWindow;
 
 protected:
     void FormClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void runStatement(const QString &condition);
@@ -114,7 +111,6 @@ private:
     QString m_condition;
     SearchValueClass m_valueClass = SearchValueClass::None;
     bool m_confirmed = false;
-    bool m_closedByButton = false;
 };
 
 } // namespace vestra
