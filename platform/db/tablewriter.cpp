@@ -67,10 +67,13 @@ QString TableWriter::criterion(const Column &column, const QVariant &oldValue) c
         // The stored number may carry binary noise (REAL columns) beyond four places.
         return QStringLiteral("abs(%1 - (%2)) < 0.00005").arg(column.name, literal(oldValue, column.type));
     case FieldType::DateTime: {
-        // Within the millisecond that was read: the server may keep finer fractions.
+        // Within the second that was read: the server may keep finer fractions,
+        // and statements carry datetimes in the stored form, to the second (a
+        // bound with milliseconds would be cut to an empty range).
         const QDateTime at = oldValue.toDateTime();
+        const QDateTime second = at.addMSecs(-at.time().msec());
         return QStringLiteral("(%1 >= %2 and %1 < %3)")
-            .arg(column.name, dateTimeLiteral(at, at.time().msec() != 0), dateTimeLiteral(at.addMSecs(1), true));
+            .arg(column.name, dateTimeLiteral(second, false), dateTimeLiteral(second.addSecs(1), false));
     }
     default:
         return column.name + QStringLiteral(" = ") + literal(oldValue, column.type);
