@@ -1,11 +1,35 @@
 #include "masterdataforms.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
+#include "ufrmbm.h"
+#include "ufrmck.h"
+#include "ufrmcm.h"
+#include "ufrmdw.h"
+#include "ufrmfktj.h"
+#include "ufrmxsfs.h"
+#include "ufrmys.h"
 
 namespace vestra {
 
+namespace {
+
+template <typename T>
+void registerClass(const QString &className)
+{
+    RegisterFormClass(className, [](QWidget *parent) -> TfrmBase * { return CreateForm<T>(parent); });
+}
+
+} // namespace
+
 void RegisterMasterDataForms()
 {
+    registerClass<Tfrmdw>(QStringLiteral("Tfrmdw"));
+    registerClass<Tfrmys>(QStringLiteral("Tfrmys"));
+    registerClass<Tfrmcm>(QStringLiteral("Tfrmcm"));
+    registerClass<Tfrmbm>(QStringLiteral("Tfrmbm"));
+    registerClass<Tfrmck>(QStringLiteral("Tfrmck"));
+    registerClass<Tfrmfktj>(QStringLiteral("Tfrmfktj"));
+    registerClass<Tfrmxsfs>(QStringLiteral("Tfrmxsfs"));
 }
 
 } // namespace vestra

@@ -1,0 +1,36 @@
+#include "ufrmck.h"
+
+namespace vestra {
+
+namespace {
+
+const QString Subject = QStringLiteral("仓库编号");
+
+} // namespace
+
+Tfrmck::Tfrmck(QWidget *parent)
+    : TfrmCodeTable(
+          {
+              .formNo = QStringLiteral("frmck"),
+              .caption = QStringLiteral("仓库"),
+              .mastSql = QStringLiteral("select * from ck"),
+              .searchSql = QStringLiteral("select dh,mc from ck"),
+              .duplicateMessage = QStringLiteral("仓库编号己存在，请选择其它编号！"),
+              .useChecks = {{QStringLiteral("select ckdh from rkdzb where ckdh=%1"), CodeInUseMessage(Subject, QStringLiteral("入库单"))},
+                            {QStringLiteral("select ckdh from xsdzb where ckdh=%1"), CodeInUseMessage(Subject, QStringLiteral("销售单"))},
+                            {QStringLiteral("select ckdh1,ckdh2 from dbdzb where ckdh1=%1 or ckdh2=%1"),
+                             CodeInUseMessage(Subject, QStringLiteral("调拨单"))},
+                            {QStringLiteral("select ckdh from cpkc where ckdh=%1"), CodeInUseMessage(Subject, QStringLiteral("库存表"))}},
+              .keepRowOnDuplicate = true,
+              .lockListWhileEditing = true,
+          },
+          parent)
+{
+}
+
+QString Tfrmck::NewCode()
+{
+    return {};
+}
+
+} // namespace vestra
