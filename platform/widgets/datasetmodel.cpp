@@ -105,6 +105,11 @@ int DataSetModel::columnOfField(const QString &fieldName) const
     return -1;
 }
 
+bool DataSetModel::isCell(const QModelIndex &index) const
+{
+    return index.isValid() && index.model() == this && index.row() < m_rowCount && index.column() < columnCount();
+}
+
 int DataSetModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rowCount;
@@ -140,7 +145,7 @@ QVariant DataSetModel::displayData(int row, int column) const
 
 QVariant DataSetModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isCell(index))
         return {};
     const db::Field *field = fieldAt(index.column());
     if (!field)
@@ -201,7 +206,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isCell(index))
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     const db::Field *field = fieldAt(index.column());
@@ -219,7 +224,7 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 // validation errors are the caller's to show.
 bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!isCell(index))
         return false;
     if (!(flags(index) & Qt::ItemIsEditable))
         return false;

@@ -84,6 +84,7 @@ private:
     void stateChanged(db::DataSetState state) override;
     void dataSetDestroyed() override;
 
+    bool isCell(const QModelIndex &index) const;
     void resolveColumns();
     QVariant displayData(int row, int column) const;
     QVariant lookupText(const DataSetColumn &spec, const QVariant &key) const;
