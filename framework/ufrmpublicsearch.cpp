@@ -215,10 +215,8 @@ TfrmPublicSearch::TfrmPublicSearch(QWidget *parent)
     connect(search, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnSearchClick(); }); });
     connect(ok, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnOKClick(); }); });
     connect(cancel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCancelClick(); }); });
-    connect(m_value, &QLineEdit::textEdited, this, [this] {
-        if (m_value->hasFocus())
-            forms::runGuarded([this] { LocateTypedValue(); });
-    });
+    // Typing (not a text set by the program) finds the row as it goes.
+    connect(m_value, &QLineEdit::textEdited, this, [this] { forms::runGuarded([this] { LocateTypedValue(); }); });
     connect(m_grid, &QAbstractItemView::doubleClicked, this,
             [this] { forms::runGuarded([this] { DBGrid1DblClick(); }); });
 }
@@ -252,13 +250,14 @@ void TfrmPublicSearch::runStatement(const QString &condition)
     m_result->close();
     m_result->setSql(statement);
     m_result->open();
-    if (m_grid->columns().isEmpty())
+    // The first result decides the columns and the field box.
+    if (m_field->count() == 0)
         buildColumns();
 }
 
 void TfrmPublicSearch::buildColumns()
 {
-    m_field->clear();
+    m_grid->clearColumns();
     for (const db::Field *field : m_result->fields()) {
         widgets::DBGridColumn *column = m_grid->addColumn(field->name());
         column->setCaption(field->name());
@@ -274,7 +273,8 @@ QString TfrmPublicSearch::expressionOfCaption(const QString &caption) const
     // The translated statement names every item by its caption: the item
     // aliased so is the expression, however the base statement named it.
     const QString translated = CaptionSelect(m_baseSql);
-    for (const QString &alias : {caption, QLatin1Char('"') + caption + QLatin1Char('"')}) {
+    const QString quoted = QLatin1Char('"') + caption + QLatin1Char('"');
+    for (const QString &alias : {caption, quoted}) {
         const QString expression = ColumnOfAlias(alias, translated);
         if (expression != alias)
             return expression;
