@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace vestra;
 using vestra::test::AppFixture;
@@ -278,9 +279,10 @@ void TestMainWindow::dispatcherRightsCheck()
     QVERIFY(!app.openForm(QStringLiteral("frmUsersec")));
     QCOMPARE(app.messages().texts(), QStringList({QStringLiteral("打开用户权限管理权限不足！")}));
     QCOMPARE(app.messages().shown().first().caption, QStringLiteral("提示"));
-    // A right that is off is no right; the check is the user's own row.
+    // A right that is off is no right; the check is the user's own row, not
+    // his group's (group 0001 may open it).
     grant(QStringLiteral("clerk"), QStringLiteral("frmUsersec"), 0);
-    grant(QStringLiteral("0001"), QStringLiteral("frmUsersec"));
+    exec(QStringLiteral("update ygda set groupno='0001' where dh='clerk'"));
     app.messages().clear();
     QVERIFY(!app.openForm(QStringLiteral("frmUsersec")));
     QCOMPARE(app.messages().texts(), QStringList({QStringLiteral("打开用户权限管理权限不足！")}));
@@ -580,7 +582,6 @@ void TestMainWindow::systemStartDate()
     QCOMPARE(SystemStartDate, expected);
     QVERIFY(app.messages().shown().isEmpty());
     QVERIFY(!ComputerName.isEmpty());
-    app.mainWindow().Timer1->timeout();
     QCOMPARE(app.mainWindow().statusPanels.at(1)->text(), QStringLiteral("超级用户"));
     QCOMPARE(app.mainWindow().statusPanels.at(3)->text(), ComputerName);
 }
@@ -599,7 +600,7 @@ void TestMainWindow::calculator()
     const QString marker = bin.filePath(QStringLiteral("started"));
     QFile program(bin.filePath(QStringLiteral("xcalc")));
     QVERIFY(program.open(QIODevice::WriteOnly));
-    program.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toLocal8Bit());
+    program.write(QStringLiteral("#!/bin/sh\necho started > '%1'\n").arg(marker).toLocal8Bit());
     program.close();
     program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     {
