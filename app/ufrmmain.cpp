@@ -85,12 +85,25 @@ QString displayCaption(const QString &stored)
     return stored.trimmed();
 }
 
-// Long time format of the workstation, without the time zone Qt adds.
+// The workstation's formats; a workstation set to another language gets the
+// Chinese ones, as the rest of the interface is Chinese.
+QLocale clockLocale()
+{
+    const QLocale system = QLocale::system();
+    return system.language() == QLocale::Chinese ? system : QLocale(QLocale::Chinese, QLocale::China);
+}
+
+QString shortDateText(const QDate &date)
+{
+    return clockLocale().toString(date, QLocale::ShortFormat);
+}
+
+// The long time format without the time zone Qt adds to it.
 QString longTimeText(const QTime &time)
 {
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    QString format = clockLocale().timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
-    return QLocale::system().toString(time, format.trimmed());
+    return clockLocale().toString(time, format.trimmed());
 }
 
 void bringToFront(QWidget *child)
@@ -254,7 +267,7 @@ void TfrmMain::Timer1Timer()
     const QDateTime now = QDateTime::currentDateTime();
     statusPanels[1]->setText(CurrentUserName);
     statusPanels[3]->setText(ComputerName);
-    statusPanels[5]->setText(QLocale::system().toString(now.date(), QLocale::ShortFormat));
+    statusPanels[5]->setText(shortDateText(now.date()));
     statusPanels[7]->setText(longTimeText(now.time()));
 }
 

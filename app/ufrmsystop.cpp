@@ -221,9 +221,12 @@ QWidget *TfrmSysTop::buildProcessArea()
             flow->addWidget(button, row, 2 * step + 1, Qt::AlignCenter);
         }
     }
-    flow->setColumnStretch(6, 1);
-    layout->addLayout(flow);
-    layout->addStretch(1);
+    // The arrows take the spare width, the rows the spare height.
+    flow->setColumnStretch(2, 1);
+    flow->setColumnStretch(4, 1);
+    for (int row = 0; row < 3; ++row)
+        flow->setRowStretch(row, 1);
+    layout->addLayout(flow, 1);
     return card;
 }
 
