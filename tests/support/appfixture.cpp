@@ -3,6 +3,7 @@
 #include "common/programfolder.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
+#include "framework/udmlookup.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
 #include "platform/settings/settings.h"
@@ -39,6 +40,8 @@ AppFixture::AppFixture(const QString &backend, Options options) : d(std::make_un
     CurrentAccountSet = QStringLiteral("test");
     ConnectedOK = true;
     signInAs(QStringLiteral("admin"));
+    // The login builds the lookup module; so does the fixture.
+    createDMLookup();
 
     m_messages = std::make_unique<forms::MessageScript>();
     m_main = std::make_unique<TfrmMain>();
@@ -57,6 +60,7 @@ AppFixture::~AppFixture()
     m_main.reset();
     processEvents();
     m_messages.reset();
+    destroyDMLookup();
     destroyDMPublic();
     m_database.reset();
     overrideProgramDataFolder(QString());

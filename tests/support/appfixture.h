@@ -11,7 +11,7 @@
 namespace vestra::test {
 
 // The world of a window test: a fresh database on one backend, the data
-// module on it, the administrator signed in, and a main window built without
+// modules on it (DMPublic, DMLookup), the administrator signed in, and a main window built without
 // splash or login (its menu built, the window classes registered). Every
 // message box and modal run goes through messages(), so nothing blocks.
 // Connect.ini, the registry store and the data folder are private temporary
