@@ -7,7 +7,7 @@ class QTableView;
 namespace vestra {
 
 // The name of the grid export file of the query and report windows.
-inline constexpr char16_t DefaultExportFileName[] = u"DBGRIDDATA.xlsx";
+inline const QString DefaultExportFileName = QStringLiteral("DBGRIDDATA.xlsx");
 
 // Writes what a grid shows into an .xlsx workbook: row 1 the title, row 2 the
 // captions of the visible columns in the order they are shown, then one row
