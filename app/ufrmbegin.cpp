@@ -26,7 +26,10 @@ void TfrmBegin::setDisplayTime(int milliseconds)
     displayTime = milliseconds;
 }
 
-TfrmBegin::TfrmBegin(QWidget *parent) : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
+// A plain frameless dialog rather than a splash-screen window: showing one
+// of those runs pending events at once, which would connect before the
+// modal run of the splash has even started.
+TfrmBegin::TfrmBegin(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     initIcons();
     setObjectName(QStringLiteral("frmBegin"));
