@@ -4,6 +4,7 @@
 #include "common/udmpublic.h"
 #include "framework/udmlookup.h"
 #include "platform/db/connection.h"
+#include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
 #include "ufrmselectserver.h"
 #include <QApplication>
@@ -242,11 +243,19 @@ void Tfrmlogin::reject()
 void Tfrmlogin::BtnSelServerClick()
 {
     const QString previous = CurrentConnectionString;
+    const QString previousAccountSet = CurrentAccountSet;
+    const QString previousDatabase = CurrentDatabase;
     CurrentConnectionString.clear();
     ChooseConnectionProfile();
     if (CurrentConnectionString.isEmpty()) {
         // Nothing chosen: the connection in use stays, and so does its string.
         CurrentConnectionString = previous;
+    } else if (!forms::CloseAllMdiChildren()) {
+        // At a re-login, open windows work on the old connection: they close
+        // before it goes. One that refuses (an edit kept) keeps it in use.
+        CurrentConnectionString = previous;
+        CurrentAccountSet = previousAccountSet;
+        CurrentDatabase = previousDatabase;
     } else if (DMPublic) {
         // Reconnect with the chosen string itself (the default profile of the
         // file may be another one). A failure leaves no working connection:

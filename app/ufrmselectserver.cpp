@@ -57,7 +57,7 @@ TfrmSelectServer::TfrmSelectServer(QWidget *parent) : QDialog(parent)
     ListView1->setHeaderLabels({QStringLiteral("服务器"), QStringLiteral("帐套名称"), QStringLiteral("数据库"),
                                 QStringLiteral("默认"), QStringLiteral("连接串")});
     ListView1->header()->setStretchLastSection(false);
-    ListView1->setColumnWidth(ServerColumn, 100);
+    ListView1->setColumnWidth(ServerColumn, 130); // wide enough for "host:port"
     ListView1->setColumnWidth(AccountSetColumn, 150);
     ListView1->setColumnWidth(DefaultColumn, 60);
     ListView1->setColumnHidden(DatabaseColumn, true);

@@ -13,8 +13,10 @@
 #include "common/udmpublic.h"
 #include "platform/forms/messages.h"
 #include "platform/settings/settings.h"
+#include "tests/support/appfixture.h"
 #include "tests/support/testdb.h"
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -82,6 +84,16 @@ QList<Attendance> attendanceOf(db::Connection &connection, const QString &userNo
         rows.append({q.value(0).toString(), q.value(1).toString()});
     return rows;
 }
+
+// A window that refuses to close while it holds an edit.
+class EditingWindow : public TfrmBase {
+public:
+    EditingWindow() : TfrmBase(QStringLiteral("frmEditing")) {}
+    bool keepEdit = true;
+
+protected:
+    void FormCloseQuery(bool &canClose) override { canClose = !keepEdit; }
+};
 
 void pinClock(const QString &at)
 {
@@ -328,6 +340,51 @@ private Q_SLOTS:
         QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(QLatin1Char('\n'))));
         QVERIFY(ConnectedOK);
         QCOMPARE(CurrentUserName, QStringLiteral("分店员工"));
+    }
+
+    // At a re-login the open windows work on the old connection: a profile
+    // switch closes them first, and one that refuses keeps the connection
+    // (and its values) in use.
+    void switchAtReloginClosesWindowsFirst()
+    {
+        test::AppFixture app(QStringLiteral("sqlite"));
+        test::TestDatabase branch(QStringLiteral("sqlite"));
+        ConnectProfile other;
+        other.accountSetName = QStringLiteral("分店");
+        other.serverName = QStringLiteral(".");
+        other.databaseName = QStringLiteral("branch");
+        other.setConnectionString(branch.connectionString());
+        QVERIFY(ConnectProfileFile().rewrite({other}));
+        const QString before = DMPublic->ADCNN->connectionString();
+        CurrentConnectionString = before;
+        CurrentAccountSet = QStringLiteral("总店");
+
+        QPointer<EditingWindow> editing = new EditingWindow;
+        forms::ShowAsMdiChild(editing);
+        auto chooseBranch = [](QDialog &window) {
+            auto &select = dynamic_cast<TfrmSelectServer &>(window);
+            select.ListView1->setCurrentItem(select.ListView1->topLevelItem(0));
+            select.BtnSelect->click();
+        };
+        Tfrmlogin dialog(&app.mainWindow());
+        dialog.show();
+
+        app.messages().onModal(chooseBranch);
+        dialog.BtnSelServer->click();
+        test::AppFixture::processEvents();
+        QVERIFY(editing);
+        QCOMPARE(DMPublic->ADCNN->connectionString(), before);
+        QCOMPARE(CurrentConnectionString, before);
+        QCOMPARE(dialog.accountSetPanel->text(), QStringLiteral("总店"));
+
+        editing->keepEdit = false;
+        app.messages().onModal(chooseBranch);
+        dialog.BtnSelServer->click();
+        test::AppFixture::processEvents();
+        QVERIFY(!editing);
+        QCOMPARE(DMPublic->ADCNN->connectionString(), branch.connectionString());
+        QCOMPARE(dialog.accountSetPanel->text(), QStringLiteral("分店"));
+        QVERIFY(!ConnectedOK);
     }
 
     // A fresh machine: no connect.ini, so the start-up connection fails and
