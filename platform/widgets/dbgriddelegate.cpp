@@ -39,6 +39,23 @@ QAction *addEllipsisButton(QLineEdit *edit)
 
 } // namespace
 
+const QStaticText &TextRunCache::run(const QString &text, const QFont &font)
+{
+    if (font != m_font) {
+        m_runs.clear();
+        m_font = font;
+    }
+    auto it = m_runs.find(text);
+    if (it != m_runs.end())
+        return *it;
+    if (m_runs.size() >= Capacity)
+        m_runs.clear(); // a long scroll through new values: start again
+    QStaticText run(text);
+    run.setTextFormat(Qt::PlainText);
+    run.prepare(QTransform(), font);
+    return *m_runs.insert(text, run);
+}
+
 DBGridDelegate::DBGridDelegate(DBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
 void DBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -51,7 +68,7 @@ void DBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     paintText(painter, option, index);
 }
 
-// The fast path: one data() call per cell and one text run.
+// The fast path: two data() calls per cell and one laid-out text run.
 void DBGridDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool selected = option.state & QStyle::State_Selected;
@@ -63,15 +80,22 @@ void DBGridDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &op
     else if (option.features & QStyleOptionViewItem::Alternate)
         painter->fillRect(option.rect, option.palette.brush(group, QPalette::AlternateBase));
 
-    QString text = index.data(Qt::DisplayRole).toString();
+    const QString text = index.data(Qt::DisplayRole).toString();
     if (!text.isEmpty()) {
         const QRect area = option.rect.adjusted(TextMargin, 0, -TextMargin, 0);
-        const QFontMetrics &metrics = option.fontMetrics;
-        if (metrics.horizontalAdvance(text) > area.width())
-            text = metrics.elidedText(text, Qt::ElideRight, area.width());
         const int alignment = index.data(Qt::TextAlignmentRole).toInt();
         painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(area, alignment | Qt::TextSingleLine, text);
+        const QStaticText &run = m_runs.run(text, option.font);
+        const QSizeF size = run.size();
+        if (size.width() > area.width()) {
+            const QString elided = option.fontMetrics.elidedText(text, Qt::ElideRight, area.width());
+            painter->drawText(area, (alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft | Qt::TextSingleLine,
+                              elided);
+        } else {
+            const qreal x = (alignment & Qt::AlignRight) ? area.right() + 1 - size.width() : area.left();
+            const qreal y = area.top() + (area.height() - size.height()) / 2;
+            painter->drawStaticText(QPointF(x, y), run);
+        }
     }
     if (option.state & QStyle::State_HasFocus) {
         QColor frame = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Highlight);

@@ -1,9 +1,25 @@
 #pragma once
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 namespace vestra::widgets {
 
 class DBGrid;
+
+// Laid-out text of the cells painted lately. Grids repeat their values
+// (names, colours, sizes, prices, dates), and a laid-out run draws several
+// times faster than shaping the text again.
+class TextRunCache {
+public:
+    const QStaticText &run(const QString &text, const QFont &font);
+
+private:
+    static constexpr int Capacity = 4096;
+    QHash<QString, QStaticText> m_runs;
+    QFont m_font;
+};
 
 // Paints and edits the cells of a DBGrid.
 //
@@ -32,6 +48,7 @@ protected:
 private:
     void paintText(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     DBGrid *m_grid;
+    mutable TextRunCache m_runs;
 };
 
 } // namespace vestra::widgets

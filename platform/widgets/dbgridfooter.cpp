@@ -45,16 +45,18 @@ void DBGridFooter::paintEvent(QPaintEvent *)
     const QHeaderView *header = m_grid->horizontalHeader();
     const QFontMetrics metrics = fontMetrics();
     for (int column = 0; column < m_grid->columnCount(); ++column) {
-        if (header->isSectionHidden(column) || m_grid->column(column)->footer() == DBGridColumn::Footer::None)
+        if (header->isSectionHidden(column))
             continue;
         const int x = header->sectionViewportPosition(column);
         const int w = header->sectionSize(column);
         if (x + w < 0 || x > width())
             continue;
+        // Every column's edge, so the totals stand under their columns.
         const QRect cell(x, 2, w, height() - 2);
         painter.setPen(line);
-        painter.drawLine(cell.left(), cell.top(), cell.left(), cell.bottom());
         painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+        if (m_grid->column(column)->footer() == DBGridColumn::Footer::None)
+            continue;
         QString text = m_grid->footerText(column);
         const QRect area = cell.adjusted(TextMargin, 0, -TextMargin, 0);
         if (metrics.horizontalAdvance(text) > area.width())
