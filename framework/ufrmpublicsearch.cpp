@@ -228,7 +228,8 @@ void TfrmPublicSearch::SetupSearch(const QString &caption, const QString &baseSq
     setWindowTitle(caption);
     m_baseSql = baseSql;
     m_condition.clear();
-    runStatement(QString());
+    // A statement the server rejects is shown; the dialog still opens, empty.
+    forms::runGuarded([this] { runStatement(QString()); });
 }
 
 QString TfrmPublicSearch::lastStatement() const

@@ -66,7 +66,8 @@ public:
     explicit TfrmPublicSearch(QWidget *parent = nullptr);
     ~TfrmPublicSearch() override;
 
-    // Sets the caption, remembers the base statement and shows every row.
+    // Sets the caption, remembers the base statement and shows every row
+    // (a statement the server rejects shows its error; the grid stays empty).
     void SetupSearch(const QString &caption, const QString &baseSql);
 
     db::DataSet *ResultData() const { return m_result; }

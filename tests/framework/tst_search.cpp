@@ -185,6 +185,11 @@ private Q_SLOTS:
         QVERIFY(messages.shown().isEmpty());
         // The columns are made once: a narrower result keeps them.
         QCOMPARE(grid->columns().size(), 2);
+
+        // A statement the server rejects is reported; the dialog opens empty.
+        SearchDialog broken("单位资料", "select nosuchcolumn from dw");
+        QCOMPARE(messages.shown().size(), 1);
+        QVERIFY(!broken.dialog->ResultData()->isActive());
     }
 
     void statementWithWhereAndAliases_data() { test::addBackendRows(); }
