@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QTimer>
@@ -111,6 +112,18 @@ void TfrmSelectServer::showEvent(QShowEvent *event)
         BtnNew->setFocus();
     else
         ListView1->setFocus();
+}
+
+void TfrmSelectServer::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (auto *button = qobject_cast<QToolButton *>(focusWidget()))
+        button->click();
+    else if (focusWidget() == ListView1)
+        BtnSelect->click();
 }
 
 // Fills the list from connect.ini and selects the default profile (the first

@@ -35,6 +35,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Enter presses the focused button, or 选择 from the list.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void loadList();

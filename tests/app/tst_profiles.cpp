@@ -181,9 +181,11 @@ private Q_SLOTS:
         for (int record = 0; record < 3; ++record)
             QCOMPARE(connectionFieldOf(marked, record), connectionFieldOf(before, record));
 
-        // Select on the third takes the first record of the same server and database.
+        // Select (Enter in the list) on the third takes the first record of
+        // the same server and database.
         list->setCurrentItem(list->topLevelItem(2));
-        window.BtnSelect->click();
+        QCOMPARE(window.focusWidget(), list);
+        QTest::keyClick(list, Qt::Key_Return);
         QVERIFY(!window.isVisible());
         QCOMPARE(window.result(), int(QDialog::Accepted));
         QCOMPARE(CurrentConnectionString, shopB);
@@ -327,12 +329,11 @@ private Q_SLOTS:
 
     // On a server: an empty database gets the tables (password asked once),
     // a database with tables is only tested.
-    void serverDatabase_data() { test::addBackendRows(); }
     void serverDatabase()
     {
-        QFETCH(QString, backend);
-        if (backend != QLatin1String("postgresql"))
-            QSKIP("needs a PostgreSQL server");
+        if (qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
+            QSKIP("needs a PostgreSQL server (VESTRA_TEST_PG)");
+        const QString backend = QStringLiteral("postgresql");
         test::TestDatabase empty(backend, test::Schema::Empty);
         test::TestDatabase full(backend);
 
