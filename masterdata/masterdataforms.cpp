@@ -4,9 +4,14 @@
 #include "ufrmbm.h"
 #include "ufrmck.h"
 #include "ufrmcm.h"
+#include "ufrmcplb.h"
+#include "ufrmcsda.h"
 #include "ufrmdw.h"
 #include "ufrmfktj.h"
+#include "ufrmgsda.h"
+#include "ufrmkhda.h"
 #include "ufrmxsfs.h"
+#include "ufrmygda.h"
 #include "ufrmys.h"
 
 namespace vestra {
@@ -30,6 +35,11 @@ void RegisterMasterDataForms()
     registerClass<Tfrmck>(QStringLiteral("Tfrmck"));
     registerClass<Tfrmfktj>(QStringLiteral("Tfrmfktj"));
     registerClass<Tfrmxsfs>(QStringLiteral("Tfrmxsfs"));
+    registerClass<Tfrmcplb>(QStringLiteral("Tfrmcplb"));
+    registerClass<Tfrmkhda>(QStringLiteral("Tfrmkhda"));
+    registerClass<Tfrmcsda>(QStringLiteral("Tfrmcsda"));
+    registerClass<Tfrmygda>(QStringLiteral("Tfrmygda"));
+    registerClass<Tfrmgsda>(QStringLiteral("Tfrmgsda"));
 }
 
 } // namespace vestra

@@ -1,0 +1,31 @@
+#pragma once
+#include "framework/ufrmsingle.h"
+#include <QHash>
+
+namespace vestra::widgets {
+class DBTextEdit;
+}
+
+namespace vestra {
+
+// The company's own record (gsda), normally one row: every row is shown,
+// whatever its use flag. There is nothing to search; a code that exists
+// already is refused by the table's key when the row is saved.
+class Tfrmgsda : public TfrmSingle {
+    Q_OBJECT
+public:
+    explicit Tfrmgsda(QWidget *parent = nullptr);
+
+    // The labels keep their own captions rather than the dictionary's.
+    QString LabelCaption(QLabel *label) const override;
+
+    // The editor of a field of MastData ("dh", "mc", …), or null.
+    widgets::DBTextEdit *editor(const QString &fieldName) const { return m_editors.value(fieldName); }
+
+private:
+    void buildContent();
+
+    QHash<QString, widgets::DBTextEdit *> m_editors;
+};
+
+} // namespace vestra
