@@ -7,6 +7,7 @@
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbgrid.h"
 #include "uformregistry.h"
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -119,8 +120,10 @@ Tfrmorderquery::Tfrmorderquery(const QString &formName, QWidget *parent)
     // Over the footer row at the left; the base's resize rule sets its height.
     cxTxtHJ = new QLabel(QStringLiteral("合计:"), DGmaster);
     cxTxtHJ->setObjectName(QStringLiteral("cxTxtHJ"));
+    cxTxtHJ->adjustSize();
     cxTxtHJ->move(8, 0);
     cxTxtHJ->raise();
+    DGmaster->installEventFilter(this); // the caption follows the grid's height
 
     DSMaster = new db::DataSource(nullptr, this);
     DSMaster->setObjectName(QStringLiteral("DSMaster"));
@@ -137,6 +140,13 @@ Tfrmorderquery::Tfrmorderquery(const QString &formName, QWidget *parent)
 }
 
 Tfrmorderquery::~Tfrmorderquery() = default;
+
+bool Tfrmorderquery::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DGmaster && event->type() == QEvent::Resize)
+        FormResize();
+    return TfrmBase::eventFilter(watched, event);
+}
 
 void Tfrmorderquery::FormCreate()
 {

@@ -90,6 +90,7 @@ public:
 protected:
     void FormCreate() override;
     void FormClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildColumns();
