@@ -417,13 +417,16 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
     db::DataSet *ds = dataSet();
     if (m_followingDataSet || !current.isValid() || !ds || !ds->isActive() || ds->currentRow() == current.row())
         return;
-    // Leaving a row posts it (or cancels an untouched new one); a refused post
+    // Leaving a row posts it (or cancels an untouched new one, which moves
+    // the rows under it: the target is held by its bookmark). A refused post
     // keeps the dataset where it was, and the grid goes back there.
-    const int row = current.row();
-    forms::runGuarded([&] { ds->setCurrentRow(row); });
-    if (ds->currentRow() != row && ds->currentRow() >= 0)
+    const db::Bookmark target = ds->bookmarkAt(current.row());
+    forms::runGuarded([&] { ds->gotoBookmark(target); });
+    if (ds->bookmark() != target && ds->currentRow() >= 0)
         QMetaObject::invokeMethod(
             this, [this] { if (dataSet()) onDataSetCursor(dataSet()->currentRow()); }, Qt::QueuedConnection);
+    else if (ds->currentRow() != currentIndex().row())
+        onDataSetCursor(ds->currentRow());
 }
 
 void DBGrid::onDataSetCursor(int row)

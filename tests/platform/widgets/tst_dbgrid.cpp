@@ -312,6 +312,15 @@ private Q_SLOTS:
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(1, 1)).center());
         QCOMPARE(f.lines.currentRow(), 1);
         QCOMPARE(grid.selectedRows(), QList<int>{1});
+
+        // Clicking below an untouched new row drops that row and lands on the
+        // record that was clicked, not on the one that moved up into its place.
+        f.lines.insert();
+        QCOMPARE(f.lines.recordCount(), 5);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(3, 1)).center());
+        QCOMPARE(f.lines.recordCount(), 4);
+        QCOMPARE(f.lines.fieldByName("item")->asString(), QString("P004"));
+        QCOMPARE(grid.currentIndex().row(), f.lines.currentRow());
     }
 
     void editingWritesThroughTheDataSet_data() { test::addBackendRows(); }
