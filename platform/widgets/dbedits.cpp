@@ -205,6 +205,14 @@ void DBTextEdit::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
+// A window may switch its data source's auto-edit without a state change:
+// the read-only state is decided again before the user can type.
+void DBTextEdit::focusInEvent(QFocusEvent *event)
+{
+    updateEditing();
+    QLineEdit::focusInEvent(event);
+}
+
 void DBTextEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
@@ -296,6 +304,12 @@ void DBMemo::keyPressEvent(QKeyEvent *event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void DBMemo::focusInEvent(QFocusEvent *event)
+{
+    updateEditing();
+    QPlainTextEdit::focusInEvent(event);
 }
 
 void DBMemo::focusOutEvent(QFocusEvent *event)
@@ -457,6 +471,12 @@ void DBDateEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDateEdit::keyPressEvent(event);
+}
+
+void DBDateEdit::focusInEvent(QFocusEvent *event)
+{
+    updateEditing();
+    QDateEdit::focusInEvent(event);
 }
 
 void DBDateEdit::focusOutEvent(QFocusEvent *event)

@@ -142,6 +142,12 @@ private Q_SLOTS:
         QCOMPARE(f.stored("mc", "A01").toString(), QString("衬衫X"));
         QCOMPARE(f.stored("bz", "A01").toString(), QString("第一行，加长"));
         QVERIFY(name.isReadOnly());
+
+        // Auto-edit switched on by the window takes effect when the box is entered.
+        f.source.setAutoEdit(true);
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QApplication::sendEvent(&name, &focusIn);
+        QVERIFY(!name.isReadOnly());
     }
 
     void checkBoxShowsNullUncheckedAndWritesAtOnce_data() { test::addBackendRows(); }
