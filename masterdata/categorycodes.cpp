@@ -1,0 +1,232 @@
+#include "categorycodes.h"
+#include "common/dbhelpers.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/forms/messages.h"
+
+#include <QHash>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+
+namespace vestra {
+
+namespace {
+
+using db::QuotedStr;
+
+bool isDigits(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QString goneMessage(const QString &code)
+{
+    return QStringLiteral("类别%1已不存在，可能已被其他用户删除。").arg(code);
+}
+
+bool categoryExists(const QString &code)
+{
+    return !OpenSql(QStringLiteral("select dh from cplb where dh=") + QuotedStr(code))->isEmpty();
+}
+
+} // namespace
+
+int CategoryLevel(const QString &code)
+{
+    return int(code.size()) / CategorySegmentLength;
+}
+
+QString ParentCategoryCode(const QString &code)
+{
+    return code.left(qMax(0, int(code.size()) - CategorySegmentLength));
+}
+
+QString CategoryNodeText(const QString &name, const QString &code)
+{
+    return name + QStringLiteral("(#") + code + QLatin1Char(')');
+}
+
+QString HighestCategoryCodeSql(int level, const QString &prefix)
+{
+    const QString select = QStringLiteral("select max(dh) as maxdh from cplb where cs = ") + QString::number(level);
+    if (level <= 1)
+        return select;
+    return select + QStringLiteral(" and dh like ") + QuotedStr(prefix + QLatin1Char('%'));
+}
+
+QString NextCategoryCode(const QString &prefix, const QString &highest)
+{
+    const QString last = highest.trimmed();
+    if (last.isEmpty())
+        return prefix + QStringLiteral("001");
+    const QString segment = last.right(CategorySegmentLength);
+    if (!isDigits(segment))
+        throw CategoryRefused(QStringLiteral("类别代号%1不是数字，不能生成新的类别代号！").arg(last));
+    const int number = segment.toInt();
+    // Three digits per level: after 999 the next code would take four and
+    // read as a code of the level below.
+    if (number >= 999) {
+        throw CategoryRefused(prefix.isEmpty()
+                                  ? QStringLiteral("一级类别的代号已用到999，不能再增加一级类别！")
+                                  : QStringLiteral("类别%1下的代号已用到999，不能再增加类别！").arg(prefix));
+    }
+    return prefix + QStringLiteral("%1").arg(number + 1, CategorySegmentLength, 10, QLatin1Char('0'));
+}
+
+CategoryEntry PrepareCategoryEntry(CategoryMode mode, const QString &currentCode)
+{
+    CategoryEntry entry;
+    entry.mode = mode;
+    if (currentCode.isEmpty() && mode != CategoryMode::Add)
+        throw CategoryRefused(QStringLiteral("请先选择一个类别！"));
+
+    if (mode == CategoryMode::Chg) {
+        const auto row = OpenSql(QStringLiteral("select mc,isnull(Flag,0) as flag  from cplb where dh=") + QuotedStr(currentCode));
+        if (row->isEmpty())
+            throw CategoryRefused(goneMessage(currentCode));
+        entry.code = currentCode;
+        entry.level = CategoryLevel(currentCode);
+        entry.name = row->fieldByName(QStringLiteral("mc"))->asString();
+        entry.inUse = row->fieldByName(QStringLiteral("flag"))->asInteger() == 1;
+        return entry;
+    }
+
+    // Without a node the first top-level category is made: "000" stands for
+    // the current code.
+    const QString current = currentCode.isEmpty() ? QStringLiteral("000") : currentCode;
+    QString prefix;
+    if (mode == CategoryMode::Add) {
+        entry.level = CategoryLevel(current);
+        prefix = ParentCategoryCode(current);
+    } else {
+        if (CategoryLevel(current) >= CategoryMaxLevel)
+            throw CategoryRefused(QStringLiteral("类别最多只有四级，不能再增加子项！"));
+        entry.level = CategoryLevel(current) + 1;
+        prefix = current;
+    }
+    const auto highest = OpenSql(HighestCategoryCodeSql(entry.level, prefix));
+    entry.code = NextCategoryCode(prefix, highest->isEmpty() ? QString() : highest->field(0)->asString());
+    entry.inUse = true;
+    return entry;
+}
+
+void CheckCategoryName(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        throw CategoryRefused(QStringLiteral("类别名称不能为空！"));
+}
+
+void SaveCategoryEntry(const CategoryEntry &entry)
+{
+    CheckCategoryName(entry.name);
+    const QString name = QuotedStr(entry.name.trimmed());
+    const QString flag = entry.inUse ? QStringLiteral("1") : QStringLiteral("0");
+    db::Connection &connection = SharedConnection();
+
+    if (entry.mode == CategoryMode::Chg) {
+        int touched = 0;
+        {
+            db::Transaction transaction(connection);
+            touched = connection.execAffected(QStringLiteral("update cplb set mc=") + name + QStringLiteral(",Flag=") + flag
+                                              + QStringLiteral(" where dh=") + QuotedStr(entry.code));
+            transaction.commit();
+        }
+        if (touched == 0)
+            throw CategoryRefused(goneMessage(entry.code));
+        return;
+    }
+
+    // Codes are not reserved while an entry is open: another workstation may
+    // have added the same code under the same parent meanwhile.
+    try {
+        db::Transaction transaction(connection);
+        connection.exec(QStringLiteral("insert into cplb(dh,mc,cs,Flag) values(") + QuotedStr(entry.code) + QLatin1Char(',')
+                        + name + QLatin1Char(',') + QString::number(entry.level) + QLatin1Char(',') + flag
+                        + QLatin1Char(')'));
+        transaction.commit();
+    } catch (const db::DatabaseError &) {
+        if (categoryExists(entry.code))
+            throw CategoryRefused(QStringLiteral("类别代号%1已被其他用户使用，请重试。").arg(entry.code));
+        throw;
+    }
+}
+
+QString CategoryDeleteRefusal(const QString &code, const QString &nodeText)
+{
+    if (!OpenSql(QStringLiteral("select item from cpda where cplb=") + QuotedStr(code))->isEmpty())
+        return QStringLiteral("类别%1已被使用，不能删除！").arg(nodeText);
+    const auto children = OpenSql(QStringLiteral("select dh from cplb where dh like ") + QuotedStr(code + QLatin1Char('%'))
+                                  + QStringLiteral(" and dh<>") + QuotedStr(code));
+    if (!children->isEmpty())
+        return QStringLiteral("类别%1下还有子类别，不能删除！").arg(nodeText);
+    return {};
+}
+
+void DeleteCategory(const QString &code)
+{
+    db::Connection &connection = SharedConnection();
+    db::Transaction transaction(connection);
+    connection.exec(QStringLiteral("delete from cplb where dh=") + QuotedStr(code));
+    transaction.commit();
+}
+
+bool RunCategoryCommand(const std::function<void()> &command)
+{
+    return forms::runGuarded([&] {
+        try {
+            command();
+        } catch (const CategoryRefused &refusal) {
+            forms::ShowInfo(refusal.message());
+            throw db::Abort();
+        }
+    });
+}
+
+QString CategoryTreeSql()
+{
+    return QStringLiteral("select distinct left(dh,3) as dh1,substring(dh,4,3) as dh2,substring(dh,7,3) as dh3,"
+                          "substring(dh,10,3) as dh4,mc from cplb order by dh1,dh2,dh3,dh4");
+}
+
+void FillCategoryTree(QTreeWidget &tree, const QString &statement)
+{
+    tree.clear();
+    const auto rows = OpenSql(statement);
+    const db::Field *segments[] = {rows->fieldByName(QStringLiteral("dh1")), rows->fieldByName(QStringLiteral("dh2")),
+                                   rows->fieldByName(QStringLiteral("dh3")), rows->fieldByName(QStringLiteral("dh4"))};
+    const db::Field *name = rows->fieldByName(QStringLiteral("mc"));
+    // Rows come in code order, so a parent is there before its children.
+    QHash<QString, QTreeWidgetItem *> nodes;
+    for (rows->first(); !rows->eof(); rows->next()) {
+        QString code;
+        for (const db::Field *segment : segments)
+            code += segment->asString().trimmed();
+        QTreeWidgetItem *parent = nodes.value(ParentCategoryCode(code).toCaseFolded());
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree);
+        item->setText(0, CategoryNodeText(name->asString(), code));
+        item->setData(0, CategoryCodeRole, code);
+        item->setData(0, CategoryNameRole, name->asString());
+        nodes.insert(code.toCaseFolded(), item);
+    }
+}
+
+QString CategoryCodeOf(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, CategoryCodeRole).toString() : QString();
+}
+
+QString CategoryNameOf(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, CategoryNameRole).toString() : QString();
+}
+
+QTreeWidgetItem *FindCategoryNode(const QTreeWidget &tree, const QString &code)
+{
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(&tree)); *it; ++it)
+        if (CategoryCodeOf(*it).compare(code, Qt::CaseInsensitive) == 0)
+            return *it;
+    return nullptr;
+}
+
+} // namespace vestra
