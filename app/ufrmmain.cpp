@@ -128,6 +128,10 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
 {
     initIcons();
     theMainWindow = this;
+    SetFormDispatcher([](const QString &formNo) {
+        if (TfrmMain *main = TfrmMain::instance())
+            main->OpenForm(formNo);
+    });
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("衡衣服装行业管理"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
@@ -593,12 +597,6 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
-}
-
-void OpenForm(const QString &formNo)
-{
-    if (TfrmMain *main = TfrmMain::instance())
-        main->OpenForm(formNo);
 }
 
 } // namespace vestra

@@ -93,8 +93,6 @@ private:
     bool m_shown = false;
 };
 
-// The dispatcher of the main window; does nothing without one.
-void OpenForm(const QString &formNo);
 
 // The computer's name, or "Unkown" when it cannot be read.
 QString ReadComputerName();

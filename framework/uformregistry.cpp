@@ -53,4 +53,23 @@ void ClearFormClasses()
     formClasses().clear();
 }
 
+namespace {
+std::function<void(const QString &)> &formDispatcher()
+{
+    static std::function<void(const QString &)> dispatcher;
+    return dispatcher;
+}
+} // namespace
+
+void SetFormDispatcher(std::function<void(const QString &formNo)> dispatcher)
+{
+    formDispatcher() = std::move(dispatcher);
+}
+
+void OpenForm(const QString &formNo)
+{
+    if (formDispatcher())
+        formDispatcher()(formNo);
+}
+
 } // namespace vestra

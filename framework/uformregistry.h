@@ -24,4 +24,10 @@ QStringList RegisteredFormClasses();
 // Forgets every class (tests).
 void ClearFormClasses();
 
+// Opens a window by form number through the main window's dispatcher (rights
+// check, one instance, modal or MDI). Windows of every subsystem call this;
+// the main window installs the dispatcher. Without one it does nothing.
+void OpenForm(const QString &formNo);
+void SetFormDispatcher(std::function<void(const QString &formNo)> dispatcher);
+
 } // namespace vestra
