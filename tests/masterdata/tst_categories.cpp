@@ -18,6 +18,7 @@
 #include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -294,6 +295,12 @@ void TestCategories::dialogEntryAddsAndChanges()
     QCOMPARE(categories(), (QStringList{QStringLiteral("001|上装|1|1"), QStringLiteral("002|鞋类|1|1"),
                                         QStringLiteral("002001|跑鞋|2|1"), QStringLiteral("003|配饰|1|1")}));
     QCOMPARE(treeCodes(*window->TreeView1), (QStringList{"001", "002", "  002001", "003"}));
+
+    // Enter in the tree closes the window.
+    QPointer<Tfrmcplb> open = window;
+    QTest::keyClick(window->TreeView1, Qt::Key_Return);
+    AppFixture::processEvents();
+    QVERIFY(!open);
 }
 
 void TestCategories::fourLevelsAtMost()
@@ -573,6 +580,7 @@ void TestCategories::stockPickerNarrowsTheList()
     AppFixture app(backend);
     addStock();
     QPointer<Tfrmcplbsel> picker = showPicker(QStringLiteral("01"));
+    QAbstractItemModelTester modelTester(picker->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     db::DataSet &data = *picker->CpkcData;
 
     // The document's warehouse, then every warehouse, in item, size, colour order.
@@ -615,6 +623,16 @@ void TestCategories::stockPickerNarrowsTheList()
     QTest::keyClicks(picker->edtSearch, QStringLiteral("02"));
     QCOMPARE(data.currentRow(), 2);
     QCOMPARE(app.messages().texts(), QStringList());
+
+    // Column widths are kept per user under the columns' field names.
+    QCOMPARE(picker->DBGrid1->columnByField(QStringLiteral("pm"))->width(), 90);
+    picker->DBGrid1->columnByField(QStringLiteral("pm"))->setWidth(150);
+    picker->close();
+    AppFixture::processEvents();
+    QVERIFY(!picker);
+    picker = showPicker(QStringLiteral("01"));
+    QCOMPARE(picker->DBGrid1->columnByField(QStringLiteral("pm"))->width(), 150);
+    QCOMPARE(picker->DBGrid1->columnByField(QStringLiteral("tm"))->width(), 90);
     picker->close();
 }
 
