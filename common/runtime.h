@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QString>
 
+class QAbstractItemModel;
+
 namespace vestra {
 
 namespace db {
@@ -20,5 +22,8 @@ inline QDate SystemStartDate;
 // belongs to the dialog, so it turns null once the dialog is freed.
 inline QPointer<db::DataSet> PickResult;
 inline bool PickConfirmed = false;
+// The grid of the last quantity matrix that closed (row 0 sizes, column 0
+// colours, quantities as text); it belongs to the matrix window.
+inline QPointer<QAbstractItemModel> QuantityMatrix;
 
 } // namespace vestra
