@@ -262,15 +262,13 @@ void Tfrmlogin::BtnSelServerClick()
         // the login then fails on its first query.
         try {
             auto chosen = std::make_unique<db::Connection>(CurrentConnectionString);
-            bool opened = false;
             try {
                 chosen->open();
-                opened = true;
             } catch (const db::DatabaseError &) {
             }
             DMPublic->useConnection(std::move(chosen));
-            if (opened)
-                RecreateLookupModule();
+            // Always: the old module's datasets point at the connection just replaced.
+            RecreateLookupModule();
         } catch (const db::DatabaseError &) {
             if (DMPublic->ADCNN)
                 DMPublic->ADCNN->close();
