@@ -27,8 +27,9 @@ enum class SearchValueClass { None, Text, Number, Date };
 // The operators of the condition row, in the order of the operator box.
 enum class SearchOperator { Equal = 0, Greater, Less, NotEqual, Contains, Between };
 
-// The class of a result field's type; None for a type that has no class of
-// its own (the class of the previous search then stays in force).
+// The class of a result field's type: text, number (integers, floats,
+// decimals such as prices, bits) or date; None for any other type (the class
+// of the previous search then stays in force).
 SearchValueClass SearchClassOfType(db::FieldType type);
 
 // The condition text for expression E, " and E = 'v'" and so on: every text
@@ -41,8 +42,9 @@ struct SearchInputError {
 QString SearchCondition(const QString &expression, SearchValueClass valueClass, SearchOperator op,
                         const QString &value, const QString &secondValue);
 
-// The base statement with the condition: appended when the part after the
-// base statement's last FROM has a WHERE, else after " where 1=1 ".
+// The base statement with the condition: appended when the statement has a
+// WHERE of its own after its FROM (one inside brackets does not count), else
+// after " where 1=1 ".
 QString SearchStatement(const QString &baseSql, const QString &condition);
 
 // --- The general search dialog ---------------------------------------------
