@@ -65,6 +65,16 @@ void ShowFormOnRecord(const QString &formNo, const QString &keyField, const QStr
     forms::ShowModalForm(form);
 }
 
+void OpenFormOnRecord(const QString &formNo, const QString &keyField, const QString &value)
+{
+    OpenForm(formNo);
+    // The window is named after its form number; a modal one has closed again.
+    QWidget *window = forms::FindMdiChild(formNo);
+    auto *data = window ? window->findChild<db::DataSet *>(QStringLiteral("MastData")) : nullptr;
+    if (data && data->isActive() && !data->isEditing())
+        data->locate(keyField, value);
+}
+
 Tfrmorderquery::Tfrmorderquery(const QString &formName, QWidget *parent)
     : TfrmBase(formName, parent)
 {
@@ -280,7 +290,7 @@ void Tfrmorderquery::DGmasterDBTableView1DblClick()
         }
     }
     for (const Opening &opening : openings)
-        ShowFormOnRecord(QLatin1String(opening.kind->formNo), QLatin1String(opening.kind->keyField), opening.number);
+        OpenFormOnRecord(QLatin1String(opening.kind->formNo), QLatin1String(opening.kind->keyField), opening.number);
 }
 
 void Tfrmorderquery::ProductPicked() {}

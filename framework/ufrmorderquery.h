@@ -22,9 +22,15 @@ namespace vestra {
 // Opens the window of a registered class ("T" + form number) as a normal
 // (not MDI) window positioned on the record whose keyField equals the value
 // in its `MastData` dataset, runs it modally and frees it. Does nothing when
-// the class is not registered. Used by the query windows (sales documents
-// and goods receipts) and the search dialog (customers, suppliers).
+// the class is not registered. For windows opened from a modal dialog (the
+// search dialog's customers and suppliers, the pickers' products).
 void ShowFormOnRecord(const QString &formNo, const QString &keyField, const QString &value);
+
+// Opens a window by form number through the dispatcher (OpenForm: rights
+// check, one instance) and moves its `MastData` to the record whose keyField
+// equals the value, unless that window is editing. The query windows open
+// the sales documents and goods receipts of their rows so.
+void OpenFormOnRecord(const QString &formNo, const QString &keyField, const QString &value);
 
 // The ancestor of the read-only query and report windows.
 //
@@ -74,7 +80,8 @@ public:
     virtual void BtnPrintClick();
     virtual void BtnCloseClick();
     // Opens the sales document or goods receipt whose number the current row
-    // shows (columns captioned …销售单号… / …入库单号…).
+    // shows (columns captioned …销售单号… / …入库单号…) through OpenForm,
+    // on that number (OpenFormOnRecord).
     virtual void DGmasterDBTableView1DblClick();
     // A product dialog reported back; empty in the base.
     virtual void ProductPicked();

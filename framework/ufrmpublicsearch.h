@@ -87,7 +87,7 @@ public:
     void LocateTypedValue();
     // The grid's double-click: when the caption names 厂商 or 客户, the
     // supplier (frmcsda) or customer (frmkhda) window on the partner whose
-    // code is the row's first column (ShowFormOnRecord; nothing happens
+    // code is the row's first column (ShowFormOnRecord, modally; nothing happens
     // while those windows are not registered).
     virtual void DBGrid1DblClick();
 

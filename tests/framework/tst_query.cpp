@@ -1,6 +1,7 @@
 #include "common/captions.h"
 #include "common/exportgrid.h"
 #include "common/runtime.h"
+#include "formfixtures.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmorderquery.h"
 #include "platform/db/connection.h"
@@ -185,31 +186,37 @@ private Q_SLOTS:
         QVERIFY(messages.shown().isEmpty());
     }
 
-    // A double-click opens the sales document of the row's number, modally,
-    // positioned on it; without the window class nothing happens.
+    // A double-click opens the sales document of the row's number through
+    // the dispatcher and moves it to that number; with no such window
+    // nothing happens.
     void doubleClickOpensDocument()
     {
         SharedDataModule data("sqlite");
         forms::MessageScript messages;
-        const QString head = "select item as cxxsdh, ckdh as ckmc from cpkc";
+        MdiFrame frame;
         VESTRA_TRY(data.connection().exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl) values ('01','A2','999','999',1)"));
-
-        Tfrmorderquery *window = searchWindow(head, QString());
-        window->DGmasterDBTableView1DblClick();
-        QVERIFY(messages.modalRuns().isEmpty());
-
-        RegisterFormClass("Tfrmxsd", [](QWidget *) -> TfrmBase * { return CreateForm<FakeSalesWindow>(); });
-        QString shown;
-        messages.onModal([&](QDialog &host) {
-            auto *document = host.findChild<FakeSalesWindow *>();
-            QVERIFY(document);
-            shown = document->findChild<db::DataSet *>("MastData")->fieldByName("xsdh")->asString();
-            host.reject();
+        QStringList dispatched;
+        SetFormDispatcher([&](const QString &formNo) {
+            dispatched.append(formNo);
+            if (formNo == "frmxsd" && !forms::FindMdiChild(formNo))
+                forms::ShowAsMdiChild(CreateForm<FakeSalesWindow>());
         });
+
+        Tfrmorderquery *window = searchWindow("select ckdh as ckmc, item as cxxsdh from cpkc", QString());
         window->DGmasterDBTableView1DblClick();
-        QCOMPARE(messages.modalRuns().size(), 1);
-        QCOMPARE(shown, QString("A2"));
-        ClearFormClasses();
+        QCOMPARE(dispatched, QStringList({"frmxsd"}));
+        auto *document = dynamic_cast<TfrmBase *>(forms::FindMdiChild("frmxsd"));
+        QVERIFY(document);
+        QCOMPARE(document->findChild<db::DataSet *>("MastData")->fieldByName("xsdh")->asString(), QString("A2"));
+
+        // A receipt number: no receipt window, nothing moves.
+        window->MemoMaster->setPlainText("select item as rkdh from cpkc");
+        window->BtnSearchClick();
+        window->DGmasterDBTableView1DblClick();
+        QCOMPARE(dispatched, QStringList({"frmxsd", "frmrkd"}));
+        QVERIFY(messages.shown().isEmpty());
+        SetFormDispatcher(nullptr);
+        closeAndFree(document);
         closeAndFree(window);
     }
 

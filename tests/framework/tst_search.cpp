@@ -1,4 +1,5 @@
 #include "common/runtime.h"
+#include "framework/uformregistry.h"
 #include "framework/ufrmordersearch.h"
 #include "framework/ufrmpublicsearch.h"
 #include "platform/db/connection.h"
@@ -310,6 +311,40 @@ private Q_SLOTS:
         QCOMPARE(PickResult->field(0)->asString(), QString("004"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!PickResult); // freed with its dialog, never dangling
+    }
+
+    // A double-click in the supplier search shows the supplier window on
+    // that supplier, modally; other searches open nothing.
+    void doubleClickShowsPartner()
+    {
+        SharedDataModule data("sqlite");
+        db::Connection &c = data.connection();
+        VESTRA_TRY(c.exec("insert into khcsda (khcsdh,khcsflag,mc) values ('S01','2','华南布业')"));
+        VESTRA_TRY(c.exec("insert into khcsda (khcsdh,khcsflag,mc) values ('S02','2','东方鞋材')"));
+        forms::MessageScript messages;
+        RegisterFormClass("Tfrmcsda", [](QWidget *) -> TfrmBase * {
+            auto *window = CreateForm<TfrmBase>(QStringLiteral("frmcsda"));
+            auto *rows = new db::DataSet(DMPublic->ADCNN, window);
+            rows->setObjectName("MastData");
+            rows->setSql("select khcsdh as csdh, mc from khcsda where khcsflag='2'");
+            rows->open();
+            return window;
+        });
+        QString shown;
+        messages.onModal([&](QDialog &host) {
+            shown = host.findChild<db::DataSet *>("MastData")->fieldByName("csdh")->asString();
+            host.reject();
+        });
+
+        SearchDialog units("单位资料", "select dh,mc from dw");
+        units.dialog->DBGrid1DblClick();
+        QVERIFY(messages.modalRuns().isEmpty());
+
+        SearchDialog suppliers("厂商资料查询", "select khcsdh as csdh,mc,gj,address,tel,fax from khcsda where khcsflag = 2 ");
+        suppliers.dialog->ResultData()->last();
+        suppliers.dialog->DBGrid1DblClick();
+        QCOMPARE(shown, QString("S02"));
+        ClearFormClasses();
     }
 
     // Typing in the value box goes to the first row where some field equals
