@@ -3,6 +3,7 @@
 #include "framework/ufrmbase.h"
 #include "ufrmbm.h"
 #include "ufrmck.h"
+#include "ufrmcmyszsz.h"
 #include "ufrmcm.h"
 #include "ufrmcplb.h"
 #include "ufrmcsda.h"
@@ -40,6 +41,7 @@ void RegisterMasterDataForms()
     registerClass<Tfrmcsda>(QStringLiteral("Tfrmcsda"));
     registerClass<Tfrmygda>(QStringLiteral("Tfrmygda"));
     registerClass<Tfrmgsda>(QStringLiteral("Tfrmgsda"));
+    registerClass<TfrmCMYSZSZ>(QStringLiteral("TfrmCMYSZSZ"));
 }
 
 } // namespace vestra

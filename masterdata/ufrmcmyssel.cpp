@@ -1,0 +1,176 @@
+#include "ufrmcmyssel.h"
+#include "common/dbhelpers.h"
+#include "common/runtime.h"
+#include "framework/udmlookup.h"
+#include "platform/db/dataset.h"
+#include "platform/forms/messages.h"
+#include "quantitygrid.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace vestra {
+
+namespace {
+
+constexpr int QuantityColumnWidth = 58;
+constexpr int TotalColumnWidth = 68;
+constexpr int RowHeight = 26;
+
+// The names of a group's members, in the order the database returns them;
+// a code the lookup does not know gives an empty name.
+QStringList memberNames(const QString &kind, const QString &group, db::DataSet *lookup)
+{
+    QStringList names;
+    const auto members = OpenSql(QStringLiteral("select * from cmyszcb where flag = %1 and zdh=").arg(kind) + db::QuotedStr(group));
+    for (members->first(); !members->eof(); members->next()) {
+        const QString code = members->fieldByName(QStringLiteral("cmysdh"))->asString();
+        names << (lookup ? TDMLookup::NameOfCode(lookup, code) : QString());
+    }
+    return names;
+}
+
+} // namespace
+
+TfrmCMYSSel::TfrmCMYSSel(QWidget *parent) : TfrmBase(QStringLiteral("frmCMYSSel"), parent)
+{
+    setWindowTitle(QStringLiteral("尺码颜色选择"));
+    Grid = new QuantityGridModel(this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Matrix = new QuantityMatrixViewModel(Grid, this);
+    buildContent();
+    resize(360, 220);
+}
+
+TfrmCMYSSel::~TfrmCMYSSel()
+{
+    // The table goes before the models it shows.
+    delete StringGrid1;
+}
+
+void TfrmCMYSSel::buildContent()
+{
+    StringGrid1 = new QuantityGridView(this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setModel(Matrix);
+    StringGrid1->horizontalHeader()->setDefaultSectionSize(QuantityColumnWidth);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(RowHeight);
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setMinimumWidth(72);
+
+    lblHint = new QLabel(QStringLiteral("输入数字即为数量；回车移到下一格，方向键移动，Delete 清除所选格子"), this);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setStyleSheet(QStringLiteral("color: #666;"));
+
+    BtnOK = new QPushButton(QStringLiteral("确 定(&Y)"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setAutoDefault(false);
+    BtnCancel = new QPushButton(QStringLiteral("取 消(&C)"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel->setAutoDefault(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(lblHint, 1);
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(StringGrid1, 1);
+    layout->addLayout(buttons);
+
+    connect(BtnOK, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnOKClick(); }); });
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCancelClick(); }); });
+    // After the last cell, Enter goes on to 确定 (a second Enter confirms).
+    connect(StringGrid1, &QuantityGridView::endReached, this, [this] { BtnOK->setFocus(); });
+}
+
+void TfrmCMYSSel::Setup(const QString &sizeGroup, const QString &colourGroup)
+{
+    TDMLookup *lookup = DMLookup;
+    Grid->setHeads(memberNames(QStringLiteral("1"), sizeGroup, lookup ? lookup->ADOCM : nullptr),
+                   memberNames(QStringLiteral("2"), colourGroup, lookup ? lookup->ADOYS : nullptr));
+    QHeaderView *columns = StringGrid1->horizontalHeader();
+    for (int column = 0; column < Matrix->columnCount(); ++column) {
+        const QString head = Matrix->headerData(column, Qt::Horizontal).toString();
+        const int fitted = columns->fontMetrics().horizontalAdvance(head) + 18;
+        const int base = Matrix->isTotalColumn(column) ? TotalColumnWidth : QuantityColumnWidth;
+        columns->resizeSection(column, std::max(base, fitted));
+    }
+    fitToContent();
+    if (Grid->sizeCount() > 0 && Grid->colourCount() > 0) {
+        StringGrid1->setCurrentIndex(Matrix->index(0, 0));
+        if (!(Matrix->flags(Matrix->index(0, 0)) & Qt::ItemIsEditable))
+            StringGrid1->moveToNextCell();
+    }
+    StringGrid1->setFocus();
+}
+
+void TfrmCMYSSel::fitToContent()
+{
+    const QHeaderView *columns = StringGrid1->horizontalHeader();
+    const QHeaderView *rows = StringGrid1->verticalHeader();
+    const int frame = StringGrid1->frameWidth() * 2;
+    const int gridWidth = rows->sizeHint().width() + columns->length() + frame + 2;
+    const int gridHeight = columns->sizeHint().height() + rows->length() + frame + 2;
+    const QMargins margins = layout()->contentsMargins();
+    const int extraHeight = margins.top() + margins.bottom() + layout()->spacing() + BtnOK->sizeHint().height();
+    QSize wanted(gridWidth + margins.left() + margins.right(), gridHeight + extraHeight);
+    // No wider than the hint and buttons need at least, no larger than the screen allows.
+    wanted.setWidth(std::max(wanted.width(), lblHint->sizeHint().width() + 2 * BtnOK->sizeHint().width() + 40));
+    const QScreen *screen = this->screen();
+    const QSize limit = screen ? screen->availableSize() * 0.9 : QSize(1000, 700);
+    resize(wanted.boundedTo(limit));
+}
+
+void TfrmCMYSSel::BtnOKClick()
+{
+    m_confirmed = true;
+    setModalResult(QDialog::Accepted);
+}
+
+void TfrmCMYSSel::BtnCancelClick()
+{
+    m_confirmed = false;
+    setModalResult(QDialog::Rejected);
+}
+
+void TfrmCMYSSel::FormClose()
+{
+    TfrmBase::FormClose();
+    // A quantity still being typed counts as typed.
+    StringGrid1->commitOpenEditor();
+    // Anything but 确定 hands back a matrix without quantities.
+    if (!m_confirmed)
+        Grid->fillQuantities(QStringLiteral("0"));
+    QuantityMatrix = Grid;
+}
+
+QList<MatrixQuantity> QuantityMatrixEntries(const QAbstractItemModel &grid)
+{
+    QList<MatrixQuantity> entries;
+    TDMLookup *lookup = DMLookup;
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        for (int column = 1; column < grid.columnCount(); ++column) {
+            const QString text = grid.index(row, column).data().toString();
+            if (text.isEmpty() || text == QLatin1String("0"))
+                continue;
+            MatrixQuantity entry;
+            entry.sizeName = grid.index(0, column).data().toString();
+            entry.colourName = grid.index(row, 0).data().toString();
+            if (lookup) {
+                entry.sizeCode = TDMLookup::CodeOfName(lookup->ADOCM, entry.sizeName);
+                entry.colourCode = TDMLookup::CodeOfName(lookup->ADOYS, entry.colourName);
+            }
+            entry.quantity = db::Decimal::parse(text).value_or(db::Decimal());
+            entries << entry;
+        }
+    }
+    return entries;
+}
+
+} // namespace vestra

@@ -1,0 +1,175 @@
+#include "ufrmcpyscm.h"
+#include "common/captions.h"
+#include "common/runtime.h"
+#include "common/udmpublic.h"
+#include "framework/udmlookup.h"
+#include "platform/db/dataset.h"
+#include "platform/db/datasource.h"
+#include "platform/forms/messages.h"
+#include "platform/widgets/dbgrid.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vestra {
+
+namespace {
+
+const QString SelectedField = QStringLiteral("selflag");
+const QString QuantityField = QStringLiteral("selqty");
+
+// The list's columns, left to right.
+const QStringList ListColumns = {SelectedField,         QStringLiteral("tm"),   QStringLiteral("item"),
+                                 QStringLiteral("pm"),  QStringLiteral("dwmc"), QStringLiteral("ysmc"),
+                                 QStringLiteral("cmmc"), QStringLiteral("cksl"), QuantityField};
+
+bool isZero(const db::Field &field)
+{
+    return field.isNull() || field.asDecimal().isZero();
+}
+
+} // namespace
+
+void InstallPickRules(db::DataSet &rows)
+{
+    rows.beforePost = [](db::DataSet &data) {
+        db::Field *selected = data.fieldByName(SelectedField);
+        const bool chosen = !isZero(*data.fieldByName(QuantityField));
+        if (selected->isNull() || selected->asBool() != chosen)
+            selected->setAsBool(chosen);
+    };
+    rows.fieldByName(SelectedField)->onChange = [](db::Field &field) {
+        db::Field *quantity = field.dataSet().fieldByName(QuantityField);
+        if (!field.asBool())
+            quantity->setAsDecimal(0);
+        else if (isZero(*quantity))
+            quantity->setAsDecimal(1);
+    };
+}
+
+Tfrmcpyscm::Tfrmcpyscm(QWidget *parent) : TfrmBase(QStringLiteral("frmcpyscm"), parent)
+{
+    setWindowTitle(QStringLiteral("产品库存资料"));
+    CpkcData = new db::DataSet(DMPublic ? DMPublic->ADCNN : nullptr, this);
+    CpkcData->setObjectName(QStringLiteral("CpkcData"));
+    // Ticks and quantities stay in memory: nothing is ever written back.
+    CpkcData->setLockMode(db::LockMode::Batch);
+    CpkcDs = new db::DataSource(CpkcData, this);
+    CpkcDs->setObjectName(QStringLiteral("CpkcDs"));
+    buildContent();
+    resize(720, 360);
+}
+
+Tfrmcpyscm::~Tfrmcpyscm()
+{
+    // The grid goes before the dataset it shows.
+    delete DBGrid1;
+}
+
+void Tfrmcpyscm::buildContent()
+{
+    DBGrid1 = new widgets::DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(CpkcDs);
+    DBGrid1->setReadOnly(false);
+    // Named by their field names, under which the widths are remembered.
+    for (const QString &name : ListColumns) {
+        widgets::DBGridColumn *column = DBGrid1->addColumn(name, name);
+        column->setVisible(true);
+        column->setWidth(90);
+        column->setReadOnly(name != SelectedField && name != QuantityField);
+    }
+
+    BtnOK = new QPushButton(QStringLiteral("确 定(&Y)"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setAutoDefault(false);
+    BtnCancel = new QPushButton(QStringLiteral("取 消(&C)"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel->setAutoDefault(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(buttons);
+
+    connect(BtnOK, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnOKClick(); }); });
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCancelClick(); }); });
+}
+
+QString Tfrmcpyscm::StockSql(const QString &item, const QString &warehouse)
+{
+    QString sql = QStringLiteral("select ckdh,item,cmdh,ysdh,cksl,tm,(select cplb from cpda where item=K.item) as cplb,"
+                                 "selflag,selqty from cpkc K where K.item=")
+                  + db::QuotedStr(item);
+    if (!warehouse.trimmed().isEmpty())
+        sql += QStringLiteral(" and K.ckdh=") + db::QuotedStr(warehouse);
+    return sql;
+}
+
+void Tfrmcpyscm::defineFields()
+{
+    // Names come from the lookup module; the unit through the product's unit code.
+    TDMLookup *lookup = DMLookup;
+    CpkcData->fetchFields();
+    CpkcData->addLookupField(QStringLiteral("pm"), QStringLiteral("item"), lookup ? lookup->ADOCpda : nullptr,
+                             QStringLiteral("item"), QStringLiteral("pm"));
+    CpkcData->addLookupField(QStringLiteral("dwdh"), QStringLiteral("item"), lookup ? lookup->ADOCpda : nullptr,
+                             QStringLiteral("item"), QStringLiteral("dwdh"));
+    CpkcData->addLookupField(QStringLiteral("dwmc"), QStringLiteral("dwdh"), lookup ? lookup->ADODW : nullptr,
+                             QStringLiteral("dh"), QStringLiteral("mc"));
+    CpkcData->addLookupField(QStringLiteral("ysmc"), QStringLiteral("ysdh"), lookup ? lookup->ADOYS : nullptr,
+                             QStringLiteral("dh"), QStringLiteral("mc"));
+    CpkcData->addLookupField(QStringLiteral("cmmc"), QStringLiteral("cmdh"), lookup ? lookup->ADOCM : nullptr,
+                             QStringLiteral("dh"), QStringLiteral("mc"));
+    ApplyFieldCaptions(*CpkcData, QStringLiteral("cpkc"));
+    InstallPickRules(*CpkcData);
+    m_fieldsDefined = true;
+}
+
+void Tfrmcpyscm::Setup(const QString &caption, const QString &item, const QString &warehouse)
+{
+    setWindowTitle(caption);
+    CpkcData->close();
+    CpkcData->setSql(StockSql(item, warehouse));
+    if (!m_fieldsDefined) {
+        defineFields();
+        restoreGridLayout(DBGrid1);
+    }
+    CpkcData->open();
+}
+
+void Tfrmcpyscm::BtnOKClick()
+{
+    m_confirmed = true;
+    PickConfirmed = true;
+    setModalResult(QDialog::Accepted);
+}
+
+void Tfrmcpyscm::BtnCancelClick()
+{
+    m_confirmed = false;
+    PickConfirmed = false;
+    setModalResult(QDialog::Rejected);
+}
+
+void Tfrmcpyscm::FormClose()
+{
+    TfrmBase::FormClose();
+    if (CpkcData->isActive()) {
+        if (CpkcData->isEditing())
+            CpkcData->post();
+        CpkcData->setFilter(QStringLiteral("selflag=True"));
+        CpkcData->setFiltered(true);
+        CpkcData->first();
+    }
+    PickResult = CpkcData;
+    // Only 确定 confirms: closing by the frame or Escape is a cancel.
+    PickConfirmed = m_confirmed;
+}
+
+} // namespace vestra

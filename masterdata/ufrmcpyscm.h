@@ -1,0 +1,69 @@
+#pragma once
+#include "framework/ufrmbase.h"
+#include <QString>
+
+class QPushButton;
+
+namespace vestra::db {
+class DataSet;
+class DataSource;
+}
+namespace vestra::widgets {
+class DBGrid;
+}
+
+namespace vestra {
+
+// The rules of the stock-row pickers' lists (selflag: ticked, selqty: the
+// quantity chosen), all in memory: ticking a row whose quantity is 0 sets it
+// to 1, unticking sets 0; posting a row with a non-zero quantity ticks it,
+// with 0 unticks it. Call once the fields exist.
+void InstallPickRules(db::DataSet &rows);
+
+// The stock rows of one product (产品库存资料), for choosing sizes, colours
+// and quantities: the product's cpkc rows in one warehouse, or in every
+// warehouse when none is given. Only the tick and the chosen quantity can be
+// edited, and nothing is written to the database. On closing, PickResult is
+// the list filtered to the ticked rows ("selflag=True": warehouse, product,
+// size, colour, barcode and the chosen quantity selqty) and PickConfirmed
+// tells whether 确定 closed it.
+//
+//   auto *picker = CreateForm<Tfrmcpyscm>();
+//   picker->Setup("产品库存资料", item, warehouse);
+//   forms::ShowModalForm(picker);
+//   if (PickConfirmed && PickResult && !PickResult->isEmpty()) … add lines …
+//
+// Components: DBGrid1 over CpkcData / CpkcDs, BtnOK "确 定(&Y)", BtnCancel "取 消(&C)".
+class Tfrmcpyscm : public TfrmBase {
+    Q_OBJECT
+public:
+    explicit Tfrmcpyscm(QWidget *parent = nullptr);
+    ~Tfrmcpyscm() override;
+
+    // Sets the caption and opens the product's stock rows.
+    void Setup(const QString &caption, const QString &item, const QString &warehouse);
+    // The stock statement of the product in the warehouse (every warehouse
+    // when it is blank).
+    static QString StockSql(const QString &item, const QString &warehouse);
+
+    void BtnOKClick();
+    void BtnCancelClick();
+
+    widgets::DBGrid *DBGrid1 = nullptr;
+    db::DataSet *CpkcData = nullptr;
+    db::DataSource *CpkcDs = nullptr;
+    QPushButton *BtnOK = nullptr;
+    QPushButton *BtnCancel = nullptr;
+
+protected:
+    void FormClose() override;
+
+private:
+    void buildContent();
+    void defineFields();
+
+    bool m_fieldsDefined = false;
+    bool m_confirmed = false;
+};
+
+} // namespace vestra
