@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -16,6 +17,7 @@ namespace {
 
 const QColor TotalBackground(0xE8, 0xEE, 0xF6);
 const QColor TotalText(0x1F, 0x3A, 0x5F);
+const QColor TotalRule(0x8A, 0xA0, 0xBD);
 const QColor LockedBackground(0xF0, 0xF0, 0xF0);
 
 QFont boldFont()
@@ -292,6 +294,22 @@ public:
         editor->setValidator(new QRegularExpressionValidator(digits, editor));
         m_view->m_editor = editor;
         return editor;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const auto *matrix = qobject_cast<const QuantityMatrixViewModel *>(index.model());
+        if (!matrix)
+            return;
+        // A firmer line sets the totals apart from the quantities.
+        painter->save();
+        painter->setPen(TotalRule);
+        if (matrix->isTotalRow(index.row()))
+            painter->drawLine(option.rect.topLeft(), option.rect.topRight());
+        if (matrix->isTotalColumn(index.column()))
+            painter->drawLine(option.rect.topLeft(), option.rect.bottomLeft());
+        painter->restore();
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override

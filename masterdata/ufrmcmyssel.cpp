@@ -7,6 +7,7 @@
 #include "quantitygrid.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,7 +19,7 @@ namespace vestra {
 
 namespace {
 
-constexpr int QuantityColumnWidth = 58;
+constexpr int QuantityColumnWidth = 52;
 constexpr int TotalColumnWidth = 68;
 constexpr int RowHeight = 26;
 
@@ -62,7 +63,6 @@ void TfrmCMYSSel::buildContent()
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->verticalHeader()->setDefaultSectionSize(RowHeight);
     StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    StringGrid1->verticalHeader()->setMinimumWidth(72);
 
     lblHint = new QLabel(QStringLiteral("输入数字即为数量；回车移到下一格，方向键移动，Delete 清除所选格子"), this);
     lblHint->setObjectName(QStringLiteral("lblHint"));
@@ -112,19 +112,23 @@ void TfrmCMYSSel::Setup(const QString &sizeGroup, const QString &colourGroup)
 
 void TfrmCMYSSel::fitToContent()
 {
-    const QHeaderView *columns = StringGrid1->horizontalHeader();
-    const QHeaderView *rows = StringGrid1->verticalHeader();
+    // The table gets room for every cell and both totals, as far as the
+    // screen allows; the window follows it.
+    QHeaderView *columns = StringGrid1->horizontalHeader();
+    QHeaderView *rows = StringGrid1->verticalHeader();
+    QFont bold = rows->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int titleWidth = 72;
+    for (int row = 0; row < Matrix->rowCount(); ++row)
+        titleWidth = std::max(titleWidth, metrics.horizontalAdvance(Matrix->headerData(row, Qt::Vertical).toString()) + 24);
+    rows->setFixedWidth(titleWidth);
     const int frame = StringGrid1->frameWidth() * 2;
-    const int gridWidth = rows->sizeHint().width() + columns->length() + frame + 2;
-    const int gridHeight = columns->sizeHint().height() + rows->length() + frame + 2;
-    const QMargins margins = layout()->contentsMargins();
-    const int extraHeight = margins.top() + margins.bottom() + layout()->spacing() + BtnOK->sizeHint().height();
-    QSize wanted(gridWidth + margins.left() + margins.right(), gridHeight + extraHeight);
-    // No wider than the hint and buttons need at least, no larger than the screen allows.
-    wanted.setWidth(std::max(wanted.width(), lblHint->sizeHint().width() + 2 * BtnOK->sizeHint().width() + 40));
+    const QSize content(titleWidth + columns->length() + frame, columns->sizeHint().height() + rows->length() + frame);
     const QScreen *screen = this->screen();
-    const QSize limit = screen ? screen->availableSize() * 0.9 : QSize(1000, 700);
-    resize(wanted.boundedTo(limit));
+    const QSize limit = screen ? screen->availableSize() * 0.95 : QSize(1000, 640);
+    StringGrid1->setMinimumSize(content.boundedTo(limit));
+    resize(sizeHint().expandedTo(minimumSize()));
 }
 
 void TfrmCMYSSel::BtnOKClick()
