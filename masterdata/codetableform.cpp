@@ -170,6 +170,12 @@ void TfrmCodeTable::BtnSaveClick()
 {
     if (MastData->state() == db::DataSetState::Insert) {
         edtdh->updateRecord(); // what is typed, even while the code edit has the focus
+        if (MastData->fieldByName(CodeField)->asString().trimmed().isEmpty()) {
+            // A clear word for the clerk instead of the database's NOT NULL text.
+            forms::showError(QStringLiteral("代号不能为空！"));
+            edtdh->setFocus();
+            return;
+        }
         if (CodeExists(MastData->fieldByName(CodeField)->asString())) {
             forms::showError(m_definition.duplicateMessage);
             if (!m_definition.keepRowOnDuplicate)

@@ -156,6 +156,14 @@ struct Connection::Private {
     bool savepointActive = false;  // PostgreSQL: the per-statement savepoint exists
     quint64 clockPushed = 0;       // PostgreSQL: the Clock generation the session has
     std::optional<SchemaFacts> facts;
+    // The catalog read once per schema state: datasets consult it on every open.
+    std::optional<QList<CatalogTable>> catalog;
+
+    void forgetSchema()
+    {
+        facts.reset();
+        catalog.reset();
+    }
 
     QSqlDatabase database() const { return QSqlDatabase::database(name, false); }
 };
@@ -213,7 +221,7 @@ void Connection::open()
     d->inTransaction = false;
     d->savepointActive = false;
     d->clockPushed = 0;
-    d->facts.reset();
+    d->forgetSchema();
 }
 
 void Connection::close()
@@ -304,7 +312,7 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
         query = runStatement(database(), statements.at(i), sql, forwardOnly && last, guard, d->savepointActive);
     }
     if (changesSchema(text))
-        d->facts.reset();
+        d->forgetSchema();
     return query;
 }
 
@@ -319,7 +327,7 @@ QSqlQuery Connection::execNative(const QString &sql)
         throw DatabaseError(QStringLiteral("The database is not open."), sql);
     QSqlQuery query = runStatement(database(), sql, sql, false, false, d->savepointActive);
     if (changesSchema(sql))
-        d->facts.reset();
+        d->forgetSchema();
     return query;
 }
 
@@ -347,7 +355,7 @@ void Connection::commit()
         if (d->backend == Backend::SQLite)
             database().rollback();
         d->clockPushed = 0;
-        d->facts.reset();
+        d->forgetSchema();
         throw DatabaseError(QStringLiteral("Cannot commit: ") + text);
     }
 }
@@ -361,7 +369,7 @@ void Connection::rollback()
     // A session setting made inside the transaction is undone with it, and
     // so is any table it created.
     d->clockPushed = 0;
-    d->facts.reset();
+    d->forgetSchema();
     if (!database().rollback())
         throw DatabaseError(QStringLiteral("Cannot roll back: ") + errorText(database().lastError()));
 }
@@ -375,6 +383,13 @@ bool Connection::inTransaction() const
 // Catalog
 
 QList<CatalogTable> Connection::catalog() const
+{
+    if (!d->catalog)
+        d->catalog = readCatalog();
+    return *d->catalog;
+}
+
+QList<CatalogTable> Connection::readCatalog() const
 {
     auto *self = const_cast<Connection *>(this);
     QSqlQuery q = self->execNative(d->dialect->catalogQuery());
@@ -507,7 +522,7 @@ void Connection::createSchema(const QString &encodedAdminPassword)
             execNative(statement);
     for (const IndexDef &index : schema.indexes)
         execNative(d->dialect->createIndex(index, schema.table(index.table)));
-    d->facts.reset();
+    d->forgetSchema();
 
     // The shipped rows are plain inserts; on PostgreSQL they travel in
     // batches, saving a round trip per row.

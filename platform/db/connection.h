@@ -113,10 +113,11 @@ public:
     void createDatabase(const QString &encodedAdminPassword);
 
     // Every user table with its columns and key, in creation order.
-    QList<CatalogTable> catalog() const;
+    QList<CatalogTable> catalog() const; // cached until this connection changes the schema
 
 private:
     QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
+    QList<CatalogTable> readCatalog() const;
     // What translation knows of the tables; reloaded after schema changes.
     const SchemaFacts &schemaFacts();
 

@@ -211,6 +211,8 @@ private Q_SLOTS:
     void withoutRightsNothingWorks();
     void closingDuringEditAsksOnce_data() { test::addBackendRows(); }
     void closingDuringEditAsksOnce();
+    void emptyCodeRefused_data() { test::addBackendRows(); }
+    void emptyCodeRefused();
 };
 
 void TestCodeTables::addModifyAndDuplicate()
@@ -416,6 +418,20 @@ void TestCodeTables::withoutRightsNothingWorks()
     QCOMPARE(app.messages().texts(), QStringList());
     QVERIFY(app.messages().modalRuns().isEmpty());
     QCOMPARE(count(QStringLiteral("select count(*) from ys where dh='R1'")), 1);
+}
+
+void TestCodeTables::emptyCodeRefused()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    TfrmCodeTable *form = openCodeWindow(app, QStringLiteral("frmys"));
+    QVERIFY(form);
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnAppend")));
+    type(form->edtmc, QStringLiteral("红"));
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("代号不能为空！")});
+    QCOMPARE(form->MastData->state(), db::DataSetState::Insert);
+    QCOMPARE(count(QStringLiteral("select count(*) from ys")), 0);
 }
 
 void TestCodeTables::closingDuringEditAsksOnce()
