@@ -13,7 +13,10 @@
 #include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
@@ -146,6 +149,15 @@ QStringList enabledButtons(TfrmSingle *window)
     return names;
 }
 
+// Typing as an input method commits it (Chinese text has no key codes).
+void type(QLineEdit *editor, const QString &text)
+{
+    editor->end(false);
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(editor, &event);
+}
+
 void altKey(TfrmSingle *window, Qt::Key key)
 {
     QWidget *target = window->focusWidget() ? window->focusWidget() : window;
@@ -238,8 +250,8 @@ void TestSingle::addSaveCancel()
     QCOMPARE(window->MastData->fieldByName(QStringLiteral("checkflag"))->asString(), QStringLiteral("1"));
     QVERIFY(!window->code->isReadOnly());
 
-    QTest::keyClicks(window->code, QStringLiteral("bk"));
-    QTest::keyClicks(window->name, QStringLiteral("黑"));
+    type(window->code, QStringLiteral("bk"));
+    type(window->name, QStringLiteral("黑"));
     altKey(window, Qt::Key_S); // Alt+S saves, as the button does
     QVERIFY(app.messages().shown().isEmpty());
     QCOMPARE(window->MastData->state(), db::DataSetState::Browse);
@@ -250,7 +262,7 @@ void TestSingle::addSaveCancel()
     // Cancel: nothing written, back on the record that was current.
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnFirst")));
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
-    QTest::keyClicks(window->code, QStringLiteral("zz"));
+    type(window->code, QStringLiteral("zz"));
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("btnCancel")));
     QCOMPARE(window->MastData->state(), db::DataSetState::Browse);
     QCOMPARE(window->code->text(), QStringLiteral("01"));
@@ -260,11 +272,11 @@ void TestSingle::addSaveCancel()
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnEdit")));
     QCOMPARE(window->EditMode, QStringLiteral("EDT"));
     window->name->clear();
-    QTest::keyClicks(window->name, QStringLiteral("大红"));
+    type(window->name, QStringLiteral("大红"));
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
     QCOMPARE(queryText(QStringLiteral("select mc from ys where dh='01'")), QStringLiteral("大红"));
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnEdit")));
-    QTest::keyClicks(window->name, QStringLiteral("色"));
+    type(window->name, QStringLiteral("色"));
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("btnCancel")));
     QCOMPARE(window->name->text(), QStringLiteral("大红"));
     QCOMPARE(queryText(QStringLiteral("select mc from ys where dh='01'")), QStringLiteral("大红"));
@@ -388,7 +400,7 @@ void TestSingle::closingDuringEditAsksOnce()
     addColour(QStringLiteral("01"), QStringLiteral("红"));
     QPointer<ColourWindow> window = openWindow();
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnEdit")));
-    QTest::keyClicks(window->name, QStringLiteral("色"));
+    type(window->name, QStringLiteral("色"));
 
     // The user closes the MDI child: one question; No keeps the edit.
     app.messages().answer(forms::Answer::No);
@@ -453,8 +465,8 @@ void TestSingle::failedSaveLeavesNothing()
 
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
     if (failure != QLatin1String("null")) // without a code the database refuses the row
-        QTest::keyClicks(window->code, failure == QLatin1String("duplicate") ? QStringLiteral("old") : QStringLiteral("N1"));
-    QTest::keyClicks(window->name, QStringLiteral("新色"));
+        type(window->code, failure == QLatin1String("duplicate") ? QStringLiteral("old") : QStringLiteral("N1"));
+    type(window->name, QStringLiteral("新色"));
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
 
     // Reported, rolled back (the side row too), and still being added as typed.
@@ -473,7 +485,7 @@ void TestSingle::failedSaveLeavesNothing()
     // Corrected, the same record saves.
     window->duringSave = nullptr;
     window->code->clear();
-    QTest::keyClicks(window->code, QStringLiteral("N2"));
+    type(window->code, QStringLiteral("N2"));
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
     QCOMPARE(window->MastData->state(), db::DataSetState::Browse);
     QCOMPARE(queryText(QStringLiteral("select mc from ys where dh='N2'")), QStringLiteral("新色"));
