@@ -1,16 +1,10 @@
 #include "ufrmgsda.h"
-#include "platform/db/field.h"
 #include "platform/widgets/dbedits.h"
+#include "ufrmpartner.h"
 #include <QGridLayout>
 #include <QLabel>
 
 namespace vestra {
-
-namespace {
-
-const QString CodeField = QStringLiteral("dh");
-
-} // namespace
 
 Tfrmgsda::Tfrmgsda(QWidget *parent) : TfrmSingle(QStringLiteral("frmgsda"), parent)
 {
@@ -19,9 +13,7 @@ Tfrmgsda::Tfrmgsda(QWidget *parent) : TfrmSingle(QStringLiteral("frmgsda"), pare
     MastData->setFiltered(false);
     // No search statement: the search button does nothing.
 
-    // The code is typed once, when the row is added.
-    MastData->beforeInsert = [](db::DataSet &data) { data.fieldByName(CodeField)->setReadOnly(false); };
-    MastData->beforeEdit = [](db::DataSet &data) { data.fieldByName(CodeField)->setReadOnly(true); };
+    KeepCodeOnceAdded(*MastData, QStringLiteral("dh"));
 
     buildContent();
 }

@@ -47,6 +47,13 @@ void StoreTypedValues(QWidget *window)
         memo->updateRecord();
 }
 
+void KeepCodeOnceAdded(db::DataSet &data, const QString &codeField)
+{
+    // Before the state changes, so the code's editor follows at once.
+    data.beforeInsert = [codeField](db::DataSet &dataSet) { dataSet.fieldByName(codeField)->setReadOnly(false); };
+    data.beforeEdit = [codeField](db::DataSet &dataSet) { dataSet.fieldByName(codeField)->setReadOnly(true); };
+}
+
 TfrmPartner::TfrmPartner(const PartnerKind &kind, QWidget *parent) : TfrmSingle(kind.formNo, parent), m_kind(kind)
 {
     setWindowTitle(m_kind.caption);
@@ -56,6 +63,7 @@ TfrmPartner::TfrmPartner(const PartnerKind &kind, QWidget *parent) : TfrmSingle(
     MastData->setFiltered(false);
     OrdQuery->setSql(searchSql(m_kind));
     KeyFieldName = m_kind.codeField;
+    KeepCodeOnceAdded(*MastData, m_kind.codeField);
 
     MastData->afterInsert = [this](db::DataSet &data) {
         data.fieldByName(QStringLiteral("khcsflag"))->setAsString(m_kind.kindFlag);

@@ -20,6 +20,11 @@ namespace vestra {
 // has not written its text yet).
 void StoreTypedValues(QWidget *window);
 
+// Makes the code field writable before a row is added and read-only before
+// one is modified, so the code is typed once and never changed. Takes the
+// dataset's beforeInsert and beforeEdit.
+void KeepCodeOnceAdded(db::DataSet &data, const QString &codeField);
+
 // What tells the customer window from the supplier window: both keep the
 // table khcsda, told apart by khcsflag.
 struct PartnerKind {

@@ -78,6 +78,7 @@ Tfrmygda::Tfrmygda(QWidget *parent) : TfrmSingle(QStringLiteral("frmygda"), pare
     MastData->setSql(QStringLiteral("select * from ygda"));
     OrdQuery->setSql(QStringLiteral("select dh,mc,bmdh,groupno from ygda"));
     KeyFieldName = CodeField;
+    KeepCodeOnceAdded(*MastData, CodeField);
 
     MastData->beforePost = [this](db::DataSet &) { encodeChangedPassword(); };
     MastData->afterPost = [this](db::DataSet &) { m_encodedPassword.clear(); };
