@@ -14,6 +14,7 @@
 #include "ufrmxsfs.h"
 #include "ufrmygda.h"
 #include "ufrmys.h"
+#include "ufrmtmmanager.h"
 
 namespace vestra {
 
@@ -41,6 +42,7 @@ void RegisterMasterDataForms()
     registerClass<Tfrmcsda>(QStringLiteral("Tfrmcsda"));
     registerClass<Tfrmygda>(QStringLiteral("Tfrmygda"));
     registerClass<Tfrmgsda>(QStringLiteral("Tfrmgsda"));
+    registerClass<TfrmTMManager>(QStringLiteral("TfrmTMManager"));
     registerClass<TfrmCMYSZSZ>(QStringLiteral("TfrmCMYSZSZ"));
 }
 

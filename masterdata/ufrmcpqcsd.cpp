@@ -1,0 +1,382 @@
+#include "ufrmcpqcsd.h"
+#include "common/captions.h"
+#include "common/dbhelpers.h"
+#include "common/runtime.h"
+#include "common/udmpublic.h"
+#include "framework/udmlookup.h"
+#include "framework/ufrmpublicsearch.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/datasource.h"
+#include "platform/forms/formhost.h"
+#include "platform/forms/messages.h"
+#include "platform/widgets/dbedits.h"
+#include "platform/widgets/dbgrid.h"
+
+#include <QAbstractItemDelegate>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace vestra {
+
+namespace {
+
+const QString StockSql = QStringLiteral(
+    "select *,(select mc from ck where dh=ckdh) as ckmc,(select mc from ys where dh=ysdh) as ysmc,"
+    "(select mc from cm where dh=cmdh) as cmmc from cpkc where item=:item");
+const QString OpeningField = QStringLiteral("qckcsl");
+const QString StockField = QStringLiteral("cksl");
+
+// A name column: the code it stands for, where names are found, the picker.
+struct NameColumn {
+    QString name;
+    QString code;
+    QString refusal;     // a typed name that is not found
+    QString pickerSql;
+    QString pickerCaption;
+    db::DataSet *(*names)(TDMLookup &);
+};
+
+const NameColumn NameColumns[] = {
+    {QStringLiteral("ckmc"), QStringLiteral("ckdh"), QStringLiteral("您输入的仓库不正确！"),
+     QStringLiteral("select dh,mc from ck "), QStringLiteral("仓库资料"), [](TDMLookup &l) { return l.ADOCK; }},
+    {QStringLiteral("ysmc"), QStringLiteral("ysdh"), QStringLiteral("您输入的颜色不正确！"),
+     QStringLiteral("select dh,mc from ys "), QStringLiteral("颜色资料"), [](TDMLookup &l) { return l.ADOYS; }},
+    {QStringLiteral("cmmc"), QStringLiteral("cmdh"), QStringLiteral("您输入的尺码不正确！"),
+     QStringLiteral("select dh,mc from cm "), QStringLiteral("尺码资料"), [](TDMLookup &l) { return l.ADOCM; }},
+};
+
+const NameColumn *nameColumn(const QString &field)
+{
+    for (const NameColumn &column : NameColumns)
+        if (column.name.compare(field, Qt::CaseInsensitive) == 0)
+            return &column;
+    return nullptr;
+}
+
+bool isBlank(const db::Field &field)
+{
+    return field.asString().trimmed().isEmpty();
+}
+
+} // namespace
+
+// --- Opening-stock rules ---------------------------------------------------------------
+
+QString OpeningStockUsedMessage()
+{
+    return QStringLiteral("本产品相应的颜色尺码已被使用不能再更改期初数据！");
+}
+
+bool OpeningStockUsed(const QString &item, const QString &cmdh, const QString &ysdh)
+{
+    const QString where = QStringLiteral(" where item=") + db::QuotedStr(item) + QStringLiteral(" and cmdh=")
+                          + db::QuotedStr(cmdh) + QStringLiteral(" and ysdh=") + db::QuotedStr(ysdh);
+    QStringList tests;
+    for (const char *lines : {"rkdcb", "dbdcb", "xsdcb", "pdzbcb", "pdtzcb"})
+        tests << QStringLiteral("exists (select 1 from %1%2)").arg(QLatin1String(lines), where);
+    // One existence test: each line table is searched by its product index and stops at the first line.
+    QSqlQuery query = SharedConnection().exec(QStringLiteral("select 1 where ") + tests.join(QStringLiteral(" or ")));
+    return query.next();
+}
+
+// --- The window ------------------------------------------------------------------------------
+
+Tfrmcpqcsd::Tfrmcpqcsd(QWidget *parent) : TfrmBase(QStringLiteral("frmcpqcsd"), parent)
+{
+    setWindowTitle(QStringLiteral("货品期初设定"));
+    ADOCPKC = new db::DataSet(DMPublic ? DMPublic->ADCNN : nullptr, this);
+    ADOCPKC->setObjectName(QStringLiteral("ADOCPKC"));
+    ADOCPKC->setSql(StockSql); // optimistic: every post writes its row
+    ADOCPKC->onNewRecord = [this](db::DataSet &) { newRecord(); };
+    ADOCPKC->beforePost = [this](db::DataSet &) { checkRow(); };
+    ADOCPKC->afterPost = [this](db::DataSet &) { reopenOnPostedRow(); };
+    DSCPKC = new db::DataSource(ADOCPKC, this);
+    DSCPKC->setObjectName(QStringLiteral("DSCPKC"));
+    buildContent();
+    resize(640, 400);
+}
+
+Tfrmcpqcsd::~Tfrmcpqcsd()
+{
+    // The grid and editors go before the dataset they show.
+    delete DBGrid1;
+    delete edtItem;
+    delete edtPm;
+}
+
+void Tfrmcpqcsd::ShowOpeningStock(const QString &item, const QString &sizeGroup, const QString &colourGroup)
+{
+    auto *window = CreateForm<Tfrmcpqcsd>();
+    try {
+        window->SetupProduct(item, sizeGroup, colourGroup);
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    forms::ShowModalForm(window);
+}
+
+void Tfrmcpqcsd::buildContent()
+{
+    edtItem = new widgets::DBTextEdit(this);
+    edtItem->setObjectName(QStringLiteral("edtItem"));
+    edtItem->setDataSource(DSCPKC);
+    edtItem->setDataField(QStringLiteral("item"));
+    edtItem->setReadOnly(true);
+    edtItem->setFocusPolicy(Qt::NoFocus);
+    edtPm = new widgets::DBTextEdit(this);
+    edtPm->setObjectName(QStringLiteral("edtPm"));
+    edtPm->setDataSource(DSCPKC);
+    edtPm->setDataField(QStringLiteral("pm"));
+    edtPm->setFocusPolicy(Qt::NoFocus);
+    lblItem = new QLabel(this);
+    lblItem->setObjectName(QStringLiteral("lblItem"));
+    lblItem->setBuddy(edtItem);
+    lblPm = new QLabel(this);
+    lblPm->setObjectName(QStringLiteral("lblPm"));
+    lblPm->setBuddy(edtPm);
+
+    DBGrid1 = new widgets::DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(DSCPKC);
+    DBGrid1->setReadOnly(false);
+    DBGrid1->setSortsByTitleClick(false);
+    for (const NameColumn &spec : NameColumns)
+        DBGrid1->addColumn(spec.name, spec.name)->setButtonEdit(true);
+    DBGrid1->addColumn(OpeningField, OpeningField)->setFooterSum(QStringLiteral("###,###,###,###,###.##"));
+    widgets::DBGridColumn *stock = DBGrid1->addColumn(StockField, StockField);
+    stock->setReadOnly(true);
+    stock->setFooterSum(QStringLiteral("###,###,###,###,###.##"));
+    DBGrid1->addColumn(QStringLiteral("bz"), QStringLiteral("bz"));
+    for (widgets::DBGridColumn *column : DBGrid1->columns())
+        column->setVisible(true);
+    DBGrid1->setFooterVisible(true);
+    DBGrid1->installEventFilter(this);
+    connect(DBGrid1, &widgets::DBGrid::buttonClicked, this, [this](widgets::DBGridColumn *column) { PickerButtonClick(column); });
+    // Enter in a cell editor stores the value and moves on to the next cell.
+    connect(DBGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    QMetaObject::invokeMethod(this, [this] { forms::runGuarded([this] { moveToNextCell(); }); },
+                                              Qt::QueuedConnection);
+            });
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(lblItem);
+    header->addWidget(edtItem, 1);
+    header->addSpacing(12);
+    header->addWidget(lblPm);
+    header->addWidget(edtPm, 2);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addWidget(DBGrid1, 1);
+}
+
+void Tfrmcpqcsd::defineFields()
+{
+    TDMLookup *lookup = DMLookup;
+    ADOCPKC->fetchFields();
+    ADOCPKC->addLookupField(QStringLiteral("pm"), QStringLiteral("item"), lookup ? lookup->ADOCpda : nullptr,
+                            QStringLiteral("item"), QStringLiteral("pm"));
+    ApplyFieldCaptions(*ADOCPKC, QStringLiteral("cpkc"));
+    ADOCPKC->fieldByName(OpeningField)->setDisplayFormat(QStringLiteral("#,##0.00"));
+    for (const NameColumn &spec : NameColumns)
+        ADOCPKC->fieldByName(spec.name)->onValidate = [this](db::Field &field, const QVariant &value) {
+            nameTyped(field, value);
+        };
+    ADOCPKC->fieldByName(OpeningField)->onValidate = [this](db::Field &field, const QVariant &value) {
+        openingChanging(field, value);
+    };
+    // The stock follows the opening quantity whenever a change is let through.
+    ADOCPKC->fieldByName(OpeningField)->onChange = [](db::Field &field) {
+        field.dataSet().fieldByName(StockField)->setValue(field.value());
+    };
+    m_fieldsDefined = true;
+}
+
+void Tfrmcpqcsd::FormCreate()
+{
+    if (TDMLookup *lookup = DMLookup) {
+        // Names typed here must find warehouses, colours and sizes added since the login.
+        for (db::DataSet *names : {lookup->ADOCK, lookup->ADOYS, lookup->ADOCM})
+            names->isActive() ? names->refresh() : names->open();
+        TDMLookup::EnsureOpen(lookup->ADOCpda);
+    }
+    defineFields();
+    restoreGridLayout(DBGrid1);
+    TfrmBase::FormCreate();
+}
+
+void Tfrmcpqcsd::SetupProduct(const QString &item, const QString &sizeGroup, const QString &colourGroup)
+{
+    m_item = item;
+    m_sizeGroup = sizeGroup;
+    m_colourGroup = colourGroup;
+    ADOCPKC->close();
+    ADOCPKC->setParam(QStringLiteral("item"), item);
+    ADOCPKC->open();
+    lblItem->setText(LabelCaption(lblItem));
+    lblPm->setText(LabelCaption(lblPm));
+}
+
+void Tfrmcpqcsd::newRecord()
+{
+    ADOCPKC->fieldByName(QStringLiteral("item"))->setAsString(m_item);
+    for (const NameColumn &spec : NameColumns)
+        ADOCPKC->fieldByName(spec.code)->setAsString(QString());
+    ADOCPKC->fieldByName(QStringLiteral("aqsl"))->setAsInteger(0);
+}
+
+void Tfrmcpqcsd::checkRow()
+{
+    const struct {
+        const char *field;
+        const char *message;
+    } required[] = {{"ckdh", "仓库不能为空！"}, {"cmdh", "尺码不能为空！"}, {"ysdh", "颜色不能为空！"}};
+    for (const auto &check : required) {
+        if (isBlank(*ADOCPKC->fieldByName(QLatin1String(check.field)))) {
+            ShowInfo(QString::fromUtf8(check.message));
+            throw db::Abort();
+        }
+    }
+}
+
+void Tfrmcpqcsd::reopenOnPostedRow()
+{
+    // The names come from the database again; the posted row stays current.
+    const QString keys = QStringLiteral("ckdh;cmdh;ysdh");
+    const QVariantList posted = {ADOCPKC->fieldByName(QStringLiteral("ckdh"))->value(),
+                                 ADOCPKC->fieldByName(QStringLiteral("cmdh"))->value(),
+                                 ADOCPKC->fieldByName(QStringLiteral("ysdh"))->value()};
+    ADOCPKC->close();
+    ADOCPKC->open();
+    ADOCPKC->locate(keys, posted);
+}
+
+void Tfrmcpqcsd::nameTyped(db::Field &nameField, const QVariant &name)
+{
+    if (m_settingName)
+        return;
+    const NameColumn *spec = nameColumn(nameField.name());
+    TDMLookup *lookup = DMLookup;
+    const QString code = spec && lookup ? TDMLookup::CodeOfName(spec->names(*lookup), name.toString()) : QString();
+    if (code.isEmpty()) {
+        ShowInfo(spec ? spec->refusal : QString());
+        throw db::Abort(); // the name and the code stay as they were
+    }
+    ADOCPKC->fieldByName(spec->code)->setAsString(code);
+}
+
+void Tfrmcpqcsd::openingChanging(db::Field &field, const QVariant &value)
+{
+    // New rows take any opening quantity; an existing row only until a document uses it.
+    if (ADOCPKC->state() != db::DataSetState::Edit)
+        return;
+    if (value.isValid() == !field.isNull() && (!value.isValid() || db::Decimal::fromVariant(value) == field.asDecimal()))
+        return; // no change
+    const auto code = [this](const char *name) { return ADOCPKC->fieldByName(QLatin1String(name))->asString(); };
+    if (OpeningStockUsed(code("item"), code("cmdh"), code("ysdh"))) {
+        ShowInfo(OpeningStockUsedMessage());
+        throw db::Abort(); // the previous quantity stays
+    }
+}
+
+void Tfrmcpqcsd::PickerButtonClick(widgets::DBGridColumn *column)
+{
+    const NameColumn *spec = column ? nameColumn(column->fieldName()) : nullptr;
+    if (!spec || !ADOCPKC->isActive())
+        return;
+    auto *search = CreateForm<TfrmPublicSearch>();
+    search->SetupSearch(spec->pickerCaption, spec->pickerSql);
+    forms::ShowModalForm(search);
+    if (!PickConfirmed || !PickResult || !PickResult->isActive() || PickResult->isEmpty())
+        return;
+    const QString code = PickResult->field(0)->asString();
+    const QString name = PickResult->field(1)->asString();
+    if (!ADOCPKC->isEditing())
+        ADOCPKC->edit();
+    ADOCPKC->fieldByName(spec->code)->setAsString(code);
+    m_settingName = true;
+    try {
+        ADOCPKC->fieldByName(spec->name)->setAsString(name);
+    } catch (...) {
+        m_settingName = false;
+        throw;
+    }
+    m_settingName = false;
+}
+
+void Tfrmcpqcsd::AppendRow()
+{
+    if (!ADOCPKC->isActive())
+        return;
+    if (ADOCPKC->state() == db::DataSetState::Insert && !ADOCPKC->isModified())
+        return; // an untouched new row is there already
+    if (ADOCPKC->isEditing())
+        ADOCPKC->post();
+    ADOCPKC->append();
+    const widgets::DBGridColumn *first = DBGrid1->column(0);
+    DBGrid1->setCurrentIndex(DBGrid1->model()->index(ADOCPKC->currentRow(), first ? first->index() : 0));
+}
+
+void Tfrmcpqcsd::moveToNextCell()
+{
+    const QModelIndex at = DBGrid1->currentIndex();
+    if (!at.isValid())
+        return;
+    // The next visible column that can be typed into, then the next row.
+    const QList<widgets::DBGridColumn *> columns = DBGrid1->columns();
+    const auto editable = [](const widgets::DBGridColumn *c) { return c->isVisible() && !c->isReadOnly(); };
+    for (int column = at.column() + 1; column < columns.size(); ++column) {
+        if (editable(columns.at(column))) {
+            DBGrid1->setCurrentIndex(DBGrid1->model()->index(at.row(), column));
+            return;
+        }
+    }
+    if (at.row() + 1 >= DBGrid1->model()->rowCount()) {
+        AppendRow();
+        return;
+    }
+    int first = 0;
+    while (first < columns.size() && !editable(columns.at(first)))
+        ++first;
+    DBGrid1->setCurrentIndex(DBGrid1->model()->index(at.row() + 1, first));
+}
+
+void Tfrmcpqcsd::FormCloseQuery(bool &canClose)
+{
+    canClose = true;
+    if (!ADOCPKC->isActive() || !ADOCPKC->isEditing())
+        return;
+    // A row still being edited is posted; an untouched new one is dropped.
+    if (ADOCPKC->state() == db::DataSetState::Insert && !ADOCPKC->isModified())
+        ADOCPKC->cancel();
+    else
+        ADOCPKC->post();
+}
+
+bool Tfrmcpqcsd::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool lastRow = ADOCPKC->isActive() && DBGrid1->currentIndex().row() + 1 >= DBGrid1->model()->rowCount();
+        bool handled = true;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier)
+            forms::runGuarded([this] { moveToNextCell(); });
+        else if (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Down && lastRow))
+            forms::runGuarded([this] { AppendRow(); });
+        else if (key->key() == Qt::Key_Escape && ADOCPKC->isEditing())
+            forms::runGuarded([this] { ADOCPKC->cancel(); });
+        else
+            handled = false;
+        if (handled)
+            return true;
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+} // namespace vestra

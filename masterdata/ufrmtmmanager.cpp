@@ -1,0 +1,447 @@
+#include "ufrmtmmanager.h"
+#include "common/captions.h"
+#include "common/dbhelpers.h"
+#include "common/runtime.h"
+#include "common/udmpublic.h"
+#include "framework/udmlookup.h"
+#include "framework/uformregistry.h"
+#include "platform/db/connection.h"
+#include "platform/db/datasource.h"
+#include "platform/forms/formhost.h"
+#include "platform/forms/messages.h"
+#include "platform/widgets/dbgrid.h"
+#include "ucptmform.h"
+#include "ufrmlbsel.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <tuple>
+
+namespace vestra {
+
+namespace {
+
+const QString BarcodeField = QStringLiteral("tm");
+const QString FirstListSql = QStringLiteral("select Distinct item,cmdh,ysdh,tm from cpkc order by item,cmdh,ysdh");
+
+// The grid's columns, left to right; code columns stay out of sight.
+const QStringList ListColumns = {QStringLiteral("item"), QStringLiteral("pm"),     QStringLiteral("ysmc"),
+                                 QStringLiteral("cmmc"), BarcodeField,             QStringLiteral("cplbmc"),
+                                 QStringLiteral("csmc")};
+
+bool isBlank(const QVariant &barcode)
+{
+    return barcode.isNull() || barcode.toString().isEmpty();
+}
+
+bool sameBarcode(const QVariant &a, const QVariant &b)
+{
+    if (isBlank(a) || isBlank(b))
+        return isBlank(a) && isBlank(b) && a.isNull() == b.isNull();
+    // Texts compare without case on every backend.
+    return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
+}
+
+// A plain upper-case box with a "…" picker button at its right end.
+QLineEdit *pickerBox(QWidget *parent, const QString &name)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    QAction *button = box->addAction(QIcon(), QLineEdit::TrailingPosition);
+    button->setObjectName(QStringLiteral("button"));
+    button->setText(QStringLiteral("…"));
+    button->setToolTip(QStringLiteral("选择"));
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(box->palette().color(QPalette::Text));
+    for (int i = 0; i < 3; ++i)
+        painter.drawEllipse(QPointF(3.5 + i * 4.5, 11.0), 1.3, 1.3);
+    painter.end();
+    button->setIcon(QIcon(picture));
+    QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString &text) {
+        if (text == text.toUpper())
+            return;
+        const int cursor = box->cursorPosition();
+        box->setText(text.toUpper());
+        box->setCursorPosition(cursor);
+    });
+    return box;
+}
+
+QAction *buttonOf(QLineEdit *box)
+{
+    return box->findChild<QAction *>(QStringLiteral("button"));
+}
+
+} // namespace
+
+// --- Barcode rules -----------------------------------------------------------------
+
+QString BarcodeTakenMessage(const QString &barcode, const QString &item)
+{
+    return QStringLiteral("条码编号：%1已被货品：%2使用，请用新的条码编号！").arg(barcode, item);
+}
+
+QString BarcodeHolder(const QString &barcode)
+{
+    QSqlQuery query = SharedConnection().exec(QStringLiteral("select Top 1 item from cpkc where tm=") + db::QuotedStr(barcode));
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+void WriteBarcodeChanges(db::Connection &connection, const QList<BarcodeChange> &changes)
+{
+    db::Transaction transaction(connection);
+    for (const BarcodeChange &change : changes) {
+        const QString newValue = isBlank(change.newBarcode) ? QStringLiteral("NULL") : db::QuotedStr(change.newBarcode.toString());
+        const QString oldCondition = change.oldBarcode.isNull()
+                                         ? QStringLiteral(" and tm is null")
+                                         : QStringLiteral(" and tm=") + db::QuotedStr(change.oldBarcode.toString());
+        const QString statement = QStringLiteral("update cpkc set tm=") + newValue + QStringLiteral(" where item=")
+                                  + db::QuotedStr(change.item) + QStringLiteral(" and cmdh=") + db::QuotedStr(change.cmdh)
+                                  + QStringLiteral(" and ysdh=") + db::QuotedStr(change.ysdh) + oldCondition;
+        // Every warehouse's row changes; none at all means someone else got there first.
+        if (connection.execAffected(statement) == 0)
+            throw db::ConflictError(
+                QStringLiteral("货品%1（尺码%2，颜色%3）的条码已被其他工作站修改或删除，请重新查询后再输入。")
+                    .arg(change.item, change.cmdh, change.ysdh),
+                statement);
+    }
+    transaction.commit();
+}
+
+// --- The window ----------------------------------------------------------------------
+
+TfrmTMManager::TfrmTMManager(QWidget *parent) : TfrmBase(QStringLiteral("frmTMManager"), parent)
+{
+    setWindowTitle(QStringLiteral("条码维护窗口"));
+    TMData = new db::DataSet(DMPublic ? DMPublic->ADCNN : nullptr, this);
+    TMData->setObjectName(QStringLiteral("TMData"));
+    // Changes stay in the window until 存盘 writes them to every warehouse.
+    TMData->setLockMode(db::LockMode::Batch);
+    TMData->setSql(FirstListSql);
+    TMData->afterPost = [this](db::DataSet &) { rememberChange(); };
+    TMDs = new db::DataSource(TMData, this);
+    TMDs->setObjectName(QStringLiteral("TMDs"));
+    buildContent();
+    resize(820, 520);
+}
+
+TfrmTMManager::~TfrmTMManager()
+{
+    // The grid goes before the dataset it shows.
+    delete DBGrid1;
+}
+
+void TfrmTMManager::buildContent()
+{
+    edtItem = pickerBox(this, QStringLiteral("edtItem"));
+    edtCplb = pickerBox(this, QStringLiteral("edtCplb"));
+    edtItem->installEventFilter(this);
+    edtCplb->installEventFilter(this);
+
+    const auto button = [this](const QString &name, const QString &caption, void (TfrmTMManager::*handler)()) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, handler] { forms::runGuarded([this, handler] { (this->*handler)(); }); });
+        return b;
+    };
+    BtnAddStock = button(QStringLiteral("BtnAddStock"), QStringLiteral("增加商品条码"), &TfrmTMManager::BtnAddStockClick);
+    BtnQuery = button(QStringLiteral("BtnQuery"), QStringLiteral("查询"), &TfrmTMManager::BtnQueryClick);
+    BtnCancel = button(QStringLiteral("BtnCancel"), QStringLiteral("取消[&C]"), &TfrmTMManager::BtnCancelClick);
+    BtnSave = button(QStringLiteral("BtnSave"), QStringLiteral("存盘[&S]"), &TfrmTMManager::BtnSaveClick);
+
+    DBGrid1 = new widgets::DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(TMDs);
+    DBGrid1->setReadOnly(false);
+    buildColumns();
+
+    auto *itemLabel = new QLabel(QStringLiteral("商品型号"), this);
+    itemLabel->setBuddy(edtItem);
+    auto *cplbLabel = new QLabel(QStringLiteral("商品类型"), this);
+    cplbLabel->setBuddy(edtCplb);
+    auto *top = new QHBoxLayout;
+    top->addWidget(itemLabel);
+    top->addWidget(edtItem, 1);
+    top->addSpacing(8);
+    top->addWidget(cplbLabel);
+    top->addWidget(edtCplb, 1);
+    top->addSpacing(8);
+    top->addWidget(BtnAddStock);
+    top->addWidget(BtnQuery);
+    top->addWidget(BtnCancel);
+    top->addWidget(BtnSave);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(DBGrid1, 1);
+
+    connect(buttonOf(edtItem), &QAction::triggered, this, [this] { forms::runGuarded([this] { ItemButtonClick(); }); });
+    connect(buttonOf(edtCplb), &QAction::triggered, this, [this] { forms::runGuarded([this] { CplbButtonClick(); }); });
+    connect(edtItem, &QLineEdit::textEdited, this, [this] { forms::runGuarded([this] { LocateText(edtItem->text()); }); });
+}
+
+void TfrmTMManager::buildColumns()
+{
+    // Named by their field names, under which the widths are remembered.
+    for (const QString &name : ListColumns) {
+        widgets::DBGridColumn *column = DBGrid1->addColumn(name, name);
+        column->setVisible(true);
+        column->setWidth(90);
+        column->setReadOnly(name != BarcodeField);
+    }
+    DBGrid1->columnByField(QStringLiteral("pm"))->setWidth(160);
+    DBGrid1->columnByField(BarcodeField)->setWidth(130);
+}
+
+void TfrmTMManager::defineFields()
+{
+    // Names come from the lookup module; category and supplier through the product.
+    TDMLookup *lookup = DMLookup;
+    TMData->fetchFields();
+    const auto addLookup = [this](const QString &name, const QString &key, db::DataSet *list, const QString &listKey,
+                                  const QString &result) { TMData->addLookupField(name, key, list, listKey, result); };
+    const QString item = QStringLiteral("item"), dh = QStringLiteral("dh"), mc = QStringLiteral("mc");
+    addLookup(QStringLiteral("pm"), item, lookup ? lookup->ADOCpda : nullptr, item, QStringLiteral("pm"));
+    addLookup(QStringLiteral("ysmc"), QStringLiteral("ysdh"), lookup ? lookup->ADOYS : nullptr, dh, mc);
+    addLookup(QStringLiteral("cmmc"), QStringLiteral("cmdh"), lookup ? lookup->ADOCM : nullptr, dh, mc);
+    addLookup(QStringLiteral("cplb"), item, lookup ? lookup->ADOCpda : nullptr, item, QStringLiteral("cplb"));
+    addLookup(QStringLiteral("cplbmc"), QStringLiteral("cplb"), lookup ? lookup->ADOCPLB : nullptr, dh, mc);
+    addLookup(QStringLiteral("gysdh"), item, lookup ? lookup->ADOCpda : nullptr, item, QStringLiteral("gysdh"));
+    addLookup(QStringLiteral("csmc"), QStringLiteral("gysdh"), lookup ? lookup->ADOKhcs : nullptr,
+              QStringLiteral("khcsdh"), mc);
+    ApplyFieldCaptions(*TMData, QStringLiteral("cpkc"));
+    if (const QString caption = FieldCaption(QStringLiteral("csmc")); !caption.isEmpty())
+        TMData->fieldByName(QStringLiteral("csmc"))->setDisplayLabel(caption);
+    TMData->fieldByName(BarcodeField)->onValidate = [this](db::Field &field, const QVariant &value) {
+        checkBarcode(field, value);
+    };
+    m_fieldsDefined = true;
+}
+
+void TfrmTMManager::FormCreate()
+{
+    if (TDMLookup *lookup = DMLookup) {
+        // Products, sizes and colours added since the login get their names.
+        lookup->RefreshForDocument();
+        TDMLookup::EnsureOpen(lookup->ADOCPLB);
+        TDMLookup::EnsureOpen(lookup->ADOKhcs);
+    }
+    openList(FirstListSql);
+    restoreGridLayout(DBGrid1);
+    TfrmBase::FormCreate();
+}
+
+QString TfrmTMManager::ListSql() const
+{
+    QString sql = QStringLiteral("select Distinct item,cmdh,ysdh,tm from cpkc where 1=1 ");
+    const QString item = edtItem->text().trimmed();
+    const QString category = edtCplb->text().trimmed();
+    if (!item.isEmpty())
+        sql += QStringLiteral(" and item=") + db::QuotedStr(item);
+    // That category only, not its subtree.
+    if (!category.isEmpty())
+        sql += QStringLiteral(" and item in (select Item from cpda where cplb=") + db::QuotedStr(category) + QStringLiteral(") ");
+    return sql + QStringLiteral(" order by item,cmdh,ysdh");
+}
+
+void TfrmTMManager::openList(const QString &sql)
+{
+    forgetChanges();
+    TMData->close();
+    TMData->setSql(sql);
+    if (!m_fieldsDefined)
+        defineFields();
+    TMData->open();
+}
+
+void TfrmTMManager::BtnQueryClick()
+{
+    openList(ListSql());
+}
+
+void TfrmTMManager::checkBarcode(db::Field &field, const QVariant &value)
+{
+    // An empty barcode is not tested, so a barcode can be cleared; one set
+    // back to what the row holds (or held when read) is no new barcode.
+    if (isBlank(value) || sameBarcode(value, field.value()) || sameBarcode(value, field.oldValue()))
+        return;
+    const QString barcode = value.toString();
+    const int current = TMData->currentRow();
+    const int barcodeIndex = field.index();
+    const int itemIndex = TMData->fieldByName(QStringLiteral("item"))->index();
+    for (int row = 0; row < TMData->recordCount(); ++row) {
+        if (row == current)
+            continue;
+        const QVariant shown = TMData->value(row, barcodeIndex);
+        if (!isBlank(shown) && shown.toString().compare(barcode, Qt::CaseInsensitive) == 0) {
+            ShowInfo(BarcodeTakenMessage(barcode, TMData->value(row, itemIndex).toString()));
+            throw db::Abort();
+        }
+    }
+    const QString holder = BarcodeHolder(barcode);
+    if (!holder.isEmpty()) {
+        ShowInfo(BarcodeTakenMessage(barcode, holder));
+        throw db::Abort();
+    }
+}
+
+void TfrmTMManager::rememberChange()
+{
+    const db::Bookmark at = TMData->bookmark();
+    const db::Field *barcode = TMData->fieldByName(BarcodeField);
+    const QVariant original = barcode->oldValue();
+    const QVariant now = barcode->value();
+    if (sameBarcode(original, now)) {
+        m_changes.remove(at.record);
+        return;
+    }
+    m_changes.insert(at.record, BarcodeChange{TMData->fieldByName(QStringLiteral("item"))->asString(),
+                                              TMData->fieldByName(QStringLiteral("cmdh"))->asString(),
+                                              TMData->fieldByName(QStringLiteral("ysdh"))->asString(), original, now});
+}
+
+void TfrmTMManager::forgetChanges()
+{
+    if (TMData->isActive() && TMData->isEditing())
+        TMData->cancel();
+    m_changes.clear();
+}
+
+QList<BarcodeChange> TfrmTMManager::PendingChanges() const
+{
+    QList<BarcodeChange> changes = m_changes.values();
+    // In list order, so the statements run in a predictable order.
+    std::sort(changes.begin(), changes.end(), [](const BarcodeChange &a, const BarcodeChange &b) {
+        return std::tie(a.item, a.cmdh, a.ysdh) < std::tie(b.item, b.cmdh, b.ysdh);
+    });
+    return changes;
+}
+
+bool TfrmTMManager::HasPendingChanges() const
+{
+    return !m_changes.isEmpty() || (TMData->isEditing() && TMData->isModified());
+}
+
+void TfrmTMManager::SaveChanges()
+{
+    if (TMData->isEditing())
+        TMData->post();
+    WriteBarcodeChanges(SharedConnection(), PendingChanges());
+    m_changes.clear();
+}
+
+namespace {
+
+void reportFailedSave(const db::DatabaseError &error)
+{
+    forms::showError(QStringLiteral("条码没有保存：%1\n修改的条码仍保留在窗口中，可以改正后再存盘。").arg(error.message()));
+}
+
+} // namespace
+
+void TfrmTMManager::BtnSaveClick()
+{
+    try {
+        SaveChanges();
+    } catch (const db::DatabaseError &error) {
+        reportFailedSave(error);
+        return;
+    }
+    ShowInfo(QStringLiteral("已经成功更新数据！"));
+    close();
+}
+
+void TfrmTMManager::BtnCancelClick()
+{
+    forgetChanges();
+    close();
+}
+
+void TfrmTMManager::BtnAddStockClick()
+{
+    auto *entry = CreateForm<TCPTMForm>();
+    forms::ShowModalForm(entry);
+    BtnQueryClick();
+}
+
+void TfrmTMManager::ItemButtonClick()
+{
+    const FormFactory picker = FindFormClass(QStringLiteral("Tfrmcpdasel"));
+    if (!picker)
+        return;
+    forms::ShowModalForm(picker(nullptr));
+    if (PickConfirmed && PickResult && PickResult->isActive() && !PickResult->isEmpty())
+        edtItem->setText(PickResult->fieldByName(QStringLiteral("item"))->asString());
+}
+
+void TfrmTMManager::CplbButtonClick()
+{
+    if (const auto choice = Tfrmlbsel::PickCategory())
+        edtCplb->setText(choice->code);
+}
+
+void TfrmTMManager::LocateText(const QString &text)
+{
+    if (text.isEmpty() || !TMData->isActive())
+        return;
+    // Field by field, in field order: a product code is found in its own column first.
+    for (const db::Field *field : TMData->fields()) {
+        for (int row = 0; row < TMData->recordCount(); ++row) {
+            if (TMData->displayText(row, field->index()).startsWith(text, Qt::CaseInsensitive)) {
+                TMData->setCurrentRow(row);
+                return;
+            }
+        }
+    }
+}
+
+void TfrmTMManager::FormCloseQuery(bool &canClose)
+{
+    canClose = true;
+    if (!TMData->isActive() || !HasPendingChanges())
+        return;
+    switch (forms::askYesNoCancel(QStringLiteral("还有修改的条码没有保存，是否保存并退出！"))) {
+    case forms::Answer::Yes:
+        try {
+            SaveChanges();
+        } catch (const db::DatabaseError &error) {
+            reportFailedSave(error);
+            canClose = false;
+        }
+        break;
+    case forms::Answer::No:
+        forgetChanges();
+        break;
+    default:
+        canClose = false;
+        break;
+    }
+}
+
+bool TfrmTMManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == edtItem || watched == edtCplb)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            forms::runGuarded([this] { BtnQueryClick(); });
+            return true;
+        }
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+} // namespace vestra

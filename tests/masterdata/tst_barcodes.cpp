@@ -1,0 +1,455 @@
+// The barcode list (opened through the dispatcher) and its stock-row entry,
+// on every backend: a barcode set once for all warehouses of a product, size
+// and colour; barcodes carried by other rows or other stock rows refused;
+// clearing; a save that fails reported with the changes kept; closing with
+// changes (是/否/取消); and stock rows added with barcode and opening quantity.
+#include "common/dbhelpers.h"
+#include "framework/udmlookup.h"
+#include "masterdata/ucptmform.h"
+#include "masterdata/ufrmtmmanager.h"
+#include "platform/db/dataset.h"
+#include "platform/forms/formhost.h"
+#include "platform/widgets/dbedits.h"
+#include "platform/widgets/dbgrid.h"
+#include "tests/support/appfixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace vestra;
+using vestra::test::AppFixture;
+
+namespace {
+
+const QString TakenMessage = QStringLiteral("条码编号：%1已被货品：%2使用，请用新的条码编号！");
+
+void exec(const QString &statement)
+{
+    SharedConnection().exec(statement);
+}
+
+void addStockRow(const QString &warehouse, const QString &item, const QString &size, const QString &colour,
+                 const QString &barcode = {})
+{
+    exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values (%1,%2,%3,%4,0,0,%5)")
+             .arg(db::QuotedStr(warehouse), db::QuotedStr(item), db::QuotedStr(size), db::QuotedStr(colour),
+                  barcode.isEmpty() ? QStringLiteral("NULL") : db::QuotedStr(barcode)));
+}
+
+// Three warehouses, two colours, two sizes, a category, a supplier and two
+// products: A01 in size S, black, in all three warehouses (no barcode) and
+// in size M, black, in the first; B01 with barcode 6901 in the first.
+void seed()
+{
+    for (const auto &[dh, mc] : {std::pair{"001", "总仓"}, {"002", "一店"}, {"003", "二店"}})
+        exec(QStringLiteral("insert into ck (dh,mc,flag) values ('%1','%2',1)").arg(QLatin1String(dh), QString::fromUtf8(mc)));
+    for (const auto &[dh, mc] : {std::pair{"001", "黑色"}, {"002", "白色"}})
+        exec(QStringLiteral("insert into ys (dh,mc,flag) values ('%1','%2',1)").arg(QLatin1String(dh), QString::fromUtf8(mc)));
+    for (const auto &[dh, mc] : {std::pair{"001", "S"}, {"002", "M"}})
+        exec(QStringLiteral("insert into cm (dh,mc,flag) values ('%1','%2',1)").arg(QLatin1String(dh), QLatin1String(mc)));
+    exec(QStringLiteral("insert into cplb (dh,mc,cs,flag) values ('001','上装',1,1)"));
+    exec(QStringLiteral("insert into cplb (dh,mc,cs,flag) values ('002','下装',1,1)"));
+    exec(QStringLiteral("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S01','2','华美服饰',1)"));
+    exec(QStringLiteral("insert into cpda (item,pm,dwdh,gysdh,cplb,flag) values ('A01','男式衬衫','001','S01','001',1)"));
+    exec(QStringLiteral("insert into cpda (item,pm,dwdh,gysdh,cplb,flag) values ('B01','休闲长裤','001','S01','002',1)"));
+    for (const char *warehouse : {"001", "002", "003"})
+        addStockRow(QLatin1String(warehouse), QStringLiteral("A01"), QStringLiteral("001"), QStringLiteral("001"));
+    addStockRow(QStringLiteral("001"), QStringLiteral("A01"), QStringLiteral("002"), QStringLiteral("001"));
+    addStockRow(QStringLiteral("001"), QStringLiteral("B01"), QStringLiteral("001"), QStringLiteral("001"),
+                QStringLiteral("6901"));
+    // The login read the lookups before these rows existed.
+    for (db::DataSet *lookup : DMLookup->dataSets()) {
+        lookup->close();
+        lookup->open();
+    }
+}
+
+// warehouse|barcode of the product's stock rows in that size and colour.
+QStringList barcodesOf(const QString &item, const QString &size, const QString &colour)
+{
+    QStringList rows;
+    QSqlQuery query = SharedConnection().exec(
+        QStringLiteral("select ckdh,tm from cpkc where item=%1 and cmdh=%2 and ysdh=%3 order by ckdh")
+            .arg(db::QuotedStr(item), db::QuotedStr(size), db::QuotedStr(colour)));
+    while (query.next())
+        rows << query.value(0).toString() + u'|' + query.value(1).toString();
+    return rows;
+}
+
+TfrmTMManager *openList(AppFixture &app)
+{
+    return qobject_cast<TfrmTMManager *>(app.openForm(QStringLiteral("frmTMManager")));
+}
+
+int rowOf(db::DataSet *data, const QString &item, const QString &size)
+{
+    for (int row = 0; row < data->recordCount(); ++row)
+        if (data->value(row, data->fieldByName(QStringLiteral("item"))->index()).toString() == item
+            && data->value(row, data->fieldByName(QStringLiteral("cmdh"))->index()).toString() == size)
+            return row;
+    return -1;
+}
+
+// Types a barcode into the row's barcode cell and leaves the cell with Enter.
+void typeBarcode(TfrmTMManager *window, const QString &item, const QString &size, const QString &barcode)
+{
+    widgets::DBGrid *grid = window->DBGrid1;
+    const int row = rowOf(window->TMData, item, size);
+    QVERIFY(row >= 0);
+    grid->setCurrentIndex(grid->model()->index(row, grid->columnByField(QStringLiteral("tm"))->index()));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *candidate : grid->viewport()->findChildren<QLineEdit *>())
+        if (candidate->isVisible())
+            editor = candidate;
+    QVERIFY(editor);
+    editor->setText(barcode);
+    QTest::keyClick(editor, Qt::Key_Return);
+    AppFixture::processEvents();
+}
+
+QString shownBarcode(TfrmTMManager *window, const QString &item, const QString &size)
+{
+    db::DataSet *data = window->TMData;
+    return data->value(rowOf(data, item, size), data->fieldByName(QStringLiteral("tm"))->index()).toString();
+}
+
+// Leaves the row being edited, as a click on another row does.
+void leaveRow(TfrmTMManager *window)
+{
+    if (window->TMData->isEditing())
+        window->TMData->post();
+}
+
+} // namespace
+
+class TestBarcodes : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listOnceAcrossWarehousesAndSavedToAll_data() { test::addBackendRows(); }
+    void listOnceAcrossWarehousesAndSavedToAll();
+    void takenBarcodesRefused_data() { test::addBackendRows(); }
+    void takenBarcodesRefused();
+    void clearingIsAccepted_data() { test::addBackendRows(); }
+    void clearingIsAccepted();
+    void queryNarrowsAndDropsChanges_data() { test::addBackendRows(); }
+    void queryNarrowsAndDropsChanges();
+    void failedSaveIsReportedAndKept_data() { test::addBackendRows(); }
+    void failedSaveIsReportedAndKept();
+    void closingWithChangesAsks_data();
+    void closingWithChangesAsks();
+    void stockRowEntryAddsRows_data() { test::addBackendRows(); }
+    void stockRowEntryAddsRows();
+
+    void barcodeListPicture();
+};
+
+void TestBarcodes::listOnceAcrossWarehousesAndSavedToAll()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    TfrmTMManager *window = openList(app);
+    QVERIFY(window);
+    QAbstractItemModelTester tester(window->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    // One row per product, size, colour and barcode, whatever the warehouse.
+    QCOMPARE(window->TMData->recordCount(), 3);
+    QCOMPARE(window->DBGrid1->columns().size(), 7);
+    const int row = rowOf(window->TMData, QStringLiteral("A01"), QStringLiteral("001"));
+    QAbstractItemModel *model = window->DBGrid1->model();
+    QStringList shown;
+    for (int column = 0; column < model->columnCount(); ++column)
+        shown << model->index(row, column).data().toString();
+    QCOMPARE(shown, (QStringList{"A01", "男式衬衫", "黑色", "S", "", "上装", "华美服饰"}));
+    for (int column = 0; column < model->columnCount(); ++column)
+        QCOMPARE(bool(model->flags(model->index(row, column)) & Qt::ItemIsEditable), column == 4);
+
+    typeBarcode(window, QStringLiteral("A01"), QStringLiteral("001"), QStringLiteral("6900001"));
+    QVERIFY(app.messages().shown().isEmpty());
+    QVERIFY(window->HasPendingChanges());
+    QPointer<TfrmTMManager> alive = window;
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("已经成功更新数据！")});
+    AppFixture::processEvents();
+    QVERIFY(!alive);
+    QCOMPARE(barcodesOf("A01", "001", "001"), (QStringList{"001|6900001", "002|6900001", "003|6900001"}));
+    QCOMPARE(barcodesOf("A01", "002", "001"), QStringList{"001|"});
+}
+
+void TestBarcodes::takenBarcodesRefused()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    TfrmTMManager *window = openList(app);
+    QVERIFY(window);
+
+    // Shown by another row of the list.
+    typeBarcode(window, QStringLiteral("A01"), QStringLiteral("001"), QStringLiteral("6901"));
+    QCOMPARE(app.messages().texts(), QStringList{TakenMessage.arg("6901", "B01")});
+    QCOMPARE(app.messages().shown().first().caption, QStringLiteral("提示"));
+    QCOMPARE(shownBarcode(window, QStringLiteral("A01"), QStringLiteral("001")), QString());
+
+    // Carried by a stock row the list does not show.
+    app.messages().clear();
+    addStockRow(QStringLiteral("002"), QStringLiteral("B01"), QStringLiteral("002"), QStringLiteral("002"),
+                QStringLiteral("6902"));
+    typeBarcode(window, QStringLiteral("A01"), QStringLiteral("001"), QStringLiteral("6902"));
+    QCOMPARE(app.messages().texts(), QStringList{TakenMessage.arg("6902", "B01")});
+    QCOMPARE(shownBarcode(window, QStringLiteral("A01"), QStringLiteral("001")), QString());
+
+    // A barcode typed into one row is taken for the next.
+    app.messages().clear();
+    typeBarcode(window, QStringLiteral("A01"), QStringLiteral("001"), QStringLiteral("6903"));
+    leaveRow(window);
+    typeBarcode(window, QStringLiteral("A01"), QStringLiteral("002"), QStringLiteral("6903"));
+    QCOMPARE(app.messages().texts(), QStringList{TakenMessage.arg("6903", "A01")});
+    QCOMPARE(shownBarcode(window, QStringLiteral("A01"), QStringLiteral("002")), QString());
+    QCOMPARE(window->PendingChanges().size(), 1);
+}
+
+void TestBarcodes::clearingIsAccepted()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    TfrmTMManager *window = openList(app);
+    QVERIFY(window);
+    typeBarcode(window, QStringLiteral("B01"), QStringLiteral("001"), QString());
+    QVERIFY(app.messages().shown().isEmpty());
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("已经成功更新数据！")});
+    QCOMPARE(barcodesOf("B01", "001", "001"), QStringList{"001|"});
+}
+
+void TestBarcodes::queryNarrowsAndDropsChanges()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    TfrmTMManager *window = openList(app);
+    QVERIFY(window);
+    typeBarcode(window, QStringLiteral("A01"), QStringLiteral("001"), QStringLiteral("6900001"));
+
+    // Enter in the category box runs 查询 for that category only.
+    window->edtCplb->setText(QStringLiteral("002"));
+    QTest::keyClick(window->edtCplb, Qt::Key_Return);
+    QCOMPARE(window->TMData->recordCount(), 1);
+    QCOMPARE(window->TMData->fieldByName(QStringLiteral("item"))->asString(), QStringLiteral("B01"));
+    QVERIFY(!window->HasPendingChanges());
+
+    window->edtCplb->clear();
+    window->edtItem->setText(QStringLiteral("A01"));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnQuery")));
+    QCOMPARE(window->TMData->recordCount(), 2);
+    QCOMPARE(shownBarcode(window, QStringLiteral("A01"), QStringLiteral("001")), QString());
+
+    // Typing in the product box finds the first row starting with the text.
+    window->edtItem->clear();
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnQuery")));
+    QTest::keyClicks(window->edtItem, QStringLiteral("b"));
+    QCOMPARE(window->edtItem->text(), QStringLiteral("B"));
+    QCOMPARE(window->TMData->fieldByName(QStringLiteral("item"))->asString(), QStringLiteral("B01"));
+}
+
+void TestBarcodes::failedSaveIsReportedAndKept()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    TfrmTMManager *window = openList(app);
+    QVERIFY(window);
+    typeBarcode(window, QStringLiteral("A01"), QStringLiteral("001"), QStringLiteral("6900001"));
+    leaveRow(window);
+    typeBarcode(window, QStringLiteral("B01"), QStringLiteral("001"), QStringLiteral("6900002"));
+    leaveRow(window);
+    // Another workstation gives B01 a barcode meanwhile.
+    auto other = app.database().openSecondConnection();
+    other->exec(QStringLiteral("update cpkc set tm='7000' where item='B01'"));
+
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().shown().size(), 1);
+    QVERIFY(app.messages().texts().first().startsWith(QStringLiteral("条码没有保存：")));
+    QVERIFY(!app.messages().texts().contains(QStringLiteral("已经成功更新数据！")));
+    // Nothing written, the window open with both changes.
+    AppFixture::processEvents();
+    QVERIFY(app.findWindow<TfrmTMManager>(QStringLiteral("frmTMManager")));
+    QCOMPARE(barcodesOf("A01", "001", "001"), (QStringList{"001|", "002|", "003|"}));
+    QCOMPARE(window->PendingChanges().size(), 2);
+    QCOMPARE(shownBarcode(window, QStringLiteral("A01"), QStringLiteral("001")), QStringLiteral("6900001"));
+
+    // The user drops B01's change and saves the rest.
+    app.messages().clear();
+    typeBarcode(window, QStringLiteral("B01"), QStringLiteral("001"), QStringLiteral("6901"));
+    leaveRow(window);
+    QCOMPARE(window->PendingChanges().size(), 1);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("已经成功更新数据！")});
+    QCOMPARE(barcodesOf("A01", "001", "001"), (QStringList{"001|6900001", "002|6900001", "003|6900001"}));
+    QCOMPARE(barcodesOf("B01", "001", "001"), QStringList{"001|7000"});
+}
+
+void TestBarcodes::closingWithChangesAsks_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("stored");
+    QStringList backends{QStringLiteral("sqlite")};
+    if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
+        backends << QStringLiteral("postgresql");
+    for (const QString &backend : backends) {
+        QTest::newRow(qPrintable(backend + " 是 saves")) << backend << int(forms::Answer::Yes) << true << "001|6900001";
+        QTest::newRow(qPrintable(backend + " 否 drops")) << backend << int(forms::Answer::No) << true << "001|";
+        QTest::newRow(qPrintable(backend + " 取消 stays")) << backend << int(forms::Answer::Cancel) << false << "001|";
+    }
+}
+
+void TestBarcodes::closingWithChangesAsks()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(QString, stored);
+    AppFixture app(backend);
+    seed();
+    TfrmTMManager *window = openList(app);
+    QVERIFY(window);
+    QPointer<TfrmTMManager> alive = window;
+    typeBarcode(window, QStringLiteral("A01"), QStringLiteral("002"), QStringLiteral("6900001"));
+
+    app.messages().answer(forms::Answer(answer));
+    window->closeWindow();
+    AppFixture::processEvents();
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("还有修改的条码没有保存，是否保存并退出！")});
+    QCOMPARE(app.messages().shown().first().buttons, forms::Buttons::YesNoCancel);
+    QCOMPARE(bool(!alive), closes);
+    QCOMPARE(barcodesOf("A01", "002", "001"), QStringList{stored});
+    if (alive) {
+        QVERIFY(window->HasPendingChanges());
+        QCOMPARE(shownBarcode(window, QStringLiteral("A01"), QStringLiteral("002")), QStringLiteral("6900001"));
+    }
+
+    // Without changes, or after 取消[&C], it closes without asking.
+    if (alive) {
+        app.messages().clear();
+        QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnCancel")));
+        AppFixture::processEvents();
+        QVERIFY(!alive);
+        QVERIFY(app.messages().shown().isEmpty());
+        QCOMPARE(barcodesOf("A01", "002", "001"), QStringList{"001|"});
+    }
+}
+
+void TestBarcodes::stockRowEntryAddsRows()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    TfrmTMManager *window = openList(app);
+    QVERIFY(window);
+
+    QString refusal;
+    app.messages().onModal([&](QDialog &dialog) {
+        auto *entry = dialog.findChild<TCPTMForm *>();
+        QVERIFY(entry);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("商品条码设置"));
+        QVERIFY(entry->CPTMData->isActive());
+        QCOMPARE(entry->CPTMData->recordCount(), 5);
+        QVERIFY(!entry->pnlEntry->isEnabled());
+        QVERIFY(!entry->BtnSave->isEnabled());
+        QVERIFY(entry->BtnDelete->isHidden());
+
+        const auto choose = [](widgets::DBLookupComboBox *box, const QString &name) {
+            const int index = box->findText(name);
+            QVERIFY2(index >= 0, qPrintable(name));
+            box->setCurrentIndex(index);
+            Q_EMIT box->activated(index);
+        };
+        const auto addRow = [&](const QString &warehouse, const QString &barcode, const QString &quantity) {
+            QVERIFY(AppFixture::clickButton(entry, QStringLiteral("BtnAppend")));
+            QVERIFY(entry->pnlEntry->isEnabled());
+            QVERIFY(!entry->edtQty->isReadOnly());
+            QTest::keyClicks(entry->edtItem, QStringLiteral("a01"));
+            entry->edtItem->updateRecord();
+            QCOMPARE(entry->edtPm->text(), QStringLiteral("男式衬衫"));
+            QCOMPARE(entry->edtCsmc->text(), QStringLiteral("华美服饰"));
+            choose(entry->cbYs, QStringLiteral("白色"));
+            choose(entry->cbCm, QStringLiteral("M"));
+            choose(entry->cbCk, warehouse);
+            QTest::keyClicks(entry->edtTm, barcode);
+            QTest::keyClicks(entry->edtQty, quantity);
+            QVERIFY(AppFixture::clickButton(entry, QStringLiteral("BtnSave")));
+        };
+        addRow(QStringLiteral("二店"), QStringLiteral("6905"), QStringLiteral("12"));
+        QVERIFY(!entry->CPTMData->hasPendingChanges());
+        QVERIFY(!entry->pnlEntry->isEnabled());
+
+        // The opening quantity is typed only while adding.
+        QVERIFY(AppFixture::clickButton(entry, QStringLiteral("BtnEdit")));
+        QVERIFY(entry->edtQty->isReadOnly());
+        QVERIFY(AppFixture::clickButton(entry, QStringLiteral("btnCancel")));
+
+        // A stock row that exists already: the error is shown and the row kept.
+        addRow(QStringLiteral("二店"), QStringLiteral("6906"), QStringLiteral("3"));
+        refusal = app.messages().texts().value(0);
+        QCOMPARE(entry->CPTMData->pendingChangeCount(), 1);
+        QVERIFY(AppFixture::clickButton(entry, QStringLiteral("BtnExit")));
+    });
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAddStock")));
+    QCOMPARE(app.messages().pendingDrivers(), 0);
+    QVERIFY(!refusal.isEmpty());
+
+    QSqlQuery row = SharedConnection().exec(
+        QStringLiteral("select tm,cksl,qckcsl,aqsl,selflag from cpkc where ckdh='003' and item='A01' and cmdh='002' and ysdh='002'"));
+    QVERIFY(row.next());
+    QCOMPARE(row.value(0).toString(), QStringLiteral("6905"));
+    QCOMPARE(db::Decimal::fromVariant(row.value(1)), db::Decimal::fromInteger(12));
+    QCOMPARE(db::Decimal::fromVariant(row.value(2)), db::Decimal::fromInteger(12));
+    QVERIFY(row.value(3).isNull());
+    QCOMPARE(row.value(4).toInt(), 0);
+    QVERIFY(!row.next());
+    // The list was queried again and shows the new row.
+    QCOMPARE(window->TMData->recordCount(), 4);
+    QVERIFY(window->TMData->locate(QStringLiteral("tm"), QStringLiteral("6905")));
+}
+
+void TestBarcodes::barcodeListPicture()
+{
+    const QString folder = qEnvironmentVariable("VESTRA_SCREENS");
+    if (folder.isEmpty())
+        QSKIP("VESTRA_SCREENS names no folder");
+    AppFixture app(QStringLiteral("sqlite"));
+    seed();
+    const char *more[][4] = {{"C01", "女式针织开衫", "001", "6911"}, {"C01", "女式针织开衫", "002", "6912"},
+                             {"D01", "牛仔直筒裤", "001", "6921"}, {"D01", "牛仔直筒裤", "002", ""}};
+    exec(QStringLiteral("insert into cpda (item,pm,dwdh,gysdh,cplb,flag) values ('C01','女式针织开衫','001','S01','001',1)"));
+    exec(QStringLiteral("insert into cpda (item,pm,dwdh,gysdh,cplb,flag) values ('D01','牛仔直筒裤','001','S01','002',1)"));
+    for (const auto &row : more)
+        for (const char *warehouse : {"001", "002"})
+            addStockRow(QLatin1String(warehouse), QLatin1String(row[0]), QLatin1String(row[2]), QStringLiteral("002"),
+                        QLatin1String(row[3]));
+    for (db::DataSet *lookup : DMLookup->dataSets()) {
+        lookup->close();
+        lookup->open();
+    }
+    app.mainWindow().resize(1100, 700);
+    TfrmTMManager *window = openList(app);
+    QVERIFY(window);
+    AppFixture::processEvents();
+    QDir().mkpath(folder);
+    QWidget *host = forms::MdiHostOf(window);
+    QVERIFY((host ? host : static_cast<QWidget *>(window))->grab().save(folder + QStringLiteral("/barcodes.png")));
+}
+
+QTEST_MAIN(TestBarcodes)
+#include "tst_barcodes.moc"
