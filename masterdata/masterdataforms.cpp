@@ -5,6 +5,9 @@
 #include "ufrmck.h"
 #include "ufrmcmyszsz.h"
 #include "ufrmcm.h"
+#include "ufrmcpdasel.h"
+#include "ufrmcpdawh.h"
+#include "ufrmcpgl.h"
 #include "ufrmcplb.h"
 #include "ufrmcsda.h"
 #include "ufrmdw.h"
@@ -43,6 +46,9 @@ void RegisterMasterDataForms()
     registerClass<Tfrmygda>(QStringLiteral("Tfrmygda"));
     registerClass<Tfrmgsda>(QStringLiteral("Tfrmgsda"));
     registerClass<TfrmTMManager>(QStringLiteral("TfrmTMManager"));
+    registerClass<Tfrmcpdawh>(QStringLiteral("Tfrmcpdawh"));
+    registerClass<Tfrmcpdasel>(QStringLiteral("Tfrmcpdasel"));
+    registerClass<TfrmCPGL>(QStringLiteral("TfrmCPGL"));
     registerClass<TfrmCMYSZSZ>(QStringLiteral("TfrmCMYSZSZ"));
 }
 

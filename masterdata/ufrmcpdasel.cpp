@@ -1,0 +1,297 @@
+#include "ufrmcpdasel.h"
+#include "categorycodes.h"
+#include "common/captions.h"
+#include "common/dbhelpers.h"
+#include "common/runtime.h"
+#include "common/udmpublic.h"
+#include "framework/ufrmorderquery.h"
+#include "platform/db/dataset.h"
+#include "platform/db/datasource.h"
+#include "platform/db/field.h"
+#include "platform/forms/formhost.h"
+#include "platform/forms/messages.h"
+#include "platform/widgets/dbgrid.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <set>
+
+namespace vestra {
+
+namespace {
+
+const QStringList ListColumns = {QStringLiteral("item"), QStringLiteral("pm"), QStringLiteral("dwmc"),
+                                 QStringLiteral("csmc"), QStringLiteral("cplbmc")};
+
+// The root node stands for every product with a category.
+constexpr int RootRole = CategoryNameRole + 1;
+
+} // namespace
+
+QString ProductPickerSql()
+{
+    return QStringLiteral("select item,pm,(select mc from dw where dh=dwdh) as dwmc,\n"
+                          "(select mc from khcsda where khcsflag=2 and khcsdh=C.gysdh) as csmc,\n"
+                          "(select mc from cplb where dh=C.cplb) as cplbmc,cplb\n"
+                          "  from cpda C");
+}
+
+Tfrmcpdasel::Tfrmcpdasel(QWidget *parent) : TfrmBase(QStringLiteral("frmcpdasel"), parent)
+{
+    setWindowTitle(QStringLiteral("货品档案资料"));
+    CpdaData = new db::DataSet(DMPublic ? DMPublic->ADCNN : nullptr, this);
+    CpdaData->setObjectName(QStringLiteral("CpdaData"));
+    CpdaData->setSql(ProductPickerSql());
+    // A list to choose from: nothing is ever written back.
+    CpdaData->setLockMode(db::LockMode::Batch);
+    CpdaDs = new db::DataSource(CpdaData, this);
+    CpdaDs->setObjectName(QStringLiteral("CpdaDs"));
+    CpdaDs->setAutoEdit(false);
+    buildContent();
+    resize(760, 480);
+}
+
+Tfrmcpdasel::~Tfrmcpdasel()
+{
+    // The grid goes before the dataset it shows.
+    delete DBGrid1;
+}
+
+std::optional<QString> Tfrmcpdasel::PickProduct()
+{
+    QPointer<Tfrmcpdasel> picker = CreateForm<Tfrmcpdasel>();
+    PickConfirmed = false;
+    forms::ShowModalForm(picker);
+    if (!PickConfirmed || !PickResult || !PickResult->isActive() || PickResult->isEmpty())
+        return std::nullopt;
+    return PickResult->fieldByName(QStringLiteral("item"))->asString();
+}
+
+void Tfrmcpdasel::buildContent()
+{
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+
+    edtSearch = new QLineEdit(this);
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    edtSearch->setPlaceholderText(QStringLiteral("输入货号、品名等的开头"));
+    edtSearch->setClearButtonEnabled(true);
+    edtSearch->installEventFilter(this);
+
+    DBGrid1 = new widgets::DBGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(CpdaDs);
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setMultiSelect(true);
+    DBGrid1->installEventFilter(this);
+    // Named by their field names, under which the widths are remembered.
+    for (const QString &name : ListColumns) {
+        widgets::DBGridColumn *column = DBGrid1->addColumn(name, name);
+        column->setVisible(true);
+        column->setWidth(90);
+    }
+
+    BtnOK = new QPushButton(QStringLiteral("确 定(&Y)"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setAutoDefault(false);
+    BtnCancel = new QPushButton(QStringLiteral("取 消(&C)"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    BtnCancel->setAutoDefault(false);
+
+    auto *search = new QHBoxLayout;
+    auto *searchLabel = new QLabel(QStringLiteral("查找"), this);
+    searchLabel->setBuddy(edtSearch);
+    search->addWidget(searchLabel);
+    search->addWidget(edtSearch, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+
+    auto *right = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addLayout(search);
+    rightLayout->addWidget(DBGrid1, 1);
+    rightLayout->addLayout(buttons);
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(TreeView1);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({190, 570});
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { forms::runGuarded([this] { FilterByNode(); }); });
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { forms::runGuarded([this] { FilterByNode(); }); });
+    connect(edtSearch, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // The box takes upper case only.
+        if (text != text.toUpper()) {
+            const int cursor = edtSearch->cursorPosition();
+            edtSearch->setText(text.toUpper());
+            edtSearch->setCursorPosition(cursor);
+        }
+        forms::runGuarded([this] { LocateSearchText(); });
+    });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { forms::runGuarded([this] { DBGrid1DblClick(); }); });
+    connect(BtnOK, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnOKClick(); }); });
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCancelClick(); }); });
+}
+
+void Tfrmcpdasel::FormCreate()
+{
+    forms::runGuarded([this] { LoadTree(); });
+    TfrmBase::FormCreate();
+}
+
+void Tfrmcpdasel::LoadTree()
+{
+    const QSignalBlocker quiet(TreeView1);
+    TreeView1->clear();
+    auto *root = new QTreeWidgetItem(TreeView1, {QStringLiteral("全部")});
+    root->setData(0, RootRole, true);
+
+    // The categories' names, and every prefix of a product's category code.
+    QHash<QString, QString> names;
+    const auto categories = OpenSql(QStringLiteral("select dh,mc from cplb"));
+    for (categories->first(); !categories->eof(); categories->next())
+        names.insert(categories->field(0)->asString().trimmed(), categories->field(1)->asString().trimmed());
+    std::set<QString> prefixes; // in code order: a parent before its children
+    const auto used = OpenSql(QStringLiteral("select Distinct left(cplb,3) as cs1,left(cplb,6) as cs2,"
+                                             "left(cplb,9) as cs3 ,left(cplb,12) as cs4 from cpda order by cs1"));
+    for (used->first(); !used->eof(); used->next()) {
+        for (int level = 0; level < used->fieldCount(); ++level)
+            prefixes.insert(used->field(level)->asString().trimmed());
+    }
+
+    // Each prefix that is a category becomes one node, under the node of
+    // its parent prefix (under 全部 when the parent is no category).
+    QHash<QString, QTreeWidgetItem *> nodes;
+    for (const QString &code : prefixes) {
+        if (code.isEmpty() || !names.contains(code))
+            continue;
+        QTreeWidgetItem *parent = root;
+        for (QString up = ParentCategoryCode(code); !up.isEmpty(); up = ParentCategoryCode(up)) {
+            if (QTreeWidgetItem *node = nodes.value(up)) {
+                parent = node;
+                break;
+            }
+        }
+        const QString name = names.value(code);
+        auto *node = new QTreeWidgetItem(parent, {CategoryNodeText(name, code)});
+        node->setData(0, CategoryCodeRole, code);
+        node->setData(0, CategoryNameRole, name);
+        nodes.insert(code, node);
+    }
+    TreeView1->expandAll();
+    TreeView1->setCurrentItem(nullptr);
+}
+
+void Tfrmcpdasel::OpenProductList()
+{
+    CpdaData->close();
+    if (!m_fieldsDefined) {
+        ApplyFieldCaptions(*CpdaData, QStringLiteral("cpda"));
+        restoreGridLayout(DBGrid1);
+        m_fieldsDefined = true;
+    }
+    CpdaData->open();
+}
+
+void Tfrmcpdasel::FilterByNode()
+{
+    const QTreeWidgetItem *node = TreeView1->currentItem();
+    if (!node || !CpdaData->isActive())
+        return;
+    if (node->data(0, RootRole).toBool())
+        CpdaData->setFilter(QStringLiteral("cplb <> ") + db::QuotedStr(QString()));
+    else
+        CpdaData->setFilter(QStringLiteral(" Cplb like ") + db::QuotedStr(CategoryCodeOf(node) + QLatin1Char('%')));
+    CpdaData->setFiltered(true);
+    CpdaData->first();
+}
+
+void Tfrmcpdasel::LocateSearchText()
+{
+    const QString text = edtSearch->text();
+    if (text.isEmpty() || !CpdaData->isActive())
+        return;
+    for (const db::Field *field : CpdaData->fields()) {
+        for (int row = 0; row < CpdaData->recordCount(); ++row) {
+            if (CpdaData->value(row, field->index()).toString().startsWith(text, Qt::CaseInsensitive)) {
+                CpdaData->setCurrentRow(row);
+                return;
+            }
+        }
+    }
+}
+
+void Tfrmcpdasel::BtnOKClick()
+{
+    m_confirmed = true;
+    PickConfirmed = true;
+    setModalResult(QDialog::Accepted);
+}
+
+void Tfrmcpdasel::BtnCancelClick()
+{
+    m_confirmed = false;
+    PickConfirmed = false;
+    setModalResult(QDialog::Rejected);
+}
+
+void Tfrmcpdasel::DBGrid1DblClick()
+{
+    if (!CpdaData->isActive() || CpdaData->isEmpty())
+        return;
+    ShowFormOnRecord(QStringLiteral("frmcpdawh"), QStringLiteral("item"),
+                     CpdaData->fieldByName(QStringLiteral("item"))->asString());
+}
+
+void Tfrmcpdasel::FormClose()
+{
+    TfrmBase::FormClose();
+    PickResult = CpdaData;
+    // Only 确定 (or Enter in the list) confirms: closing by the frame or Escape is a cancel.
+    PickConfirmed = m_confirmed;
+}
+
+void Tfrmcpdasel::showEvent(QShowEvent *event)
+{
+    TfrmBase::showEvent(event);
+    if (!CpdaData->isActive())
+        forms::runGuarded([this] { OpenProductList(); });
+}
+
+bool Tfrmcpdasel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (enter && watched == edtSearch) {
+            forms::runGuarded([this] { LocateSearchText(); });
+            return true;
+        }
+        if (enter && watched == DBGrid1) {
+            forms::runGuarded([this] { BtnOKClick(); });
+            return true;
+        }
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+} // namespace vestra

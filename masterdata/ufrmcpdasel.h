@@ -1,0 +1,84 @@
+#pragma once
+#include "framework/ufrmbase.h"
+#include <QString>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+namespace vestra::db {
+class DataSet;
+class DataSource;
+}
+namespace vestra::widgets {
+class DBGrid;
+}
+
+namespace vestra {
+
+// The statement of the product picker's list: code, name, unit, supplier
+// and category names, and the category code the tree filters on.
+QString ProductPickerSql();
+
+// The product picker (货品档案资料) every window uses to choose a product:
+// the categories that products use as a tree on the left (全部 at the top),
+// the products on the right. Selecting a node shows the products of that
+// category and its subcategories, 全部 every product with a category. The
+// search box moves to the first product with a field starting with the text.
+// Double-clicking a product opens the product window on it; Enter in the
+// list confirms.
+//
+// On closing, PickResult is the list (read-only, several rows may be
+// selected), positioned on the chosen product, and PickConfirmed tells
+// whether 确定 closed it:
+//
+//   if (const auto code = Tfrmcpdasel::PickProduct()) box->setText(*code);
+//
+// Components: TreeView1, edtSearch, DBGrid1 over CpdaData / CpdaDs,
+// BtnOK "确 定(&Y)", BtnCancel "取 消(&C)".
+class Tfrmcpdasel : public TfrmBase {
+    Q_OBJECT
+public:
+    explicit Tfrmcpdasel(QWidget *parent = nullptr);
+    ~Tfrmcpdasel() override;
+
+    // Runs a picker modally; the code of the product chosen with 确定.
+    static std::optional<QString> PickProduct();
+
+    // Reads the products (done when the picker shows).
+    void OpenProductList();
+    // Reads the category tree (done at start-up).
+    void LoadTree();
+    // Filters the list to the selected node's category and its subtree.
+    void FilterByNode();
+    // Moves the list to the first row in which a field, tried in field
+    // order, starts with the search text.
+    void LocateSearchText();
+    void BtnOKClick();
+    void BtnCancelClick();
+    // Opens the product window on the current product.
+    void DBGrid1DblClick();
+
+    QTreeWidget *TreeView1 = nullptr;
+    QLineEdit *edtSearch = nullptr;
+    widgets::DBGrid *DBGrid1 = nullptr;
+    db::DataSet *CpdaData = nullptr;
+    db::DataSource *CpdaDs = nullptr;
+    QPushButton *BtnOK = nullptr;
+    QPushButton *BtnCancel = nullptr;
+
+protected:
+    void FormCreate() override;
+    void FormClose() override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildContent();
+
+    bool m_fieldsDefined = false;
+    bool m_confirmed = false;
+};
+
+} // namespace vestra
