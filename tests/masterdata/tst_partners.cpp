@@ -242,6 +242,11 @@ void TestPartners::partnerCodesPerKind()
     QVERIFY(customers->edtCode->isReadOnly());
     QVERIFY(AppFixture::clickButton(customers, QStringLiteral("btnCancel")));
 
+    // The search offers the customers and goes to the one chosen.
+    app.messages().onModal(chooseInSearch(QStringLiteral("OLD")));
+    QVERIFY(AppFixture::clickButton(customers, QStringLiteral("BtnSearch")));
+    QCOMPARE(customers->edtCode->text(), QStringLiteral("OLD"));
+
     auto *suppliers = openWindow<TfrmPartner>(app, QStringLiteral("frmcsda"));
     QVERIFY(suppliers);
     QCOMPARE(suppliers->findChild<QLabel *>(QStringLiteral("lblcsdh"))->text(), QStringLiteral("厂商代号"));
