@@ -1,4 +1,6 @@
 #include "ufrmgsda.h"
+#include "platform/db/field.h"
+#include "platform/forms/messages.h"
 #include "platform/widgets/dbedits.h"
 #include "ufrmpartner.h"
 #include <QGridLayout>
@@ -51,6 +53,19 @@ void Tfrmgsda::buildContent()
     fields->setColumnStretch(3, 1);
     fields->setColumnMinimumWidth(2, 60);
     fields->setRowStretch(6, 1);
+}
+
+void Tfrmgsda::BtnSaveClick()
+{
+    if (MastData->state() == db::DataSetState::Insert) {
+        StoreTypedValues(this);
+        if (MastData->fieldByName(QStringLiteral("dh"))->asString().trimmed().isEmpty()) {
+            forms::showError(QStringLiteral("编号不能为空！"));
+            editor(QStringLiteral("dh"))->setFocus();
+            return;
+        }
+    }
+    TfrmSingle::BtnSaveClick();
 }
 
 QString Tfrmgsda::LabelCaption(QLabel *label) const

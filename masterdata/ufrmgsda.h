@@ -9,8 +9,9 @@ class DBTextEdit;
 namespace vestra {
 
 // The company's own record (gsda), normally one row: every row is shown,
-// whatever its use flag. There is nothing to search; a code that exists
-// already is refused by the table's key when the row is saved.
+// whatever its use flag. There is nothing to search; a new row needs a code,
+// and a code that exists already is refused by the table's key when the row
+// is saved.
 class Tfrmgsda : public TfrmSingle {
     Q_OBJECT
 public:
@@ -21,6 +22,9 @@ public:
 
     // The editor of a field of MastData ("dh", "mc", …), or null.
     widgets::DBTextEdit *editor(const QString &fieldName) const { return m_editors.value(fieldName); }
+
+protected:
+    void BtnSaveClick() override;
 
 private:
     void buildContent();

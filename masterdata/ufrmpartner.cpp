@@ -215,8 +215,14 @@ void TfrmPartner::BtnSaveClick()
 {
     if (MastData->isEditing()) {
         StoreTypedValues(this);
-        if (MastData->state() == db::DataSetState::Insert
-            && CodeExists(MastData->fieldByName(m_kind.codeField)->asString())) {
+        const QString code = MastData->fieldByName(m_kind.codeField)->asString();
+        if (MastData->state() == db::DataSetState::Insert && code.trimmed().isEmpty()) {
+            // A clear word instead of the database's, and no partner without a code.
+            forms::showError(QStringLiteral("客户编号不能为空！"));
+            edtCode->setFocus();
+            return;
+        }
+        if (MastData->state() == db::DataSetState::Insert && CodeExists(code)) {
             forms::showError(DuplicateMessage);
             CancelRecord();
             return;

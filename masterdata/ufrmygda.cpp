@@ -268,6 +268,12 @@ void Tfrmygda::BtnSaveClick()
 {
     if (MastData->isEditing()) {
         StoreTypedValues(this);
+        if (MastData->state() == db::DataSetState::Insert && code().trimmed().isEmpty()) {
+            // A clear word instead of the database's, and no rights held under an empty number.
+            forms::showError(QStringLiteral("员工编号不能为空！"));
+            edtdh->setFocus();
+            return;
+        }
         const QString refusal = validationMessage();
         if (!refusal.isEmpty()) {
             ShowInfo(refusal);

@@ -270,9 +270,13 @@ void TestPartners::partnerCodesPerKind()
     QCOMPARE(suppliers->MastData->state(), db::DataSetState::Browse);
     QCOMPARE(count(QStringLiteral("select count(*) from khcsda where khcsdh='A01'")), 2);
 
-    // An empty name is refused with the row left open for it.
+    // An empty code, then an empty name, is refused with the row left open for it.
     app.messages().clear();
     QVERIFY(AppFixture::clickButton(suppliers, QStringLiteral("BtnAppend")));
+    QVERIFY(AppFixture::clickButton(suppliers, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("客户编号不能为空！")});
+    QCOMPARE(suppliers->MastData->state(), db::DataSetState::Insert);
+    app.messages().clear();
     typeInto(suppliers->edtCode, QStringLiteral("b02"));
     QVERIFY(AppFixture::clickButton(suppliers, QStringLiteral("BtnSave")));
     QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("客户名称不能为空！")});
@@ -585,6 +589,15 @@ void TestPartners::employeeRefusalsDiscardChanges()
     }
     QCOMPARE(storedPassword(QStringLiteral("admin")), EncodePassword(QStringLiteral("admin")));
 
+    // No code: said, and the row stays open for one.
+    app.messages().clear();
+    addEmployee(app, form, QString(), QStringLiteral("wu"), QStringLiteral("0001"), QStringLiteral("pw"), true);
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("员工编号不能为空！")});
+    QCOMPARE(form->MastData->state(), db::DataSetState::Insert);
+    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb")), rights);
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnCancel")));
+
     // Modifying: the name cleared is put back.
     app.messages().clear();
     QVERIFY(selectEmployee(form, QStringLiteral("admin")));
@@ -723,10 +736,13 @@ void TestPartners::companyShowsAllRowsUnderFixedLabels()
     QVERIFY(app.messages().modalRuns().isEmpty());
     QCOMPARE(app.messages().texts(), QStringList());
 
-    // A code that exists is refused by the table's key; the row stays to be corrected.
+    // No code, or one that exists (refused by the table's key): the row stays to be corrected.
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnAppend")));
-    typeInto(form->editor(QStringLiteral("dh")), QStringLiteral("001"));
     typeInto(form->editor(QStringLiteral("mc")), QStringLiteral("新公司"));
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("编号不能为空！")});
+    app.messages().clear();
+    typeInto(form->editor(QStringLiteral("dh")), QStringLiteral("001"));
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
     QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("代号已存在，请输入其它代号！")});
     QCOMPARE(form->MastData->state(), db::DataSetState::Insert);
