@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QSqlQuery>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace vestra {
 
@@ -56,6 +57,40 @@ const NameColumn *nameColumn(const QString &field)
             return &column;
     return nullptr;
 }
+
+// The grid of the stock rows: Enter moves to the next cell, Insert (or Down
+// on the last row) appends a row and Escape drops the edit; while a cell
+// editor is open its keys are its own.
+class StockGrid : public widgets::DBGrid {
+public:
+    using DBGrid::DBGrid;
+    std::function<void()> onEnter, onAppend, onEscape;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (state() != EditingState && handled(*event))
+            return;
+        DBGrid::keyPressEvent(event);
+    }
+
+private:
+    bool handled(const QKeyEvent &event)
+    {
+        const std::function<void()> *action = nullptr;
+        const bool lastRow = currentIndex().row() + 1 >= model()->rowCount();
+        if ((event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) && event.modifiers() == Qt::NoModifier)
+            action = &onEnter;
+        else if (event.key() == Qt::Key_Insert || (event.key() == Qt::Key_Down && lastRow))
+            action = &onAppend;
+        else if (event.key() == Qt::Key_Escape && dataSet() && dataSet()->isEditing())
+            action = &onEscape;
+        if (!action || !*action)
+            return false;
+        forms::runGuarded(*action);
+        return true;
+    }
+};
 
 bool isBlank(const db::Field &field)
 {
@@ -140,7 +175,11 @@ void Tfrmcpqcsd::buildContent()
     lblPm->setObjectName(QStringLiteral("lblPm"));
     lblPm->setBuddy(edtPm);
 
-    DBGrid1 = new widgets::DBGrid(this);
+    auto *grid = new StockGrid(this);
+    grid->onEnter = [this] { moveToNextCell(); };
+    grid->onAppend = [this] { AppendRow(); };
+    grid->onEscape = [this] { ADOCPKC->cancel(); };
+    DBGrid1 = grid;
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DSCPKC);
     DBGrid1->setReadOnly(false);
@@ -155,7 +194,6 @@ void Tfrmcpqcsd::buildContent()
     for (widgets::DBGridColumn *column : DBGrid1->columns())
         column->setVisible(true);
     DBGrid1->setFooterVisible(true);
-    DBGrid1->installEventFilter(this);
     connect(DBGrid1, &widgets::DBGrid::buttonClicked, this, [this](widgets::DBGridColumn *column) { PickerButtonClick(column); });
     // Enter in a cell editor stores the value and moves on to the next cell.
     connect(DBGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
@@ -229,6 +267,17 @@ void Tfrmcpqcsd::newRecord()
     for (const NameColumn &spec : NameColumns)
         ADOCPKC->fieldByName(spec.code)->setAsString(QString());
     ADOCPKC->fieldByName(QStringLiteral("aqsl"))->setAsInteger(0);
+}
+
+bool Tfrmcpqcsd::isUntouchedNewRow() const
+{
+    // The values a new row starts with do not count as typed.
+    if (ADOCPKC->state() != db::DataSetState::Insert)
+        return false;
+    for (const char *name : {"ckdh", "cmdh", "ysdh", "bz"})
+        if (!isBlank(*ADOCPKC->fieldByName(QLatin1String(name))))
+            return false;
+    return ADOCPKC->fieldByName(OpeningField)->isNull();
 }
 
 void Tfrmcpqcsd::checkRow()
@@ -314,7 +363,7 @@ void Tfrmcpqcsd::AppendRow()
 {
     if (!ADOCPKC->isActive())
         return;
-    if (ADOCPKC->state() == db::DataSetState::Insert && !ADOCPKC->isModified())
+    if (isUntouchedNewRow())
         return; // an untouched new row is there already
     if (ADOCPKC->isEditing())
         ADOCPKC->post();
@@ -353,30 +402,10 @@ void Tfrmcpqcsd::FormCloseQuery(bool &canClose)
     if (!ADOCPKC->isActive() || !ADOCPKC->isEditing())
         return;
     // A row still being edited is posted; an untouched new one is dropped.
-    if (ADOCPKC->state() == db::DataSetState::Insert && !ADOCPKC->isModified())
+    if (isUntouchedNewRow())
         ADOCPKC->cancel();
     else
         ADOCPKC->post();
-}
-
-bool Tfrmcpqcsd::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool lastRow = ADOCPKC->isActive() && DBGrid1->currentIndex().row() + 1 >= DBGrid1->model()->rowCount();
-        bool handled = true;
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier)
-            forms::runGuarded([this] { moveToNextCell(); });
-        else if (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Down && lastRow))
-            forms::runGuarded([this] { AppendRow(); });
-        else if (key->key() == Qt::Key_Escape && ADOCPKC->isEditing())
-            forms::runGuarded([this] { ADOCPKC->cancel(); });
-        else
-            handled = false;
-        if (handled)
-            return true;
-    }
-    return TfrmBase::eventFilter(watched, event);
 }
 
 } // namespace vestra

@@ -74,13 +74,13 @@ public:
 protected:
     void FormCreate() override;
     void FormCloseQuery(bool &canClose) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildContent();
     void defineFields();
     void newRecord();
     void checkRow();
+    bool isUntouchedNewRow() const;
     void reopenOnPostedRow();
     void nameTyped(db::Field &nameField, const QVariant &name);
     void openingChanging(db::Field &field, const QVariant &value);

@@ -95,8 +95,9 @@ void newRow(Tfrmcpqcsd *window, const QString &warehouse, const QString &colour,
 // Leaves the row for a new one (Down on the last row) and drops that again (Escape).
 void leaveRow(Tfrmcpqcsd *window)
 {
+    const int rows = window->ADOCPKC->recordCount();
     QTest::keyClick(window->DBGrid1, Qt::Key_Down);
-    if (window->ADOCPKC->state() == db::DataSetState::Insert && !window->ADOCPKC->isModified())
+    if (window->ADOCPKC->state() == db::DataSetState::Insert && window->ADOCPKC->recordCount() > rows)
         QTest::keyClick(window->DBGrid1, Qt::Key_Escape);
 }
 
@@ -306,7 +307,7 @@ void TestOpeningStock::pickerSetsCodeAndName()
             auto *search = dialog.findChild<TfrmPublicSearch *>();
             QVERIFY(search);
             QCOMPARE(search->windowTitle(), caption);
-            QVERIFY(search->ResultData()->locate(QStringLiteral("dh"), code));
+            QVERIFY(search->ResultData()->locate(search->ResultData()->field(0)->name(), code));
             search->findChild<QPushButton *>(confirm ? QStringLiteral("BtnOK") : QStringLiteral("BtnCancel"))->click();
         });
         widgets::DBGrid *grid = window->DBGrid1;
