@@ -1,12 +1,12 @@
 #include "ufrmcpdawh.h"
 #include "ufrmcpdasel.h"
+#include "ufrmcpqcsd.h"
 #include "ufrmlbsel.h"
 #include "common/captions.h"
 #include "common/codehelpers.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
 #include "framework/udmlookup.h"
-#include "framework/uformregistry.h"
 #include "framework/ufrmpublicsearch.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
@@ -76,21 +76,6 @@ private:
         setCursorPosition(0);
     }
 };
-
-// Opens the opening-stock window for one product, modally, through the
-// window registry (it belongs to the opening-stock unit of this library).
-void ShowOpeningStock(const QString &item, const QString &sizeGroup, const QString &colourGroup)
-{
-    const FormFactory factory = FindFormClass(QStringLiteral("Tfrmcpqcsd"));
-    if (!factory)
-        return; // not part of this build
-    QPointer<TfrmBase> form = factory(nullptr);
-    if (!form)
-        return;
-    QMetaObject::invokeMethod(form, "Setup", Q_ARG(QString, item), Q_ARG(QString, sizeGroup),
-                              Q_ARG(QString, colourGroup));
-    forms::ShowModalForm(form);
-}
 
 QLabel *captionLabel(const QString &name, QWidget *buddy, QWidget *parent)
 {
@@ -711,7 +696,7 @@ void Tfrmcpdawh::btnQCSDClick()
     if (!MastData->isActive() || MastData->isEmpty() || MastData->isEditing())
         return;
     const auto field = [this](const char *name) { return MastData->fieldByName(QLatin1String(name))->asString(); };
-    ShowOpeningStock(currentCode(), field("cmzdh"), field("yszdh"));
+    Tfrmcpqcsd::ShowOpeningStock(currentCode(), field("cmzdh"), field("yszdh"));
     OpenStock();
 }
 

@@ -12,6 +12,7 @@
 #include "masterdata/ufrmcpdasel.h"
 #include "masterdata/ufrmcpdawh.h"
 #include "masterdata/ufrmcpgl.h"
+#include "masterdata/ufrmcpqcsd.h"
 #include "masterdata/ufrmlbsel.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
@@ -560,6 +561,7 @@ void TestProducts::stockTabAndListSort()
     addStock(QStringLiteral("A01"), QStringLiteral("001"), QStringLiteral("001"), QStringLiteral("001"), 10, 12);
     addStock(QStringLiteral("A01"), QStringLiteral("002"), QStringLiteral("002"), QStringLiteral("002"), 1500, 1234);
     addStock(QStringLiteral("B01"), QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("001"), 0, 5);
+    exec(QStringLiteral("update cpda set cmzdh='Z1', yszdh='Z2' where item='B01'"));
     Tfrmcpdawh *form = openProducts(app);
     QVERIFY(form);
     widgets::DBGrid *stock = form->cxGridKCDBTableView1;
@@ -576,6 +578,21 @@ void TestProducts::stockTabAndListSort()
 
     QVERIFY(form->MastData->locate(QStringLiteral("item"), QStringLiteral("B01")));
     QCOMPARE(form->ADOCPKC->recordCount(), 1);
+
+    // 期初设定: the product's opening stock with its groups; the tab then
+    // shows what was entered there.
+    app.messages().onModal([](QDialog &dialog) {
+        auto *window = dialog.findChild<Tfrmcpqcsd *>();
+        QVERIFY(window);
+        QCOMPARE(window->Item(), QStringLiteral("B01"));
+        QCOMPARE(window->SizeGroup(), QStringLiteral("Z1"));
+        QCOMPARE(window->ColourGroup(), QStringLiteral("Z2"));
+        addStock(QStringLiteral("B01"), QStringLiteral("002"), QStringLiteral("001"), QStringLiteral("002"), 7, 7);
+        window->close();
+    });
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnQCSD")));
+    QCOMPARE(app.messages().pendingDrivers(), 0);
+    QCOMPARE(form->ADOCPKC->recordCount(), 2);
     QVERIFY(form->MastData->locate(QStringLiteral("item"), QStringLiteral("C01")));
     QCOMPARE(form->ADOCPKC->recordCount(), 0);
 
