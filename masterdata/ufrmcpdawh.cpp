@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -168,8 +169,15 @@ void Tfrmcpdawh::buildContent()
     layout->setContentsMargins(10, 8, 10, 10);
     layout->setSpacing(8);
     layout->addWidget(panel);
-    layout->addWidget(tabs);
-    layout->addWidget(cxGrid1DBTableView1, 1);
+    // The user decides how much room the stock rows and the list take.
+    auto *splitter = new QSplitter(Qt::Vertical, contentArea());
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->addWidget(tabs);
+    splitter->addWidget(cxGrid1DBTableView1);
+    splitter->setChildrenCollapsible(false);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({210, 300});
+    layout->addWidget(splitter, 1);
 }
 
 QWidget *Tfrmcpdawh::buildPanel()
@@ -243,10 +251,7 @@ QWidget *Tfrmcpdawh::buildPanel()
     grid->addWidget(edtitem, 0, 1);
     grid->addWidget(captionLabel(QStringLiteral("lblpm"), edtpm, panel), 0, 2);
     grid->addWidget(edtpm, 0, 3);
-    auto *unitLabel = captionLabel(QStringLiteral("lbldwdh"), nullptr, panel); // a fixed caption
-    unitLabel->setText(QStringLiteral("单位"));
-    unitLabel->setBuddy(cbdwdh);
-    grid->addWidget(unitLabel, 0, 4);
+    grid->addWidget(captionLabel(QStringLiteral("lbldwdh"), cbdwdh, panel), 0, 4);
     grid->addWidget(cbdwdh, 0, 5);
 
     grid->addWidget(captionLabel(QStringLiteral("lblgysdh"), edtgysdh, panel), 1, 0);
@@ -284,7 +289,7 @@ QWidget *Tfrmcpdawh::buildTabs()
 {
     PageControl1 = new QTabWidget(contentArea());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setFixedHeight(200);
+    PageControl1->setMinimumHeight(150);
 
     auto *basic = new QWidget(PageControl1);
     basic->setObjectName(QStringLiteral("TabSheet1"));
@@ -347,7 +352,10 @@ QWidget *Tfrmcpdawh::buildTabs()
     if (auto *footer = cxGridKCDBTableView1->findChild<widgets::DBGridFooter *>()) {
         auto *totals = new QLabel(QStringLiteral("合计:"), footer);
         totals->setObjectName(QStringLiteral("lblHJ"));
-        totals->move(6, 2);
+        auto *row = new QHBoxLayout(footer);
+        row->setContentsMargins(6, 0, 0, 0);
+        row->addWidget(totals);
+        row->addStretch(1);
     }
     auto *stockLayout = new QVBoxLayout(stock);
     stockLayout->setContentsMargins(4, 4, 4, 4);
@@ -365,8 +373,8 @@ void Tfrmcpdawh::buildList()
     const struct {
         const char *field;
         int width;
-    } listColumns[] = {{"item", 110}, {"pm", 180}, {"csmc", 140}, {"cplbmc", 100}, {"zdsj", 80},
-                       {"lsj", 80},   {"pfj", 80}, {"zk", 70},    {"zj", 70},       {"bz", 160}};
+    } listColumns[] = {{"item", 95}, {"pm", 150}, {"csmc", 110}, {"cplbmc", 80}, {"zdsj", 70},
+                       {"lsj", 70},  {"pfj", 70}, {"zk", 60},    {"zj", 60},     {"bz", 100}};
     for (const auto &spec : listColumns) {
         widgets::DBGridColumn *column = cxGrid1DBTableView1->addColumn(QLatin1String(spec.field));
         column->setVisible(true);
@@ -434,6 +442,9 @@ void Tfrmcpdawh::FormCreate()
     TfrmSingle::FormCreate();
     restoreGridLayout(cxGrid1DBTableView1);
 
+    // The unit's label keeps its own caption, not the code's.
+    if (auto *unitLabel = findChild<QLabel *>(QStringLiteral("lbldwdh")))
+        unitLabel->setText(QStringLiteral("单位"));
     const bool seesCost = Rights && Rights->pother1;
     edtcbj->setVisible(seesCost);
     lblcbj->setVisible(seesCost);

@@ -285,6 +285,8 @@ void TestProducts::newProductWithPickersAndPrices()
     addMasterData();
     Tfrmcpdawh *form = openProducts(app);
     QVERIFY(form);
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("lblitem"))->text(), QStringLiteral("产品型号"));
+    QCOMPARE(form->findChild<QLabel *>(QStringLiteral("lbldwdh"))->text(), QStringLiteral("单位"));
 
     typeNewProduct(app, form, QStringLiteral("b01"), QStringLiteral("199"));
     QCOMPARE(form->edtitem->text(), QStringLiteral("B01"));
