@@ -39,10 +39,12 @@ constexpr int RootRole = CategoryNameRole + 1;
 
 QString ProductPickerSql()
 {
-    return QStringLiteral("select item,pm,(select mc from dw where dh=dwdh) as dwmc,\n"
-                          "(select mc from khcsda where khcsflag=2 and khcsdh=C.gysdh) as csmc,\n"
-                          "(select mc from cplb where dh=C.cplb) as cplbmc,cplb\n"
-                          "  from cpda C");
+    // The names by outer joins on their tables' keys: the same rows as a
+    // subquery per name, without three look-ups per product on the server.
+    return QStringLiteral("select C.item as item,C.pm as pm,D.mc as dwmc,K.mc as csmc,L.mc as cplbmc,C.cplb as cplb\n"
+                          "  from cpda C left outer join dw D on D.dh=C.dwdh\n"
+                          "  left outer join khcsda K on K.khcsflag='2' and K.khcsdh=C.gysdh\n"
+                          "  left outer join cplb L on L.dh=C.cplb");
 }
 
 Tfrmcpdasel::Tfrmcpdasel(QWidget *parent) : TfrmBase(QStringLiteral("frmcpdasel"), parent)
@@ -205,6 +207,10 @@ void Tfrmcpdasel::OpenProductList()
 {
     CpdaData->close();
     if (!m_fieldsDefined) {
+        // The fields without the rows (a server sends the whole result of the plain statement).
+        CpdaData->setSql(ProductPickerSql() + QStringLiteral(" where 1=0"));
+        CpdaData->fetchFields();
+        CpdaData->setSql(ProductPickerSql());
         ApplyFieldCaptions(*CpdaData, QStringLiteral("cpda"));
         restoreGridLayout(DBGrid1);
         m_fieldsDefined = true;
