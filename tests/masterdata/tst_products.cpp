@@ -674,9 +674,20 @@ void TestProducts::pickerTreeSearchAndResult()
     QVERIFY(PickConfirmed);
     QCOMPARE(form->MastData->fieldByName(QStringLiteral("item"))->asString(), QStringLiteral("A02"));
 
-    // 取消: the window stays where it was.
+    // 取消: the window stays where it was. A double click on a product
+    // opens the product window on it.
     app.messages().onModal(inProductPicker(
-        [](Tfrmcpdasel &picker) { QVERIFY(picker.CpdaData->locate(QStringLiteral("item"), QStringLiteral("K01"))); },
+        [&app](Tfrmcpdasel &picker) {
+            QVERIFY(picker.CpdaData->locate(QStringLiteral("item"), QStringLiteral("K01")));
+            app.messages().onModal([](QDialog &dialog) {
+                auto *window = dialog.findChild<Tfrmcpdawh *>();
+                QVERIFY(window);
+                QCOMPARE(window->MastData->fieldByName(QStringLiteral("item"))->asString(), QStringLiteral("K01"));
+                window->close();
+            });
+            picker.DBGrid1DblClick();
+            QCOMPARE(app.messages().pendingDrivers(), 0);
+        },
         false));
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSearch")));
     QVERIFY(!PickConfirmed);
@@ -805,6 +816,11 @@ void TestProducts::productWindowPictures()
             AppFixture::processEvents();
         QVERIFY(host->grab().save(folder + QStringLiteral("/product%1.png").arg(page + 1)));
     }
+    app.messages().onModal(inProductPicker([folder](Tfrmcpdasel &picker) {
+        picker.TreeView1->setCurrentItem(FindCategoryNode(*picker.TreeView1, QStringLiteral("001")));
+        QVERIFY(picker.window()->grab().save(folder + QStringLiteral("/productpicker.png")));
+    }));
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSearch")));
 }
 
 QTEST_MAIN(TestProducts)
