@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
@@ -48,8 +47,8 @@ const struct {
 } CopiedTexts[] = {{"item", 20}, {"pm", 60}, {"dwdh", 6}, {"gysdh", 20}, {"cmzdh", 6}, {"yszdh", 6}, {"cplb", 30}};
 const char *const CopiedNumbers[] = {"pfj", "lsj", "zdsj", "cbj1", "cbj2", "cbj3", "zk", "zj"};
 
-// A price editor: right-aligned, and the number shown in its field's display
-// format while it is not being typed (199 reads 199.00).
+// A price editor: right-aligned, the number shown in its field's display
+// format (199 reads 199.00) whenever the field is shown anew.
 class PriceEdit : public widgets::DBTextEdit {
 public:
     PriceEdit(db::DataSource *source, const QString &fieldName, QWidget *parent) : widgets::DBTextEdit(parent)
