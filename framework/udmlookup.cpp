@@ -83,6 +83,11 @@ QList<db::DataSet *> TDMLookup::dataSets() const
 void TDMLookup::DataModuleCreate()
 {
     for (db::DataSet *dataSet : dataSets()) {
+        // The whole stock table runs to millions of rows in a chain of shops:
+        // reading it at every login would freeze the login. The windows that
+        // look up barcodes open it when they need it (EnsureOpen).
+        if (dataSet == ADOCPKC)
+            continue;
         try {
             dataSet->open();
         } catch (const std::exception &) {

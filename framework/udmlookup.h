@@ -41,7 +41,7 @@ public:
     db::DataSet *ADOYGDA = nullptr;    // employees
     db::DataSet *ADOGroup = nullptr;   // groupinfo
     db::DataSet *ADOFORMINFO = nullptr; // window catalogue
-    db::DataSet *ADOCPKC = nullptr;    // the whole stock table
+    db::DataSet *ADOCPKC = nullptr;    // the whole stock table; opened on demand (EnsureOpen), not at login
 
     db::DataSource *DsDW = nullptr;
     db::DataSource *DataYS = nullptr;

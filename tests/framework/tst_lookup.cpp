@@ -30,7 +30,12 @@ private Q_SLOTS:
         createDMLookup();
         QVERIFY(DMLookup);
         for (db::DataSet *dataSet : DMLookup->dataSets())
-            QVERIFY2(dataSet->isActive(), qPrintable(dataSet->objectName()));
+            if (dataSet != DMLookup->ADOCPKC)
+                QVERIFY2(dataSet->isActive(), qPrintable(dataSet->objectName()));
+        // The stock table is not read at login (millions of rows); on demand it opens.
+        QVERIFY(!DMLookup->ADOCPKC->isActive());
+        TDMLookup::EnsureOpen(DMLookup->ADOCPKC);
+        QVERIFY(DMLookup->ADOCPKC->isActive());
         QCOMPARE(DMLookup->findChild<db::DataSet *>("ADOYS"), DMLookup->ADOYS);
         QCOMPARE(DMLookup->DataYS->dataSet(), DMLookup->ADOYS);
         QCOMPARE(DMLookup->ADOYS->recordCount(), 2);
