@@ -754,6 +754,9 @@ create index ix_cpykc_item on cpykc (item);
 
 -- Stock rows by barcode (barcode entry in the documents).
 create index ix_cpkc_tm on cpkc (tm);
+-- The barcode list: its distinct product, size, colour and barcode rows in
+-- order, read from the index alone instead of sorting the whole stock table.
+create index ix_cpkc_item_cmdh_ysdh_tm on cpkc (item, cmdh, ysdh, tm);
 
 -- Products by category (category subtrees are selected by code prefix).
 create index ix_cpda_cplb on cpda (cplb);

@@ -170,6 +170,8 @@ void TCPTMForm::buildGrid()
 void TCPTMForm::defineFields()
 {
     TDMLookup *lookup = DMLookup;
+    // The fields from a statement without rows: the stock table is read once, by open.
+    CPTMData->setSql(QStringLiteral("select Distinct ckdh,item,cmdh,ysdh,tm,cksl,qckcsl from cpkc where 1=0"));
     CPTMData->fetchFields();
     const QString item = QStringLiteral("item"), dh = QStringLiteral("dh"), mc = QStringLiteral("mc");
     db::DataSet *products = lookup ? lookup->ADOCpda : nullptr;
@@ -183,6 +185,7 @@ void TCPTMForm::defineFields()
                              QStringLiteral("khcsdh"), mc);
     CPTMData->addLookupField(QStringLiteral("ckmc"), QStringLiteral("ckdh"), lookup ? lookup->ADOCK : nullptr, dh, mc);
     ApplyFieldCaptions(*CPTMData, QStringLiteral("cpkc"));
+    CPTMData->setSql(RowsSql);
     CPTMData->fieldByName(OpeningField)->setReadOnly(true);
     // Name, category and supplier follow the product: their editors are told
     // that the values they show changed with it.

@@ -80,6 +80,22 @@ QLineEdit *pickerBox(QWidget *parent, const QString &name)
     return box;
 }
 
+// False when the field shows names looked up in another dataset and none of
+// them starts with the text: the list's rows need not be searched for it.
+bool someNameStartsWith(const db::Field &field, const QString &text)
+{
+    if (field.kind() != db::FieldKind::Lookup)
+        return true;
+    const db::DataSet *names = field.lookupDataSet();
+    const db::Field *result = names ? names->findField(field.lookupResultField()) : nullptr;
+    if (!result || !names->isActive())
+        return false;
+    for (int row = 0; row < names->recordCount(); ++row)
+        if (names->displayText(row, result->index()).startsWith(text, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 QAction *buttonOf(QLineEdit *box)
 {
     return box->findChild<QAction *>(QStringLiteral("button"));
@@ -211,6 +227,8 @@ void TfrmTMManager::defineFields()
 {
     // Names come from the lookup module; category and supplier through the product.
     TDMLookup *lookup = DMLookup;
+    // The fields from a statement without rows: the list itself is read once, by open.
+    TMData->setSql(QStringLiteral("select Distinct item,cmdh,ysdh,tm from cpkc where 1=0"));
     TMData->fetchFields();
     const auto addLookup = [this](const QString &name, const QString &key, db::DataSet *list, const QString &listKey,
                                   const QString &result) { TMData->addLookupField(name, key, list, listKey, result); };
@@ -262,9 +280,9 @@ void TfrmTMManager::openList(const QString &sql)
 {
     forgetChanges();
     TMData->close();
-    TMData->setSql(sql);
     if (!m_fieldsDefined)
         defineFields();
+    TMData->setSql(sql);
     TMData->open();
 }
 
@@ -400,6 +418,8 @@ void TfrmTMManager::LocateText(const QString &text)
         return;
     // Field by field, in field order: a product code is found in its own column first.
     for (const db::Field *field : TMData->fields()) {
+        if (!someNameStartsWith(*field, text))
+            continue;
         for (int row = 0; row < TMData->recordCount(); ++row) {
             if (TMData->displayText(row, field->index()).startsWith(text, Qt::CaseInsensitive)) {
                 TMData->setCurrentRow(row);
