@@ -57,8 +57,13 @@ QString NextDocNo(const QString &table, const QString &field)
 {
     if (field.isEmpty())
         return {};
-    const QString dateCode = ServerDateCode();
-    const auto query = OpenSql(QStringLiteral(" Select Max(%1) From %2 where %1 like '%3%'").arg(field, table, dateCode));
+    return NextDocNoOfDay(table, field, ServerDateCode());
+}
+
+QString NextDocNoOfDay(const QString &table, const QString &field, const QString &dateCode)
+{
+    const auto query = OpenSql(QStringLiteral(" Select Max(%1) From %2 where %1 like %3")
+                                   .arg(field, table, db::QuotedStr(dateCode + QLatin1Char('%'))));
     const QString largest = query->field(0)->asString().trimmed();
     if (largest.isEmpty())
         return dateCode + QStringLiteral("0001");

@@ -40,6 +40,9 @@ QString ServerDateCode();
 // than handing out a number of the next day. A largest number that is no
 // number throws db::DatabaseError.
 QString NextDocNo(const QString &table, const QString &field);
+// The next number of the day given as yyyymmdd (a document keeps its own day
+// when it is renumbered); the same refusals as NextDocNo.
+QString NextDocNoOfDay(const QString &table, const QString &field, const QString &dateCode);
 
 // Replaces a code value in every table that has the column, except
 // exceptTable. Each table on its own; a failing table is skipped.

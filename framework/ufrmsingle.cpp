@@ -683,22 +683,7 @@ QString TfrmSingle::NewDocumentNo(const QString &prefix)
     else
         dateCode = MastData->fieldByName(QStringLiteral("djrq"))->asDateTime().toString(QStringLiteral("yyyyMMdd"));
 
-    const auto query = OpenSql(QStringLiteral(" Select Max(%1) From %2 where %1 like %3")
-                                   .arg(KeyFieldName, TableOfSql(MastData->sql()), db::QuotedStr(dateCode + QLatin1Char('%'))));
-    const QString largest = query->field(0)->asString().trimmed();
-    if (largest.isEmpty())
-        return dateCode + QStringLiteral("0001");
-    bool isNumber = false;
-    const qulonglong next = largest.toULongLong(&isNumber) + 1;
-    if (!isNumber)
-        throw db::DatabaseError(QStringLiteral("单据号“%1”不是数字，无法生成新的单据号。").arg(largest));
-    const QString number = QString::number(next);
-    // Serial 9999 + 1 would carry into the date: another day's numbers.
-    if (!number.startsWith(dateCode)) {
-        ShowInfo(QStringLiteral("今天的单据号已用完（9999），不能再新增单据！"));
-        throw db::Abort();
-    }
-    return number;
+    return NextDocNoOfDay(TableOfSql(MastData->sql()), KeyFieldName, dateCode);
 }
 
 QString TfrmSingle::NewCode()
