@@ -24,7 +24,7 @@ namespace {
 
 constexpr int Products = 50000;
 constexpr int Runs = 3;
-const QString ListSql = QStringLiteral("select Distinct item,cmdh,ysdh,tm from cpkc order by item,cmdh,ysdh");
+const QString ListSql = QStringLiteral("select Distinct item,cmdh,ysdh,tm from cpkc order by item,cmdh,ysdh,tm");
 
 QTextStream out(stdout);
 
@@ -63,6 +63,18 @@ void generate(db::Connection &c)
                                 "select ck.dh, p.item, cm.dh, ys.dh, 10, 10, '69' || substr(p.item,2) || cm.dh || ys.dh "
                                 "from cpda p cross join ck cross join cm cross join ys"));
     c.execNative(QStringLiteral("analyze"));
+}
+
+// How the backend runs the list's statement, one line per step.
+QString plan(db::Connection &c)
+{
+    const bool sqlite = c.backend() == db::Backend::SQLite;
+    QSqlQuery query = c.execNative((sqlite ? QStringLiteral("explain query plan ") : QStringLiteral("explain "))
+                                   + c.translate(ListSql));
+    QStringList steps;
+    while (query.next())
+        steps << query.value(sqlite ? 3 : 0).toString().trimmed();
+    return steps.join(QStringLiteral(" / "));
 }
 
 double readBare(db::Connection &c, int *rows)
@@ -131,6 +143,7 @@ void run(const QString &backend)
     const double ratio = window / bare;
     out << backend << ": " << Products << " products, " << Products * 80 << " stock rows, " << listRows
         << " list rows (generated in " << QString::number(generateSeconds, 'f', 1) << " s)\n"
+        << "  plan: " << plan(c) << '\n'
         << QStringLiteral("  bare QSqlQuery          %1 ms\n").arg(bare, 0, 'f', 1)
         << QStringLiteral("  barcode list opened     %1 ms   ratio %2 (target <= 2) %3\n")
                .arg(window, 0, 'f', 1)

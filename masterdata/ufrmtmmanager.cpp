@@ -31,7 +31,9 @@ namespace vestra {
 namespace {
 
 const QString BarcodeField = QStringLiteral("tm");
-const QString FirstListSql = QStringLiteral("select Distinct item,cmdh,ysdh,tm from cpkc order by item,cmdh,ysdh");
+// Ordered by the barcode too, so that every backend reads the rows in the
+// order of the index on product, size, colour and barcode instead of sorting.
+const QString FirstListSql = QStringLiteral("select Distinct item,cmdh,ysdh,tm from cpkc order by item,cmdh,ysdh,tm");
 
 // The grid's columns, left to right; code columns stay out of sight.
 const QStringList ListColumns = {QStringLiteral("item"), QStringLiteral("pm"),     QStringLiteral("ysmc"),
@@ -273,7 +275,7 @@ QString TfrmTMManager::ListSql() const
     // That category only, not its subtree.
     if (!category.isEmpty())
         sql += QStringLiteral(" and item in (select Item from cpda where cplb=") + db::QuotedStr(category) + QStringLiteral(") ");
-    return sql + QStringLiteral(" order by item,cmdh,ysdh");
+    return sql + QStringLiteral(" order by item,cmdh,ysdh,tm");
 }
 
 void TfrmTMManager::openList(const QString &sql)

@@ -425,10 +425,14 @@ QString Dialect::literal(const QVariant &value) const
 
 QString Dialect::createIndex(const IndexDef &index, const TableDef *table) const
 {
+    // Statements sort NULL first, as SQL Server does (ascending "nulls first",
+    // descending "nulls last"); PostgreSQL indexes keep that order so that an
+    // index can deliver a sorted result, scanned forwards or backwards.
+    const QString order = backend() == Backend::PostgreSQL ? QStringLiteral(" nulls first") : QString();
     QStringList names;
     for (const QString &column : index.columns) {
         const ColumnDef *c = table ? table->column(column) : nullptr;
-        names.append(c ? c->sqlName() : column);
+        names.append((c ? c->sqlName() : column) + order);
     }
     return QStringLiteral("create %1index %2 on %3 (%4)")
         .arg(index.unique ? QStringLiteral("unique ") : QString(), index.name, index.table, names.join(QStringLiteral(", ")));
