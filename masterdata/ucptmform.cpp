@@ -1,15 +1,14 @@
 #include "ucptmform.h"
 #include "common/captions.h"
-#include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "framework/udmlookup.h"
-#include "framework/uformregistry.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
 #include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbedits.h"
 #include "platform/widgets/dbgrid.h"
+#include "ufrmcpdasel.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -266,12 +265,10 @@ void TCPTMForm::btnCancelClick()
 
 void TCPTMForm::ItemButtonClick()
 {
-    const FormFactory picker = FindFormClass(QStringLiteral("Tfrmcpdasel"));
-    if (!picker || !CPTMData->isEditing())
+    if (!CPTMData->isEditing())
         return;
-    forms::ShowModalForm(picker(nullptr));
-    if (PickConfirmed && PickResult && PickResult->isActive() && !PickResult->isEmpty() && CPTMData->isEditing())
-        CPTMData->fieldByName(QStringLiteral("item"))->setAsString(PickResult->fieldByName(QStringLiteral("item"))->asString());
+    if (const auto item = Tfrmcpdasel::PickProduct(); item && CPTMData->isEditing())
+        CPTMData->fieldByName(QStringLiteral("item"))->setAsString(*item);
 }
 
 } // namespace vestra

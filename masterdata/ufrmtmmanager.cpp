@@ -1,16 +1,15 @@
 #include "ufrmtmmanager.h"
 #include "common/captions.h"
 #include "common/dbhelpers.h"
-#include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "framework/udmlookup.h"
-#include "framework/uformregistry.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
 #include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbgrid.h"
 #include "ucptmform.h"
+#include "ufrmcpdasel.h"
 #include "ufrmlbsel.h"
 
 #include <QAction>
@@ -400,12 +399,8 @@ void TfrmTMManager::BtnAddStockClick()
 
 void TfrmTMManager::ItemButtonClick()
 {
-    const FormFactory picker = FindFormClass(QStringLiteral("Tfrmcpdasel"));
-    if (!picker)
-        return;
-    forms::ShowModalForm(picker(nullptr));
-    if (PickConfirmed && PickResult && PickResult->isActive() && !PickResult->isEmpty())
-        edtItem->setText(PickResult->fieldByName(QStringLiteral("item"))->asString());
+    if (const auto item = Tfrmcpdasel::PickProduct())
+        edtItem->setText(*item);
 }
 
 void TfrmTMManager::CplbButtonClick()

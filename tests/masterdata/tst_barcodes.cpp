@@ -6,6 +6,8 @@
 #include "common/dbhelpers.h"
 #include "framework/udmlookup.h"
 #include "masterdata/ucptmform.h"
+#include "masterdata/ufrmcpdasel.h"
+#include "masterdata/ufrmlbsel.h"
 #include "masterdata/ufrmtmmanager.h"
 #include "platform/db/dataset.h"
 #include "platform/forms/formhost.h"
@@ -14,6 +16,7 @@
 #include "tests/support/appfixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace vestra;
 using vestra::test::AppFixture;
@@ -252,6 +256,26 @@ void TestBarcodes::queryNarrowsAndDropsChanges()
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnQuery")));
     QCOMPARE(window->TMData->recordCount(), 2);
     QCOMPARE(shownBarcode(window, QStringLiteral("A01"), QStringLiteral("001")), QString());
+
+    // The product box's button picks a product; the category box's a category.
+    app.messages().onModal([](QDialog &dialog) {
+        auto *picker = dialog.findChild<Tfrmcpdasel *>();
+        QVERIFY(picker);
+        QVERIFY(picker->CpdaData->locate(QStringLiteral("item"), QStringLiteral("B01")));
+        picker->BtnOKClick();
+    });
+    window->edtItem->findChild<QAction *>(QStringLiteral("button"))->trigger();
+    QCOMPARE(window->edtItem->text(), QStringLiteral("B01"));
+    app.messages().onModal([](QDialog &dialog) {
+        auto *picker = dialog.findChild<Tfrmlbsel *>();
+        QVERIFY(picker);
+        picker->TreeView1->setCurrentItem(picker->TreeView1->topLevelItem(1));
+        picker->ChooseCurrentNode();
+    });
+    window->edtCplb->findChild<QAction *>(QStringLiteral("button"))->trigger();
+    QCOMPARE(window->edtCplb->text(), QStringLiteral("002"));
+    QCOMPARE(app.messages().pendingDrivers(), 0);
+    window->edtCplb->clear();
 
     // Typing in the product box finds the first row starting with the text.
     window->edtItem->clear();
