@@ -46,8 +46,9 @@ bool isBlank(const QVariant &barcode)
 
 bool sameBarcode(const QVariant &a, const QVariant &b)
 {
+    // NULL and an empty text both mean "no barcode".
     if (isBlank(a) || isBlank(b))
-        return isBlank(a) && isBlank(b) && a.isNull() == b.isNull();
+        return isBlank(a) && isBlank(b);
     // Texts compare without case on every backend.
     return a.toString().compare(b.toString(), Qt::CaseInsensitive) == 0;
 }
