@@ -5,6 +5,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
+#include "platform/db/selectstatement.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbgrid.h"
 #include "ufrmorderquery.h"
@@ -37,36 +38,6 @@ QString numberLiteral(const QString &text)
     if (!isPlainNumber(text))
         throw SearchInputError{QStringLiteral("“%1”不是有效的数值，请重新输入！").arg(text)};
     return text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
-}
-
-// The statement with everything inside brackets and literals blanked, so a
-// WHERE of a sub-select does not count as the statement's own.
-QString topLevelText(const QString &statement)
-{
-    QString text = statement;
-    int depth = 0;
-    QChar closing;
-    for (QChar &c : text) {
-        if (!closing.isNull()) {
-            if (c == closing)
-                closing = QChar();
-            c = QLatin1Char(' ');
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            closing = c;
-            c = QLatin1Char(' ');
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-            c = QLatin1Char(' ');
-        } else if (c == QLatin1Char(')')) {
-            depth = qMax(0, depth - 1);
-            c = QLatin1Char(' ');
-        } else if (depth > 0) {
-            c = QLatin1Char(' ');
-        }
-    }
-    return text;
 }
 
 } // namespace
@@ -131,14 +102,11 @@ QString SearchCondition(const QString &expression, SearchValueClass valueClass, 
 
 QString SearchStatement(const QString &baseSql, const QString &condition)
 {
-    static const QRegularExpression fromWord(QStringLiteral("\\bFROM\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression whereWord(QStringLiteral("\\bWHERE\\b"), QRegularExpression::CaseInsensitiveOption);
-    const QString text = topLevelText(baseSql);
-    const QRegularExpressionMatch from = fromWord.match(text);
-    const bool hasWhere = from.hasMatch() && whereWord.match(text, from.capturedEnd()).hasMatch();
-    if (hasWhere)
-        return baseSql + condition;
-    return baseSql + QStringLiteral(" where 1=1 ") + condition;
+    const db::SelectStatement shape = db::SelectStatement::read(baseSql);
+    if (!shape.isSelect())
+        return baseSql + QStringLiteral(" where 1=1 ") + condition;
+    // In every select of the statement, ahead of its GROUP BY / ORDER BY.
+    return shape.withConditionText(condition, QStringLiteral(" where 1=1 ") + condition);
 }
 
 // --- TfrmPublicSearch ------------------------------------------------------

@@ -42,9 +42,10 @@ struct SearchInputError {
 QString SearchCondition(const QString &expression, SearchValueClass valueClass, SearchOperator op,
                         const QString &value, const QString &secondValue);
 
-// The base statement with the condition: appended when the statement has a
-// WHERE of its own after its FROM (one inside brackets does not count), else
-// after " where 1=1 ".
+// The base statement with the condition (" and …"): written after the
+// statement's own WHERE condition (one inside brackets does not count; an
+// OR in it is bracketed first), else after " where 1=1 "; always ahead of
+// GROUP BY and ORDER BY, and in every select of a union.
 QString SearchStatement(const QString &baseSql, const QString &condition);
 
 // --- The general search dialog ---------------------------------------------
