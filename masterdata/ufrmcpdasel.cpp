@@ -207,10 +207,7 @@ void Tfrmcpdasel::OpenProductList()
 {
     CpdaData->close();
     if (!m_fieldsDefined) {
-        // The fields without the rows (a server sends the whole result of the plain statement).
-        CpdaData->setSql(ProductPickerSql() + QStringLiteral(" where 1=0"));
-        CpdaData->fetchFields();
-        CpdaData->setSql(ProductPickerSql());
+        CpdaData->fetchFields(); // the fields only: no rows are read
         ApplyFieldCaptions(*CpdaData, QStringLiteral("cpda"));
         restoreGridLayout(DBGrid1);
         m_fieldsDefined = true;

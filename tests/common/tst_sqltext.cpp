@@ -1,4 +1,5 @@
 #include "common/sqltext.h"
+#include "platform/db/selectstatement.h"
 #include <QHash>
 #include <QtTest>
 
@@ -27,6 +28,82 @@ class TestSqlText : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every reader of a statement agrees on its shape: the base table
+    // (TableOfSql, the dataset's write target), the result names, and where
+    // a condition belongs in each select (ahead of GROUP BY / ORDER BY,
+    // never inside a comment, ANDed in brackets to a condition with an OR).
+    void statementShape_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("withCondition");
+        QTest::newRow("join, order by")
+            << "select D.item, C.pm 品名 from xsdcb D left join cpda C on D.item=C.item where D.xsdh='x1' order by D.item"
+            << "xsdcb" << QStringList{"item", "品名"}
+            << "select D.item, C.pm 品名 from xsdcb D left join cpda C on D.item=C.item where D.xsdh='x1' and X order by D.item";
+        QTest::newRow("sub-select in the list")
+            << "select item,(select mc from dw where dh=C.dwdh) as dwmc from cpda C"
+            << "cpda" << QStringList{"item", "dwmc"}
+            << "select item,(select mc from dw where dh=C.dwdh) as dwmc from cpda C where X";
+        QTest::newRow("derived table, group by")
+            << "select M.item from (select item from cpkc where cksl>0) M where M.item>'A' group by M.item"
+            << "" << QStringList{"item"}
+            << "select M.item from (select item from cpkc where cksl>0) M where M.item>'A' and X group by M.item";
+        QTest::newRow("union: first select's table, every select conditioned")
+            << "select item from cpkc where ckdh='01' union all select item from cpkcls order by item"
+            << "cpkc" << QStringList{"item"}
+            << "select item from cpkc where ckdh='01' and X union all select item from cpkcls where X order by item";
+        QTest::newRow("quoted names and strings with from")
+            << "select [from] as \"from x\", 'from y' as t from \"Cpda\" where pm='a from b'"
+            << "cpda" << QStringList{"from x", "t"}
+            << "select [from] as \"from x\", 'from y' as t from \"Cpda\" where pm='a from b' and X";
+        QTest::newRow("comments")
+            << "select item -- from comment\n, pm /* from c */ from cpda -- where\n"
+            << "cpda" << QStringList{"item", "pm"}
+            << "select item -- from comment\n, pm /* from c */ from cpda where X -- where\n";
+        QTest::newRow("or in the condition")
+            << "select * from cpda where flag=1 or flag is null order by item"
+            << "cpda" << QStringList{"*"}
+            << "select * from cpda where (flag=1 or flag is null) and X order by item";
+        QTest::newRow("group by, having")
+            << "select item, sum(sl) sl from xsdcb group by item having sum(sl)>0"
+            << "xsdcb" << QStringList{"item", "sl"}
+            << "select item, sum(sl) sl from xsdcb where X group by item having sum(sl)>0";
+        QTest::newRow("top, schema")
+            << "select top 10 dbo.cpda.item, case when flag=1 then 'y' end from dbo.cpda"
+            << "cpda" << QStringList{"item", ""}
+            << "select top 10 dbo.cpda.item, case when flag=1 then 'y' end from dbo.cpda where X";
+        QTest::newRow("no from") << "select getdate()" << "" << QStringList{""} << "select getdate() where X";
+    }
+    void statementShape()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, table);
+        QFETCH(QStringList, names);
+        QFETCH(QString, withCondition);
+        const auto shape = db::SelectStatement::read(statement);
+        QCOMPARE(TableOfSql(statement), table);
+        QCOMPARE(shape.baseTable().toLower(), table);
+        QStringList read;
+        for (const auto &item : shape.items())
+            read.append(item.name);
+        QCOMPARE(read, names);
+        QCOMPARE(shape.withCondition("X"), withCondition);
+        QCOMPARE(shape.withoutRows(), QString(withCondition).replace("X", "1=0"));
+        // The caption reader finds the same items, whatever their case.
+        for (const auto &item : shape.items())
+            if (!item.alias.isEmpty())
+                QCOMPARE(ColumnOfAlias(item.alias, statement), item.expression.toUpper());
+    }
+
+    void parameterNames()
+    {
+        QCOMPARE(db::SelectStatement::parameterNames(
+                     "select * from t where a=:A and b=':no' and c=:b -- :nor\n and d=x::int and e=:a /* :c */ and [x:y]=1"),
+                 (QStringList{"A", "b"}));
+    }
+
     void tableOfSql_data()
     {
         QTest::addColumn<QString>("statement");
