@@ -330,4 +330,52 @@ QStringList SelectStatement::parameterNames(const QString &sql)
     return names;
 }
 
+QString TableWrittenBy(const QString &sql)
+{
+    // Most statements are selects: look at the first word before reading the rest.
+    qsizetype at = 0;
+    const qsizetype n = sql.size();
+    while (at < n) {
+        if (sql.at(at).isSpace()) {
+            ++at;
+        } else if (sql.mid(at, 2) == u"--") {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), at);
+            at = end < 0 ? n : end + 1;
+        } else if (sql.mid(at, 2) == u"/*") {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), at + 2);
+            at = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    static const QLatin1StringView writers[] = {QLatin1StringView("insert"), QLatin1StringView("update"),
+                                                 QLatin1StringView("delete"), QLatin1StringView("truncate"),
+                                                 QLatin1StringView("merge"), QLatin1StringView("alter")};
+    bool writes = false;
+    for (const QLatin1StringView word : writers)
+        writes = writes || QStringView(sql).mid(at, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    if (!writes)
+        return {};
+
+    const std::vector<Piece> pieces = piecesOf(sql.left(qMin(n, at + 400)));
+    bool isWriter = false;
+    for (const QLatin1StringView word : writers)
+        isWriter = isWriter || (!pieces.empty() && pieces.front().token.isWord(word));
+    if (!isWriter)
+        return {};
+    std::size_t i = 1;
+    while (i < pieces.size()
+           && (is(pieces[i], "into") || is(pieces[i], "from") || is(pieces[i], "table") || is(pieces[i], "only")
+               || is(pieces[i], "top")))
+        ++i;
+    if (i >= pieces.size() || !isName(pieces[i]))
+        return {};
+    QString table = pieces[i].token.name();
+    while (i + 2 < pieces.size() && isSymbol(pieces[i + 1], ".") && isName(pieces[i + 2])) {
+        i += 2;
+        table = pieces[i].token.name(); // schema.table: the table
+    }
+    return table;
+}
+
 } // namespace vestra::db

@@ -111,4 +111,8 @@ private:
     qsizetype m_orderBy = -1;
 };
 
+// The table an insert, update, delete, truncate, merge or alter table
+// statement writes; empty for any other statement.
+QString TableWrittenBy(const QString &sql);
+
 } // namespace vestra::db

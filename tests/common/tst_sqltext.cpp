@@ -97,6 +97,16 @@ private Q_SLOTS:
                 QCOMPARE(ColumnOfAlias(item.alias, statement), item.expression.toUpper());
     }
 
+    void tableWrittenBy()
+    {
+        QCOMPARE(db::TableWrittenBy("insert into sjzdcb (fieldname) values ('x')"), "sjzdcb");
+        QCOMPARE(db::TableWrittenBy("  -- a note\nUPDATE dbo.[Sjzdcb] set bz='from t'"), "Sjzdcb");
+        QCOMPARE(db::TableWrittenBy("delete sjzdcb where 1=1"), "sjzdcb");
+        QCOMPARE(db::TableWrittenBy("delete from sjzdcb"), "sjzdcb");
+        QCOMPARE(db::TableWrittenBy("select * from sjzdcb"), "");
+        QCOMPARE(db::TableWrittenBy("updated"), "");
+    }
+
     void parameterNames()
     {
         QCOMPARE(db::SelectStatement::parameterNames(
