@@ -153,7 +153,7 @@ void InvalidateCaptionCache()
 
 QString TableCaptionSelect(const QString &table)
 {
-    const auto query = OpenSql(QStringLiteral("select * from sjzdcb where tablename=") + db::QuotedStr(table));
+    const auto query = OpenSql(QStringLiteral("select * from sjzdcb where tablename=:table"), {{QStringLiteral("table"), table}});
     const db::Field *fieldName = query->fieldByName(QStringLiteral("fieldname"));
     const db::Field *caption = query->fieldByName(QStringLiteral("dcompontcaption"));
     QStringList items;
@@ -171,8 +171,8 @@ void ApplyFieldCaptions(db::DataSet &dataSet, const QString &table)
         dataSet.fetchFields();
 
     const auto query = OpenSql(
-        QStringLiteral("select FieldName,FieldLength, Flag,dcompontcaption As Language from sjzdcb where TableName = ")
-        + db::QuotedStr(table));
+        QStringLiteral("select FieldName,FieldLength, Flag,dcompontcaption As Language from sjzdcb where TableName = :table"),
+        {{QStringLiteral("table"), table}});
     for (query->first(); !query->eof(); query->next()) {
         db::Field *field = dataSet.findField(query->field(0)->asString());
         if (!field)
