@@ -11,6 +11,7 @@
 #include "ufrmorderquery.h"
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,7 +113,7 @@ QString SearchStatement(const QString &baseSql, const QString &condition)
 // --- TfrmPublicSearch ------------------------------------------------------
 
 TfrmPublicSearch::TfrmPublicSearch(QWidget *parent)
-    : TfrmBase(QStringLiteral("frmPublicSearch"), parent)
+    : TfrmPicker(QStringLiteral("frmPublicSearch"), parent)
 {
     resize(640, 420);
 
@@ -155,22 +156,16 @@ TfrmPublicSearch::TfrmPublicSearch(QWidget *parent)
     m_memo->setReadOnly(true);
     m_memo->hide();
 
-    auto *ok = new QPushButton(QStringLiteral("确定[&Q]"), this);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消[&C]"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    cancel->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    // Enter outside the value box confirms.
+    BtnOK->setText(QStringLiteral("确定[&Q]"));
+    BtnOK->setDefault(true);
+    BtnCancel->setText(QStringLiteral("取消[&C]"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(conditionRow);
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_memo);
-    layout->addLayout(buttons);
+    layout->addWidget(ButtonBox);
 
     m_result = new db::DataSet(DMPublic ? DMPublic->ADCNN : nullptr, this);
     m_result->setObjectName(QStringLiteral("ResultData"));
@@ -181,8 +176,6 @@ TfrmPublicSearch::TfrmPublicSearch(QWidget *parent)
     operatorChanged();
     connect(m_operator, &QComboBox::currentIndexChanged, this, [this] { operatorChanged(); });
     connect(search, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnSearchClick(); }); });
-    connect(ok, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnOKClick(); }); });
-    connect(cancel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCancelClick(); }); });
     // Typing (not a text set by the program) finds the row as it goes.
     connect(m_value, &QLineEdit::textEdited, this, [this] { forms::runGuarded([this] { LocateTypedValue(); }); });
     connect(m_grid, &QAbstractItemView::doubleClicked, this,
@@ -302,26 +295,21 @@ void TfrmPublicSearch::LocateTypedValue()
 
 void TfrmPublicSearch::BtnOKClick()
 {
-    m_confirmed = true;
     PickResult = m_result;
-    PickConfirmed = true;
-    setModalResult(QDialog::Accepted);
+    TfrmPicker::BtnOKClick();
 }
 
 void TfrmPublicSearch::BtnCancelClick()
 {
-    m_confirmed = false;
     PickResult = m_result;
-    PickConfirmed = false;
-    setModalResult(QDialog::Rejected);
+    TfrmPicker::BtnCancelClick();
 }
 
 void TfrmPublicSearch::FormClose()
 {
-    TfrmBase::FormClose();
     // Only 确定 confirms: the window frame or Escape cancel like 取消.
+    TfrmPicker::FormClose();
     PickResult = m_result;
-    PickConfirmed = m_confirmed;
 }
 
 bool TfrmPublicSearch::eventFilter(QObject *watched, QEvent *event)
@@ -334,7 +322,7 @@ bool TfrmPublicSearch::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return TfrmBase::eventFilter(watched, event);
+    return TfrmPicker::eventFilter(watched, event);
 }
 
 void TfrmPublicSearch::DBGrid1DblClick()
