@@ -43,7 +43,8 @@ QVariant ScalarSql(const QString &statement, const QVariantMap &params)
 bool ExistsSql(const QString &statement, const QVariantMap &params)
 {
     QSqlQuery query = SharedConnection().execForwardOnly(
-        QStringLiteral("select case when exists (") + statement + QStringLiteral(") then 1 else 0 end"), params);
+        // On lines of its own: a comment at the end of the statement ends with its line.
+        QStringLiteral("select case when exists (\n") + statement + QStringLiteral("\n) then 1 else 0 end"), params);
     return query.next() && query.value(0).toInt() == 1;
 }
 

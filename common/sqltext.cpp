@@ -97,7 +97,10 @@ QString CaptionSelect(const QString &statement, const FieldCaptionLookup &fieldC
     QString rest = hasFrom ? upper.mid(end) : QString();
     if (!rest.isEmpty() && !rest.front().isSpace())
         rest.prepend(QLatin1Char(' '));
-    const QString head = shape.isDistinct() ? QStringLiteral("select distinct ") : QStringLiteral("select ");
+    QString head = shape.isDistinct() ? QStringLiteral("select distinct ") : QStringLiteral("select ");
+    const QString top = upper.mid(shape.keywordsEnd(), shape.listBegin() - shape.keywordsEnd()).trimmed();
+    if (!top.isEmpty())
+        head += top + QLatin1Char(' ');
     return head + items.join(QLatin1Char(',')) + rest;
 }
 

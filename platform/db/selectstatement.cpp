@@ -148,6 +148,7 @@ SelectStatement SelectStatement::read(const QString &sql)
         result.m_distinct = result.m_distinct || is(pieces[at], "distinct");
         ++at;
     }
+    result.m_keywordsEnd = pieces[at - 1].end;
     if (at < last && is(pieces[at], "top")) {
         ++at;
         if (at < last && isSymbol(pieces[at], "(")) {

@@ -62,6 +62,8 @@ public:
 
     // The first branch's select list.
     const std::vector<Item> &items() const { return m_items; }
+    // End of "select [distinct|all]"; TOP n stands between it and listBegin.
+    qsizetype keywordsEnd() const { return m_keywordsEnd; }
     qsizetype listBegin() const { return m_listBegin; }
     qsizetype listEnd() const { return m_listEnd; }
     const Item *findItem(const QString &resultName) const;
@@ -105,6 +107,7 @@ private:
     QString m_baseAlias;
     bool m_joined = false;
     std::vector<Item> m_items;
+    qsizetype m_keywordsEnd = -1;
     qsizetype m_listBegin = -1;
     qsizetype m_listEnd = -1;
     std::vector<Branch> m_branches;

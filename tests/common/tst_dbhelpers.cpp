@@ -216,7 +216,7 @@ private Q_SLOTS:
             VESTRA_TRY(query = OpenSql("select dh from dw where mc = :mc", {{"mc", value}}));
             QCOMPARE(query->recordCount(), 1);
             QCOMPARE(query->field(0)->asString(), code);
-            VESTRA_TRY(QVERIFY(ExistsSql("select * from dw where mc = :mc order by dh", {{"mc", value}})));
+            VESTRA_TRY(QVERIFY(ExistsSql("select * from dw where mc = :mc order by dh -- the unit", {{"mc", value}})));
         }
         QCOMPARE(countOf(module.connection(), "select count(*) from dw"), shipped + int(values.size()));
         VESTRA_TRY(QVERIFY(!ExistsSql("select * from dw where mc = :mc", {{"mc", "O''Brien"}})));

@@ -146,6 +146,7 @@ private Q_SLOTS:
             << "select D.ITEM as 货号, C.PM as 品名 FROM XSDCB D LEFT JOIN CPDA C ON D.ITEM=C.ITEM WHERE D.XSDH='X1'";
         QTest::newRow("distinct") << "select distinct item,pm from cpda"
                                   << "select distinct ITEM as 货号,PM as 品名 FROM CPDA";
+        QTest::newRow("top") << "select top 10 item from cpda" << "select TOP 10 ITEM as 货号 FROM CPDA";
         QTest::newRow("isnull with comma") << "select item,isnull(sl,0) as sl from cpkc"
                                            << "select ITEM as 货号,ISNULL(SL,0) AS 数量 FROM CPKC";
         QTest::newRow("password is no alias") << "select dh,password from ygda"
