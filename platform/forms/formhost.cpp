@@ -60,6 +60,8 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         const QSize designSize = form->size();
         layout->addWidget(form);
+        // A window hidden before it was handed over would leave an empty host.
+        form->setVisible(true);
         form->installEventFilter(this);
         resize(designSize.expandedTo(form->minimumSize()));
     }
