@@ -1,6 +1,7 @@
 // Every button of every window the program can open does something and
 // survives: each registered window is opened afresh for each of its buttons,
 // the button is clicked once, and whatever it opens is cancelled.
+#include "app/ufrmmain.h"
 #include "app/vestraapplication.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
@@ -68,6 +69,7 @@ class TestEveryButton : public QObject {
 
 private Q_SLOTS:
     void everyButtonOfEveryWindow();
+    void everyWindowFitsTheScreen();
 };
 
 void TestEveryButton::everyButtonOfEveryWindow()
@@ -99,6 +101,43 @@ void TestEveryButton::everyButtonOfEveryWindow()
     }
     QVERIFY(clicked > 0);
     QCOMPARE(app.messages().pendingDrivers(), 0);
+}
+
+// On a 1366 × 768 screen (the frame maximised below the window manager's
+// title bar and above a panel), with the desktop open as after the login, every
+// window opens whole inside the frame: nothing cut off at the right or the
+// bottom, the title bar and its close box in reach.
+void TestEveryButton::everyWindowFitsTheScreen()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    TfrmMain &main = app.mainWindow();
+    main.setGeometry(0, 0, 1366, 768 - 30 - 40);
+    AppFixture::processEvents();
+    QVERIFY(app.openForm(QStringLiteral("frmSysTop")));
+    QMdiArea *area = forms::MainMdiArea();
+    QVERIFY(area);
+    const QRect room = area->viewport()->rect();
+    QVERIFY(room.width() >= 1200 && room.height() >= 500);
+
+    for (const QString &className : RegisteredFormClasses()) {
+        if (className.compare(QStringLiteral("TfrmSysTop"), Qt::CaseInsensitive) == 0)
+            continue;
+        // Each beside the windows opened before it, as a user opens them.
+        QPointer<TfrmBase> form = openFresh(className);
+        QVERIFY2(form, qPrintable(className));
+        QMdiSubWindow *host = forms::MdiHostOf(form);
+        QVERIFY2(host, qPrintable(className));
+        QVERIFY2(room.contains(host->geometry()),
+                 qPrintable(QStringLiteral("%1 at %2,%3 %4×%5 in %6×%7")
+                                .arg(className)
+                                .arg(host->x())
+                                .arg(host->y())
+                                .arg(host->width())
+                                .arg(host->height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    }
+    closeEverything();
 }
 
 int main(int argc, char *argv[])
