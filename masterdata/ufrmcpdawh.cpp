@@ -38,7 +38,8 @@ namespace vestra {
 namespace {
 
 const QString CodeField = QStringLiteral("item");
-const QString TotalsFormat = QStringLiteral("###,###,###,###,###.##");
+// Quantities in the stock grid, its rows and its totals alike.
+const QString QuantityFormat = QStringLiteral("#,##0.00");
 
 // What 复制 remembers: the texts (cut to their column's length) and the numbers.
 const struct {
@@ -352,7 +353,7 @@ QWidget *Tfrmcpdawh::buildTabs()
         column->setWidth(spec.width);
     }
     for (const char *summed : {"qckcsl", "cksl"})
-        cxGridKCDBTableView1->columnByField(QLatin1String(summed))->setFooterSum(TotalsFormat);
+        cxGridKCDBTableView1->columnByField(QLatin1String(summed))->setFooterSum(QuantityFormat);
     cxGridKCDBTableView1->horizontalHeader()->setStretchLastSection(true);
     // The caption of the totals line, at its left end under the warehouse names.
     if (auto *footer = cxGridKCDBTableView1->findChild<widgets::DBGridFooter *>()) {
@@ -424,6 +425,8 @@ void Tfrmcpdawh::defineFields()
     ADOCPKC->addLookupField(QStringLiteral("ckmc"), QStringLiteral("ckdh"), lookup ? lookup->ADOCK : nullptr,
                             QStringLiteral("dh"), QStringLiteral("mc"));
     ApplyFieldCaptions(*ADOCPKC, QStringLiteral("cpkc"));
+    for (const char *quantity : {"qckcsl", "cksl"})
+        ADOCPKC->fieldByName(QLatin1String(quantity))->setDisplayFormat(QuantityFormat);
 }
 
 // Code tables and categories may have changed since the login built the

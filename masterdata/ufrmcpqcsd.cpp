@@ -31,6 +31,8 @@ const QString StockSql = QStringLiteral(
     "(select mc from cm where dh=cmdh) as cmmc from cpkc where item=:item");
 const QString OpeningField = QStringLiteral("qckcsl");
 const QString StockField = QStringLiteral("cksl");
+// Quantities in the grid, its rows and its totals alike.
+const QString QuantityFormat = QStringLiteral("#,##0.00");
 
 // A name column: the code it stands for, where names are found, the picker.
 struct NameColumn {
@@ -192,10 +194,10 @@ void Tfrmcpqcsd::buildContent()
     DBGrid1->setSortsByTitleClick(false);
     for (const NameColumn &spec : NameColumns)
         DBGrid1->addColumn(spec.name, spec.name)->setButtonEdit(true);
-    DBGrid1->addColumn(OpeningField, OpeningField)->setFooterSum(QStringLiteral("###,###,###,###,###.##"));
+    DBGrid1->addColumn(OpeningField, OpeningField)->setFooterSum(QuantityFormat);
     widgets::DBGridColumn *stock = DBGrid1->addColumn(StockField, StockField);
     stock->setReadOnly(true);
-    stock->setFooterSum(QStringLiteral("###,###,###,###,###.##"));
+    stock->setFooterSum(QuantityFormat);
     DBGrid1->addColumn(QStringLiteral("bz"), QStringLiteral("bz"));
     for (widgets::DBGridColumn *column : DBGrid1->columns())
         column->setVisible(true);
@@ -227,7 +229,8 @@ void Tfrmcpqcsd::defineFields()
     ADOCPKC->addLookupField(QStringLiteral("pm"), QStringLiteral("item"), lookup ? lookup->ADOCpda : nullptr,
                             QStringLiteral("item"), QStringLiteral("pm"));
     ApplyFieldCaptions(*ADOCPKC, QStringLiteral("cpkc"));
-    ADOCPKC->fieldByName(OpeningField)->setDisplayFormat(QStringLiteral("#,##0.00"));
+    ADOCPKC->fieldByName(OpeningField)->setDisplayFormat(QuantityFormat);
+    ADOCPKC->fieldByName(StockField)->setDisplayFormat(QuantityFormat);
     for (const NameColumn &spec : NameColumns)
         ADOCPKC->fieldByName(spec.name)->onValidate = [this](db::Field &field, const QVariant &value) {
             nameTyped(field, value);

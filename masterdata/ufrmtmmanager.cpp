@@ -222,6 +222,7 @@ void TfrmTMManager::buildColumns()
         column->setReadOnly(name != BarcodeField);
     }
     DBGrid1->columnByField(QStringLiteral("pm"))->setWidth(160);
+    DBGrid1->columnByField(QStringLiteral("csmc"))->setWidth(150);
     // A 13-digit EAN barcode is shown whole.
     const int barcodeWidth = DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("8888888888888")) + 24;
     DBGrid1->columnByField(BarcodeField)->setWidth(qMax(130, barcodeWidth));

@@ -153,7 +153,7 @@ void TestOpeningStock::openingQuantityUntilFirstDocument()
     QCOMPARE(window->SizeGroup(), QStringLiteral("01"));
 
     newRow(window, QStringLiteral("总仓"), QStringLiteral("黑色"), QStringLiteral("S"), QStringLiteral("10"));
-    QCOMPARE(shown(window, QStringLiteral("cksl")), QStringLiteral("10"));
+    QCOMPARE(shown(window, QStringLiteral("cksl")), QStringLiteral("10.00"));
     leaveRow(window);
     QVERIFY(app.messages().shown().isEmpty());
     QCOMPARE(stored("001", "001", "001"), QStringLiteral("10|10"));
@@ -163,7 +163,8 @@ void TestOpeningStock::openingQuantityUntilFirstDocument()
     QCOMPARE(window->edtPm->text(), QStringLiteral("男式衬衫"));
     QCOMPARE(shown(window, QStringLiteral("qckcsl")), QStringLiteral("10.00"));
     const int opening = window->DBGrid1->columnByField(QStringLiteral("qckcsl"))->index();
-    QCOMPARE(window->DBGrid1->footerText(opening), QStringLiteral("10"));
+    // One format for the quantities of the grid, totals included.
+    QCOMPARE(window->DBGrid1->footerText(opening), QStringLiteral("10.00"));
 
     // No document yet: the change goes through to the stock.
     typeCell(window, QStringLiteral("qckcsl"), QStringLiteral("12"));
@@ -188,7 +189,7 @@ void TestOpeningStock::openingQuantityUntilFirstDocument()
     leaveRow(window);
     QVERIFY(app.messages().shown().isEmpty());
     QCOMPARE(stored("001", "002", "001"), QStringLiteral("6|6"));
-    QCOMPARE(window->DBGrid1->footerText(opening), QStringLiteral("18"));
+    QCOMPARE(window->DBGrid1->footerText(opening), QStringLiteral("18.00"));
     window->closeWindow();
 }
 

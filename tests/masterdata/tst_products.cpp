@@ -598,8 +598,10 @@ void TestProducts::stockTabAndListSort()
     QCOMPARE(form->ADOCPKC->fieldByName(QStringLiteral("ckmc"))->asString(), QStringLiteral("门店"));
     QCOMPARE(form->ADOCPKC->fieldByName(QStringLiteral("ysmc"))->asString(), QStringLiteral("白色"));
     QCOMPARE(form->ADOCPKC->fieldByName(QStringLiteral("cmmc"))->asString(), QStringLiteral("L"));
-    QCOMPARE(stock->footerText(stock->columnByField(QStringLiteral("qckcsl"))->index()), QStringLiteral("1,510"));
-    QCOMPARE(stock->footerText(stock->columnByField(QStringLiteral("cksl"))->index()), QStringLiteral("1,246"));
+    // One format for the quantities of the grid, totals included.
+    QCOMPARE(stock->footerText(stock->columnByField(QStringLiteral("qckcsl"))->index()), QStringLiteral("1,510.00"));
+    QCOMPARE(stock->footerText(stock->columnByField(QStringLiteral("cksl"))->index()), QStringLiteral("1,246.00"));
+    QCOMPARE(form->ADOCPKC->fieldByName(QStringLiteral("cksl"))->displayText(), QStringLiteral("1,234.00"));
     QCOMPARE(stock->columnByField(QStringLiteral("ckmc"))->caption(), QStringLiteral("仓库"));
 
     QVERIFY(form->MastData->locate(QStringLiteral("item"), QStringLiteral("B01")));
