@@ -98,8 +98,8 @@ TfrmSelectServer::TfrmSelectServer(QWidget *parent) : QDialog(parent)
     layout->setSpacing(0);
     layout->addWidget(ListView1, 1);
     // Shown while there is no profile: what to do first.
-    lblHint = new QLabel(QStringLiteral("还没有帐套。请按“新建”：选择“本地数据库”建立本机帐套，"
-                                        "或填写服务器连接已有的帐套；建好后按“选择”登录。"),
+    lblHint = new QLabel(QStringLiteral("还没有帐套。请按“新建”：选“本地数据库”在本机建立帐套，"
+                                        "或选服务器并填写连接已有的帐套；建好后即可登录。"),
                          this);
     lblHint->setObjectName(QStringLiteral("lblHint"));
     lblHint->setWordWrap(true);

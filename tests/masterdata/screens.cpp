@@ -110,10 +110,22 @@ int main(int argc, char *argv[])
     forms::CloseAllMdiChildren();
     settle();
 
+    // Beside the desktop, as after the login; then in a frame maximised
+    // between a window manager's title bar and a panel.
+    fixture.openForm(QStringLiteral("frmSysTop"));
     if (!fixture.openForm(QStringLiteral("frmcpdawh")))
         return 1;
     settle();
     save(&main, folder + QStringLiteral("/product-1366.png"));
+    forms::CloseAllMdiChildren();
+    main.setGeometry(0, 0, 1366, 768 - 30 - 40);
+    settle();
+    fixture.openForm(QStringLiteral("frmSysTop"));
+    if (!fixture.openForm(QStringLiteral("frmcpdawh")))
+        return 1;
+    settle();
+    save(&main, folder + QStringLiteral("/product-1366-panel.png"));
+    main.setGeometry(0, 0, 1366, 768);
     forms::CloseAllMdiChildren();
     settle();
 
