@@ -13,6 +13,10 @@ namespace vestra::db {
 
 enum class Backend { SQLite, PostgreSQL, SqlServer };
 
+// How long a statement waits for data another workstation has locked before
+// it fails with ErrorCategory::LockTimeout (both backends).
+inline constexpr int kLockWaitSeconds = 5;
+
 // The `key=value;` connection string of a profile. Keys compare without case.
 struct ConnectionString {
     static QMap<QString, QString> parse(const QString &text);
@@ -61,7 +65,9 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Throws DatabaseError. A missing SQLite file is an error, never silently
+    // Throws DatabaseError. A PostgreSQL session that breaks later (server
+    // restart, network) is reopened before the next statement outside a unit
+    // of work; a statement that only reads is run again at once. A missing SQLite file is an error, never silently
     // created empty: check needsCreation() and call createDatabase() first.
     void open();
     void close();
@@ -117,6 +123,11 @@ public:
 
 private:
     QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
+    QSqlQuery runOnce(const QString &sql, const QVariantMap &params, bool forwardOnly);
+    // Before a statement: reopens a PostgreSQL session that broke, unless a
+    // unit of work was open on it (that unit fails); throws when not open.
+    void ensureConnected(const QString &sql);
+    void noteFailure(const DatabaseError &error);
     QList<CatalogTable> readCatalog() const;
     // What translation knows of the tables; reloaded after schema changes.
     const SchemaFacts &schemaFacts();

@@ -1,4 +1,6 @@
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
 #include "platform/db/password.h"
 #include "platform/db/schemaversion.h"
 #include "tests/support/testdb.h"
@@ -51,6 +53,23 @@ void createGoods(Connection &c)
     c.exec("insert into goods (code, djrq, qty, flag) values ('abd', '2024/1/6 08:30', NULL, 0)");
     c.exec("insert into goods (code, djrq, qty, flag, checkflag) values ('xyz', '', 2.5, 1, '2')");
     c.exec("insert into goods (code, djrq, qty) values ('nul', NULL, 1)");
+}
+
+// The category of the error a statement raises, or nullopt when it succeeds
+// or its message is not the Chinese sentence with the server's text below.
+std::optional<ErrorCategory> failureOf(const std::function<void()> &statement)
+{
+    try {
+        statement();
+    } catch (const DatabaseError &e) {
+        // Any other shape of message gives no category, failing the comparison.
+        if (e.message().isEmpty() || e.message().at(0).script() != QChar::Script_Han)
+            return std::nullopt;
+        if (!e.serverText().isEmpty() && !e.message().endsWith(QLatin1Char('\n') + e.serverText()))
+            return std::nullopt;
+        return e.category();
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -423,6 +442,90 @@ private Q_SLOTS:
             unit.commit();
         }
         QCOMPARE(count(), 4);
+    }
+
+    // Every category is told from the driver's code on both backends, and
+    // the user reads a Chinese sentence with the server's words below it.
+    void recognisesErrorCategories_data() { vestra::test::addBackendRows(); }
+    void recognisesErrorCategories()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Empty);
+        Connection &c = db.connection();
+        const bool sqlite = backend == QLatin1String("sqlite");
+        VESTRA_TRY(c.execNative("create table parent (id integer primary key, code varchar(10))"));
+        VESTRA_TRY(c.execNative("create unique index parent_code on parent (code)"));
+        VESTRA_TRY(c.execNative("create table child (id integer primary key, parent integer references parent (id))"));
+        if (sqlite) // WAL: a stale snapshot is SQLite's serialization failure
+            VESTRA_TRY(c.execNative("pragma foreign_keys = on"); c.execNative("pragma journal_mode = wal"));
+        VESTRA_TRY(c.execNative("insert into parent (id, code) values (1, 'a')"));
+        VESTRA_TRY(c.execNative("insert into child (id, parent) values (10, 1)"));
+        auto other = db.openSecondConnection();
+        if (sqlite)
+            VESTRA_TRY(other->execNative("pragma foreign_keys = on"));
+
+        struct Case {
+            const char *what;
+            const char *sql;
+            ErrorCategory category;
+        };
+        const Case cases[] = {
+            {"primary key taken", "insert into parent (id, code) values (1, 'b')", ErrorCategory::DuplicateKey},
+            {"unique index taken", "insert into parent (id, code) values (2, 'a')", ErrorCategory::DuplicateKey},
+            {"missing parent", "insert into child (id, parent) values (11, 99)", ErrorCategory::ForeignKey},
+            {"parent still used", "delete from parent where id = 1", ErrorCategory::ForeignKey},
+            {"no such table", "select * from no_such_table", ErrorCategory::Other},
+        };
+        for (const Case &k : cases)
+            QVERIFY2(failureOf([&] { c.exec(QString::fromUtf8(k.sql)); }) == k.category, k.what);
+
+        // Another workstation changed the row this unit read.
+        c.beginTransaction();
+        if (!sqlite)
+            VESTRA_TRY(c.execNative("set transaction isolation level repeatable read"));
+        VESTRA_TRY(c.execNative("select code from parent where id = 1"));
+        VESTRA_TRY(other->exec("update parent set code = 'b' where id = 1"));
+        QCOMPARE(failureOf([&] { c.execNative("update parent set code = 'c' where id = 1"); }),
+                 ErrorCategory::SerializationFailure);
+        c.rollback();
+
+        // Another workstation holds the row (the file, on SQLite): a bounded wait, then the message.
+        other->beginTransaction();
+        VESTRA_TRY(other->exec("update parent set code = 'x' where id = 1"));
+        QCOMPARE(failureOf([&] { c.exec("update parent set code = 'y' where id = 1"); }), ErrorCategory::LockTimeout);
+        other->rollback();
+        VESTRA_TRY(c.exec("update parent set code = 'y' where id = 1"));
+
+        Connection closed(db.connectionString());
+        QCOMPARE(failureOf([&] { closed.exec("select 1"); }), ErrorCategory::ConnectionLost);
+    }
+
+    // A save while another workstation writes: the clear message within the
+    // bounded wait, the record still being edited with the user's value, and
+    // the save going through once the other side is done.
+    void busyDatabaseKeepsTheEdit_data() { vestra::test::addBackendRows(); }
+    void busyDatabaseKeepsTheEdit()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        Connection &c = db.connection();
+        VESTRA_TRY(c.exec("insert into dw (dh, mc, flag) values ('U1', '件', 1)"));
+        DataSet units(&c);
+        units.setSql("select dh, mc from dw where dh = 'U1'");
+        VESTRA_TRY(units.open());
+        auto other = db.openSecondConnection();
+        other->beginTransaction();
+        VESTRA_TRY(other->exec("update dw set bz = 'busy' where dh = 'U1'"));
+
+        units.edit();
+        units.fieldByName("mc")->setAsString("双");
+        QCOMPARE(failureOf([&] { units.post(); }), ErrorCategory::LockTimeout);
+        QCOMPARE(units.state(), DataSetState::Edit);
+        QCOMPARE(units.fieldByName("mc")->asString(), QStringLiteral("双"));
+
+        other->rollback();
+        VESTRA_TRY(units.post());
+        QCOMPARE(scalar(c, "select mc from dw where dh = 'U1'").toString(), QStringLiteral("双"));
     }
 
     void runsUpgradeStepsOnce_data() { vestra::test::addBackendRows(); }

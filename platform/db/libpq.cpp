@@ -1,0 +1,33 @@
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+#include <libpq-fe.h>
+
+namespace vestra::db {
+
+// True when the PostgreSQL session behind the connection is gone. With
+// `readPending`, whatever the server sent meanwhile is read first without
+// waiting: a server that shut down or restarted has said so (or closed the
+// socket), which this notices before a statement is sent into the void.
+bool postgresConnectionBroken(const QSqlDatabase &db, bool readPending)
+{
+    if (!db.isValid() || !db.driver())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return false;
+    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    if (!connection)
+        return true;
+    if (PQstatus(connection) == CONNECTION_BAD)
+        return true;
+    if (readPending && PQtransactionStatus(connection) == PQTRANS_IDLE) {
+        if (PQconsumeInput(connection) == 0)
+            return true;
+        // A notice or a notification is not a failure; leave it for the driver.
+        return PQstatus(connection) == CONNECTION_BAD;
+    }
+    return false;
+}
+
+} // namespace vestra::db
