@@ -124,8 +124,8 @@ QString errorText(const QSqlError &error)
     if (text.isEmpty())
         text = error.text().trimmed();
     // The PostgreSQL driver appends the SQLSTATE in brackets, "()" when there is none.
-    if (text.endsWith(QLatin1String("()")))
-        text.chop(2);
+    static const QRegularExpression sqlState(QStringLiteral("\\(([0-9A-Z]{5})?\\)$"));
+    text.remove(sqlState);
     return text.trimmed();
 }
 

@@ -14,7 +14,9 @@ bool postgresConnectionBroken(const QSqlDatabase &db, bool readPending)
     if (!db.isValid() || !db.driver())
         return false;
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    // Qt registers the handle under libpq's struct name.
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return false;
     PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
     if (!connection)
@@ -22,9 +24,13 @@ bool postgresConnectionBroken(const QSqlDatabase &db, bool readPending)
     if (PQstatus(connection) == CONNECTION_BAD)
         return true;
     if (readPending && PQtransactionStatus(connection) == PQTRANS_IDLE) {
-        if (PQconsumeInput(connection) == 0)
-            return true;
-        // A notice or a notification is not a failure; leave it for the driver.
+        // A server that shut down sends its farewell and then closes the
+        // socket: the first read may only get the farewell, a later one the
+        // end. Nothing waits here; a notice or a notification is left for
+        // the driver.
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (PQconsumeInput(connection) == 0)
+                return true;
         return PQstatus(connection) == CONNECTION_BAD;
     }
     return false;
