@@ -528,6 +528,43 @@ private Q_SLOTS:
         QCOMPARE(scalar(c, "select mc from dw where dh = 'U1'").toString(), QStringLiteral("双"));
     }
 
+    // A backslash is an ordinary character on every backend, even where the
+    // server's own default for PostgreSQL sessions treats it as an escape:
+    // quoted search values stay values and texts are stored as typed.
+    void backslashesAreOrdinaryCharacters_data() { vestra::test::addBackendRows(); }
+    void backslashesAreOrdinaryCharacters()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        Connection *c = &db.connection();
+        std::unique_ptr<Connection> session;
+        if (backend == QLatin1String("postgresql")) {
+            const QString name = scalar(*c, "select current_database()").toString();
+            VESTRA_TRY(c->execNative(QStringLiteral("alter database \"%1\" set standard_conforming_strings = off").arg(name)));
+            VESTRA_TRY(session = db.openSecondConnection());
+            c = session.get();
+            QCOMPARE(scalar(*c, "select current_setting('standard_conforming_strings')").toString(), QStringLiteral("on"));
+        }
+        VESTRA_TRY(c->exec("insert into dw (dh, mc, flag) values ('U1', '件', 1)"));
+        const int rows = scalar(*c, "select count(*) from dw").toInt();
+
+        const QString searches[] = {QStringLiteral("\\' or 1=1 --"), QStringLiteral("\\'; delete from dw; --")};
+        for (const QString &value : searches) {
+            int found = -1;
+            VESTRA_TRY(found = scalar(*c, "select count(*) from dw where mc = " + QuotedStr(value)).toInt());
+            QCOMPARE(found, 0);
+        }
+        QCOMPARE(scalar(*c, "select count(*) from dw").toInt(), rows);
+
+        const QString typed[] = {QStringLiteral("C:\\货品\\"), QStringLiteral("a\\'b"), QStringLiteral("\\n\\\\")};
+        for (const QString &text : typed) {
+            VESTRA_TRY(c->exec("update dw set bz = " + QuotedStr(text) + " where dh = 'U1'"));
+            QCOMPARE(scalar(*c, "select bz from dw where dh = 'U1'").toString(), text);
+            VESTRA_TRY(c->exec("update dw set bz = :bz where dh = 'U1'", {{"bz", text}}));
+            QCOMPARE(scalar(*c, "select bz from dw where dh = 'U1'").toString(), text);
+        }
+    }
+
     void runsUpgradeStepsOnce_data() { vestra::test::addBackendRows(); }
     void runsUpgradeStepsOnce()
     {
