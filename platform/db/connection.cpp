@@ -294,6 +294,7 @@ struct Connection::Private {
     bool savepointActive = false;  // PostgreSQL: the per-statement savepoint exists
     quint64 clockPushed = 0;       // PostgreSQL: the Clock generation the session has
     std::optional<SchemaFacts> facts;
+    std::optional<QList<UpgradeStep>> upgradeSteps;
     // The catalog read once per schema state: datasets consult it on every open.
     std::optional<QList<CatalogTable>> catalog;
 
@@ -370,6 +371,18 @@ void Connection::open()
     d->savepointActive = false;
     d->clockPushed = 0;
     d->forgetSchema();
+    db = QSqlDatabase(); // closing below must find no handle in use
+    try {
+        checkSchemaVersion(*this, d->upgradeSteps ? *d->upgradeSteps : upgradeSteps());
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::setUpgradeSteps(const QList<UpgradeStep> &steps)
+{
+    d->upgradeSteps = steps;
 }
 
 void Connection::close()
@@ -722,6 +735,12 @@ void Connection::installSupport()
 
 void Connection::createSchema(const QString &encodedAdminPassword)
 {
+    // Without a database named, PostgreSQL picks the user's default one (the
+    // server's own "postgres"): never fill that with a shop's tables.
+    if (d->backend == Backend::PostgreSQL
+        && ConnectionString::parse(d->connectionString).value(QStringLiteral("initial catalog")).isEmpty())
+        throw DatabaseError(QStringLiteral("连接字符串没有指定数据库（Initial Catalog=…），请先为本店建立一个数据库。"
+                                           "未作任何修改。"));
     open();
     const SchemaDefinition &schema = shippedSchema();
     if (schema.tables.isEmpty())
@@ -758,7 +777,8 @@ void Connection::createSchema(const QString &encodedAdminPassword)
             flush();
     }
     flush();
-    setSchemaVersion(*this, qMax(schemaVersion(*this), latestSchemaVersion()));
+    setSchemaVersion(*this, qMax(schemaVersion(*this),
+                                 latestSchemaVersion(d->upgradeSteps ? *d->upgradeSteps : upgradeSteps())));
     transaction.commit();
 }
 

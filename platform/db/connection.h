@@ -55,6 +55,7 @@ struct CatalogTable {
 
 class Dialect;
 struct SchemaFacts;
+struct UpgradeStep;
 
 // One database connection over Qt Sql. Statements are written in the
 // specification's SQL Server dialect and translated for the backend.
@@ -65,7 +66,8 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Throws DatabaseError. A PostgreSQL session that breaks later (server
+    // Throws DatabaseError. A database of the program newer than it is
+    // refused, an older one upgraded (checkSchemaVersion). A PostgreSQL session that breaks later (server
     // restart, network) is reopened before the next statement outside a unit
     // of work; a statement that only reads is run again at once. A missing SQLite file is an error, never silently
     // created empty: check needsCreation() and call createDatabase() first.
@@ -76,6 +78,9 @@ public:
     QString connectionString() const;
     QSqlDatabase database() const;
     const Dialect &dialect() const;
+    // The numbered upgrade steps open() checks the database against (the
+    // program's own unless set).
+    void setUpgradeSteps(const QList<UpgradeStep> &steps);
 
     // Translates, writes the `:name` parameters in as literals and runs;
     // throws DatabaseError. Several statements separated by ";" all run; the

@@ -1,5 +1,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/db/decimal.h"
 #include "platform/db/field.h"
 #include "platform/db/password.h"
 #include "platform/db/schemaversion.h"
@@ -562,6 +563,98 @@ private Q_SLOTS:
             QCOMPARE(scalar(*c, "select bz from dw where dh = 'U1'").toString(), text);
             VESTRA_TRY(c->exec("update dw set bz = :bz where dh = 'U1'", {{"bz", text}}));
             QCOMPARE(scalar(*c, "select bz from dw where dh = 'U1'").toString(), text);
+        }
+    }
+
+    // Opening checks the schema's version: an older database is brought up
+    // by the steps it lacks, one newer than the program is refused untouched.
+    void checksTheSchemaVersionOnOpening_data() { vestra::test::addBackendRows(); }
+    void checksTheSchemaVersionOnOpening()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        const int base = schemaVersion(db.connection());
+        QCOMPARE(base, latestSchemaVersion());
+        db.connection().close();
+
+        Connection newer(db.connectionString());
+        newer.setUpgradeSteps({{base + 1, {"create table later1 (a integer)"}, {"create table later1 (a integer)"}}});
+        VESTRA_TRY(newer.open());
+        QCOMPARE(schemaVersion(newer), base + 1);
+        QVERIFY(newer.hasTable("later1"));
+        newer.close();
+
+        Connection program(db.connectionString());
+        try {
+            program.open();
+            QFAIL("a database newer than the program was opened");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("请先升级本程序")), qPrintable(e.message()));
+        }
+        QVERIFY(!program.isOpen());
+
+        // A failing step leaves the database as it was, and it is not opened.
+        Connection failing(db.connectionString());
+        failing.setUpgradeSteps({{base + 1, {"create table later1 (a integer)"}, {"create table later1 (a integer)"}},
+                                 {base + 2, {"create table later2 (a integer)"}, {"create table later2 (a integer)"}},
+                                 {base + 3, {"this is no statement"}, {"this is no statement"}}});
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, failing.open());
+        QVERIFY(!failing.isOpen());
+        VESTRA_TRY(newer.open());
+        QCOMPARE(schemaVersion(newer), base + 1);
+        QVERIFY(!newer.hasTable("later2"));
+    }
+
+    // Money summed and rounded by the database gives the same amounts on both
+    // backends (SQLite stores REAL): sums are read through Decimal (four
+    // places), compared in SQL through round(…, 4), and round() rounds halves
+    // away from zero on the decimal value, as the shops' old server did.
+    void sumsAndRoundsMoneyAlike_data() { vestra::test::addBackendRows(); }
+    void sumsAndRoundsMoneyAlike()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Empty);
+        Connection &c = db.connection();
+        VESTRA_TRY(c.exec("create table money (grp varchar(10), je decimal(12,2), sl decimal(12,3))"));
+        const char *rows[][3] = {
+            {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"},
+            {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"},
+            {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"},
+            {"zero", "0.10", "0.1"}, {"zero", "0.20", "0.2"}, {"zero", "-0.30", "-0.3"},
+            {"price", "19.99", "3"}, {"price", "0.35", "2.5"}, {"price", "1234567.78", "0.001"},
+            {"half", "2.67", "0.5"}, {"half", "1.01", "0.5"}, {"neg", "-2.50", "1"},
+        };
+        for (const auto &row : rows)
+            VESTRA_TRY(c.exec("insert into money (grp, je, sl) values (:g, :je, :sl)",
+                              {{"g", row[0]}, {"je", row[1]}, {"sl", row[2]}}));
+
+        struct Case {
+            const char *sql;
+            const char *expected; // Decimal text, as many places as needed
+        };
+        const Case cases[] = {
+            {"select sum(je) from money where grp = 'tenths'", "1"},
+            {"select sum(je * sl) from money where grp = 'tenths'", "1"},
+            {"select round(sum(je), 4) from money where grp = 'zero'", "0"},
+            {"select count(*) from money where grp = 'zero' having round(sum(sl), 4) = 0", "3"},
+            {"select sum(je * sl) from money where grp = 'price'", "1295.4128"}, // 1295.41278,
+            {"select round(sum(je * sl), 2) from money where grp = 'price'", "1295.41"},
+            {"select round(sum(je * sl), 2) from money where grp = 'half'", "1.84"},   // 1.84 exactly
+            {"select round(je * sl, 2) from money where grp = 'half' and je = 2.67", "1.34"}, // 1.335
+            {"select round(je * sl, 2) from money where grp = 'half' and je = 1.01", "0.51"}, // 0.505
+            {"select round(je / 4, 2) from money where grp = 'price' and je = 0.35", "0.09"},  // 0.0875
+            {"select round(je, 0) from money where grp = 'neg'", "-3"},
+            {"select round(sum(je) / 3, 2) from money where grp = 'price'", "411529.37"},
+            {"select sum(je) from money", "1234590.3"},
+        };
+        for (const Case &k : cases) {
+            QVariant value;
+            VESTRA_TRY(value = scalar(c, QString::fromUtf8(k.sql)));
+            bool ok = false;
+            const Decimal amount = Decimal::fromVariant(value, &ok);
+            QVERIFY2(ok, k.sql);
+            QVERIFY2(amount.toString() == QString::fromUtf8(k.expected),
+                     qPrintable(QString::fromUtf8(k.sql) + QStringLiteral(" gave ") + amount.toString()));
         }
     }
 
