@@ -224,7 +224,7 @@ bool Tfrmconnectset::prepareDatabase(db::Connection &connection)
     if (connection.needsCreation()) {
         const QString file = db::ConnectionString::parse(connection.connectionString()).value(QStringLiteral("data source"));
         if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
-            throw db::DatabaseError(QStringLiteral("The folder of \"%1\" does not exist.").arg(file));
+            throw db::DatabaseError(QStringLiteral("数据库文件“%1”所在的文件夹不存在。").arg(file));
         const std::optional<QString> password = AskAdminPassword(this);
         if (!password)
             return false;

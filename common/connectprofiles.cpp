@@ -10,6 +10,10 @@ namespace vestra {
 
 namespace {
 
+// The records hold database passwords: readable and writable by the owner only.
+constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+
 // Offset and capacity (without the length byte) of each field of a record.
 struct Field {
     int offset;
@@ -145,7 +149,7 @@ ConnectProfileFile::Contents ConnectProfileFile::load() const
     Contents contents;
     QFile file(m_path);
     if (!file.exists()) {
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly, kPrivate))
             contents.status = Status::CannotCreate;
         return contents;
     }
@@ -162,8 +166,9 @@ ConnectProfileFile::Contents ConnectProfileFile::load() const
 bool ConnectProfileFile::append(const ConnectProfile &profile) const
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!file.open(QIODevice::ReadWrite, kPrivate))
         return false;
+    file.setPermissions(kPrivate); // a file of an older version is made private too
     const qint64 end = file.size() / RecordSize * RecordSize;
     return file.seek(end) && file.write(encodeRecord(profile)) == RecordSize
         && file.resize(end + RecordSize);
@@ -181,6 +186,7 @@ bool ConnectProfileFile::rewrite(const QList<ConnectProfile> &profiles) const
             return false;
         }
     }
+    file.setPermissions(kPrivate);
     return file.commit();
 }
 

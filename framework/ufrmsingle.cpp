@@ -44,28 +44,38 @@ bool isDocumentNumber(const QString &value)
            && QDate::fromString(value.left(8), QStringLiteral("yyyyMMdd")).isValid();
 }
 
-// Whether the server refused a row because its primary key is taken (not
-// some other unique index). Each backend words it its own way.
-bool isDuplicatePrimaryKey(const db::DatabaseError &error, db::Connection *connection, const QString &table)
+// Whether the server refused the record because its primary key is taken
+// (not some other unique index): a duplicate, and a row with the record's
+// key is there. Told from the error's category and the table, never from
+// the server's wording.
+bool isDuplicatePrimaryKey(const db::DatabaseError &error, db::DataSet *data, const QString &table)
 {
-    const QString text = error.message().toLower();
-    if (text.contains(QStringLiteral("primary key")))
-        return true; // SQL Server: "Violation of PRIMARY KEY constraint"
-    if (text.contains(QStringLiteral("duplicate key")))
-        return text.contains(table + QStringLiteral("_pkey")); // PostgreSQL's name of the key
-    static const QRegularExpression sqliteUnique(QStringLiteral("unique constraint failed: ([^\\n(]+)"));
-    const QRegularExpressionMatch match = sqliteUnique.match(text);
-    if (!match.hasMatch() || !connection)
+    if (error.category() != db::ErrorCategory::DuplicateKey)
         return false;
-    QStringList columns;
-    for (const QString &item : match.captured(1).split(QLatin1Char(',')))
-        columns << item.trimmed().section(QLatin1Char('.'), -1);
-    QStringList key = connection->primaryKey(table);
-    for (QString &column : key)
-        column = column.toLower();
-    columns.sort();
-    key.sort();
-    return !key.isEmpty() && columns == key;
+    db::Connection *connection = data ? data->connection() : nullptr;
+    if (!connection || table.isEmpty())
+        return false;
+    const QStringList key = connection->primaryKey(table);
+    if (key.isEmpty())
+        return false;
+    QStringList conditions;
+    QVariantMap params;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const db::Field *field = data->findField(key.at(i));
+        if (!field || field->isNull())
+            return false;
+        const QString param = QStringLiteral("k%1").arg(i);
+        conditions << key.at(i) + QStringLiteral(" = :") + param;
+        params.insert(param, field->value());
+    }
+    try {
+        QSqlQuery q = connection->exec(QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ")
+                                           + conditions.join(QStringLiteral(" and ")),
+                                       params);
+        return q.next() && q.value(0).toInt() > 0;
+    } catch (const db::DatabaseError &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -436,7 +446,7 @@ QString TfrmSingle::DuplicateKeyMessage() const
 
 void TfrmSingle::MastDataPostError(const db::DatabaseError &error, db::PostErrorAction &action)
 {
-    if (!isDuplicatePrimaryKey(error, MastData->connection(), TableOfSql(MastData->sql())))
+    if (!isDuplicatePrimaryKey(error, MastData, TableOfSql(MastData->sql())))
         return;
     db::Field *key = KeyFieldName.isEmpty() ? nullptr : MastData->findField(KeyFieldName);
     // Another workstation took the document number meanwhile: the document

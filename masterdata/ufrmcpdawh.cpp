@@ -124,10 +124,10 @@ Tfrmcpdawh::Tfrmcpdawh(QWidget *parent) : TfrmSingle(QStringLiteral("frmcpdawh")
 
     MastData->afterInsert = [](db::DataSet &data) {
         for (const char *price : {"pfj", "lsj", "zdsj", "cbj"})
-            data.fieldByName(QLatin1String(price))->setAsDecimal(0);
-        data.fieldByName(QStringLiteral("zk"))->setAsDecimal(100);
+            data.fieldByName(QLatin1String(price))->setAsDecimal(db::Decimal(0));
+        data.fieldByName(QStringLiteral("zk"))->setAsDecimal(db::Decimal(100));
         data.fieldByName(QStringLiteral("selflag"))->setAsBool(false);
-        data.fieldByName(QStringLiteral("selqty"))->setAsDecimal(0);
+        data.fieldByName(QStringLiteral("selqty"))->setAsDecimal(db::Decimal(0));
     };
 
     buildContent();

@@ -190,9 +190,9 @@ void Tfrmcplbsel::defineFields()
     selected->onChange = [](db::Field &field) {
         db::Field *quantity = field.dataSet().fieldByName(QuantityField);
         if (!field.asBool())
-            quantity->setAsDecimal(0);
+            quantity->setAsDecimal(db::Decimal(0));
         else if (isZero(*quantity))
-            quantity->setAsDecimal(1);
+            quantity->setAsDecimal(db::Decimal(1));
     };
     m_fieldsDefined = true;
 }

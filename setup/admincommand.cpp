@@ -24,6 +24,11 @@ std::optional<QString> reasonToRefuse(db::Connection &connection)
             return QStringLiteral("The database file already exists; it is left unchanged.");
         return std::nullopt;
     }
+    // Without a catalog the server would hand out the user's default
+    // database (its own "postgres"), which must never receive the tables.
+    if (db::ConnectionString::parse(connection.connectionString()).value(QStringLiteral("initial catalog")).isEmpty())
+        return QStringLiteral("The connection string names no database (Initial Catalog=<database>); "
+                              "create a database for the shop first. Nothing was created.");
     connection.open();
     const QStringList existing = connection.userTables();
     for (const db::TableDef &table : db::shippedSchema().tables)

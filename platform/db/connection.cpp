@@ -47,9 +47,8 @@ Backend ConnectionString::backendOf(const QString &text)
     if (lower.startsWith(QLatin1String("sqloledb")))
         return Backend::SqlServer;
     if (provider.isEmpty())
-        throw DatabaseError(QStringLiteral("The connection string names no provider "
-                                           "(Provider=SQLite or Provider=PostgreSQL)."));
-    throw DatabaseError(QStringLiteral("Unknown database provider \"%1\" in the connection string.").arg(provider));
+        throw DatabaseError(QStringLiteral("连接字符串没有指定数据库类型（Provider=SQLite 或 Provider=PostgreSQL）。"));
+    throw DatabaseError(QStringLiteral("连接字符串中的数据库类型“%1”无法识别（provider）。").arg(provider));
 }
 
 QString ConnectionString::sqlite(const QString &file)
@@ -124,8 +123,144 @@ QString uniqueConnectionName()
 
 QString errorText(const QSqlError &error)
 {
-    const QString text = error.databaseText().trimmed();
-    return text.isEmpty() ? error.text() : text;
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    // The PostgreSQL driver appends the SQLSTATE in brackets, "()" when there is none.
+    static const QRegularExpression sqlState(QStringLiteral("\\(([0-9A-Z]{5})?\\)$"));
+    text.remove(sqlState);
+    return text.trimmed();
+}
+
+// SQLite's extended result codes (sqlite3.h), kept here so that this file
+// needs no SQLite header.
+enum SqliteCode {
+    SqliteBusy = 5,
+    SqliteLocked = 6,
+    SqliteCantOpen = 14,
+    SqliteConstraint = 19,
+    SqliteBusySnapshot = 517,
+    SqliteConstraintForeignKey = 787,
+    SqliteConstraintPrimaryKey = 1555,
+    SqliteConstraintUnique = 2067,
+};
+
+ErrorCategory sqliteCategory(const QString &nativeCode)
+{
+    bool ok = false;
+    const int code = nativeCode.toInt(&ok);
+    if (!ok)
+        return ErrorCategory::Other;
+    switch (code) {
+    case SqliteConstraintPrimaryKey:
+    case SqliteConstraintUnique:
+        return ErrorCategory::DuplicateKey;
+    case SqliteConstraintForeignKey:
+        return ErrorCategory::ForeignKey;
+    case SqliteBusySnapshot:
+        return ErrorCategory::SerializationFailure;
+    default:
+        break;
+    }
+    switch (code & 0xff) {
+    case SqliteBusy:
+    case SqliteLocked:
+        return ErrorCategory::LockTimeout;
+    case SqliteCantOpen:
+        return ErrorCategory::ConnectionLost;
+    default:
+        return ErrorCategory::Other;
+    }
+}
+
+ErrorCategory postgresCategory(const QString &sqlState)
+{
+    if (sqlState == QLatin1String("23505"))
+        return ErrorCategory::DuplicateKey;
+    if (sqlState == QLatin1String("23503"))
+        return ErrorCategory::ForeignKey;
+    if (sqlState == QLatin1String("40001") || sqlState == QLatin1String("40P01"))
+        return ErrorCategory::SerializationFailure;
+    if (sqlState == QLatin1String("55P03"))
+        return ErrorCategory::LockTimeout;
+    // Connection exceptions, and the server shutting down or restarting.
+    if (sqlState.startsWith(QLatin1String("08")) || sqlState == QLatin1String("57P01")
+        || sqlState == QLatin1String("57P02") || sqlState == QLatin1String("57P03"))
+        return ErrorCategory::ConnectionLost;
+    return ErrorCategory::Other;
+}
+
+} // namespace
+
+// Says whether the PostgreSQL session behind `db` is gone (libpq.cpp).
+bool postgresConnectionBroken(const QSqlDatabase &db, bool readPending);
+
+namespace {
+
+ErrorCategory categoryOf(Backend backend, const QSqlDatabase &db, const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode().trimmed();
+    if (backend == Backend::SQLite)
+        return sqliteCategory(code);
+    const ErrorCategory category = postgresCategory(code);
+    // A failure without SQLSTATE came from the client library itself: a
+    // connection that broke under the statement.
+    if (category == ErrorCategory::Other && (code.isEmpty() || error.type() == QSqlError::ConnectionError)
+        && postgresConnectionBroken(db, false))
+        return ErrorCategory::ConnectionLost;
+    return category;
+}
+
+} // namespace
+
+QString userMessage(ErrorCategory category)
+{
+    switch (category) {
+    case ErrorCategory::DuplicateKey:
+        return QStringLiteral("数据已存在（代号或单据号重复），不能保存。");
+    case ErrorCategory::ForeignKey:
+        return QStringLiteral("数据仍被其他记录使用，或引用的记录不存在，不能保存。");
+    case ErrorCategory::SerializationFailure:
+        return QStringLiteral("另一个工作站同时修改了相同的数据，本次操作未完成，请再试一次。");
+    case ErrorCategory::LockTimeout:
+        return QStringLiteral("另一个工作站正在使用这些数据，请稍后再试。您的修改仍然保留。");
+    case ErrorCategory::ConnectionLost:
+        return QStringLiteral("与数据库的连接已断开，本次操作未完成。请再试一次，程序会自动重新连接。");
+    case ErrorCategory::Other:
+        break;
+    }
+    return QStringLiteral("数据库操作失败。");
+}
+
+DatabaseError databaseError(ErrorCategory category, const QString &serverText, const QString &statement,
+                            const QString &summary)
+{
+    QString message = summary.isEmpty() ? userMessage(category) : summary;
+    if (!serverText.isEmpty())
+        message += QLatin1Char('\n') + serverText;
+    return DatabaseError(message, statement, category, serverText);
+}
+
+namespace {
+
+DatabaseError errorOf(Backend backend, const QSqlDatabase &db, const QSqlError &error, const QString &statement,
+                      const QString &summary = {})
+{
+    return databaseError(categoryOf(backend, db, error), errorText(error), statement, summary);
+}
+
+DatabaseError notOpen(const QString &statement)
+{
+    return DatabaseError(QStringLiteral("数据库没有打开。"), statement, ErrorCategory::ConnectionLost);
+}
+
+// A single select: safe to run again after reconnecting.
+bool readsOnly(const QString &statement)
+{
+    static const QRegularExpression select(QStringLiteral("^\\s*select\\b[^;]*;?\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression into(QStringLiteral("\\binto\\b"), QRegularExpression::CaseInsensitiveOption);
+    return select.match(statement).hasMatch() && !into.match(statement).hasMatch();
 }
 
 bool changesSchema(const QString &statement)
@@ -156,9 +291,13 @@ struct Connection::Private {
     Backend backend = Backend::SQLite;
     std::unique_ptr<Dialect> dialect;
     bool inTransaction = false;
+    // The session broke (PostgreSQL): reopened before the next statement
+    // outside a transaction; a unit that was open fails as a whole.
+    bool lost = false;
     bool savepointActive = false;  // PostgreSQL: the per-statement savepoint exists
     quint64 clockPushed = 0;       // PostgreSQL: the Clock generation the session has
     std::optional<SchemaFacts> facts;
+    std::optional<QList<UpgradeStep>> upgradeSteps;
     // The catalog read once per schema state: datasets consult it on every open.
     std::optional<QList<CatalogTable>> catalog;
     // Writes per table (lower case), for caches of a table's rows.
@@ -213,13 +352,14 @@ void Connection::open()
     QSqlDatabase db;
     if (d->backend == Backend::SQLite) {
         if (source.isEmpty())
-            throw DatabaseError(QStringLiteral("The connection string names no database file (Data Source=…)."));
+            throw DatabaseError(QStringLiteral("连接字符串没有指定数据库文件（Data Source=…）。"));
         // Opening must never leave an empty file behind for a missing database.
         if (!QFileInfo::exists(source))
-            throw DatabaseError(QStringLiteral("The database file \"%1\" does not exist.").arg(source));
+            throw DatabaseError(QStringLiteral("数据库文件“%1”不存在。").arg(source));
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->name);
         db.setDatabaseName(source);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+        // A file another workstation is writing is waited for a few seconds, not a minute.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitSeconds * 1000));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->name);
         QString host = source;
@@ -232,19 +372,40 @@ void Connection::open()
         db.setUserName(keys.value(QStringLiteral("user id")));
         db.setPassword(keys.value(QStringLiteral("password")));
         db.setDatabaseName(keys.value(QStringLiteral("initial catalog")));
-        db.setConnectOptions(QStringLiteral("connect_timeout=60"));
+        db.setConnectOptions(QStringLiteral("connect_timeout=15"));
     }
     if (!db.open()) {
         const QString text = errorText(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(d->name);
-        throw DatabaseError(QStringLiteral("Cannot open the database: ") + text);
+        // A server that cannot be reached is a lost connection: the next statement tries again.
+        throw databaseError(d->backend == Backend::PostgreSQL ? ErrorCategory::ConnectionLost : ErrorCategory::Other,
+                            text, {}, QStringLiteral("无法打开数据库。"));
     }
-    d->dialect->prepareConnection(db);
+    try {
+        d->dialect->prepareConnection(db);
+    } catch (...) {
+        db = QSqlDatabase();
+        close();
+        throw;
+    }
+    d->lost = false;
     d->inTransaction = false;
     d->savepointActive = false;
     d->clockPushed = 0;
     d->forgetSchema();
+    db = QSqlDatabase(); // closing below must find no handle in use
+    try {
+        checkSchemaVersion(*this, d->upgradeSteps ? *d->upgradeSteps : upgradeSteps());
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::setUpgradeSteps(const QList<UpgradeStep> &steps)
+{
+    d->upgradeSteps = steps;
 }
 
 void Connection::close()
@@ -259,6 +420,7 @@ void Connection::close()
     QSqlDatabase::removeDatabase(d->name);
     d->inTransaction = false;
     d->savepointActive = false;
+    d->lost = false;
 }
 
 bool Connection::isOpen() const
@@ -277,8 +439,8 @@ namespace {
 // transaction, each statement gets a savepoint so that a failing statement
 // undoes only itself, as on SQL Server and SQLite; otherwise one error that a
 // caller chose to ignore would silently cost the whole transaction.
-QSqlQuery runStatement(QSqlDatabase db, const QString &text, const QString &original, bool forwardOnly,
-                       bool guardStatement, bool &savepointActive)
+QSqlQuery runStatement(Backend backend, QSqlDatabase db, const QString &text, const QString &original,
+                       bool forwardOnly, bool guardStatement, bool &savepointActive)
 {
     const QString name = QLatin1String(kSavepoint);
     if (guardStatement) {
@@ -286,16 +448,16 @@ QSqlQuery runStatement(QSqlDatabase db, const QString &text, const QString &orig
         const QString sql = savepointActive ? QStringLiteral("release savepoint %1; savepoint %1").arg(name)
                                             : QStringLiteral("savepoint %1").arg(name);
         if (!mark.exec(sql))
-            throw DatabaseError(errorText(mark.lastError()), original);
+            throw errorOf(backend, db, mark.lastError(), original);
         savepointActive = true;
     }
     QSqlQuery query(db);
     query.setForwardOnly(forwardOnly);
     if (!query.exec(text)) {
-        const QString message = errorText(query.lastError());
-        if (guardStatement)
+        const DatabaseError error = errorOf(backend, db, query.lastError(), original);
+        if (guardStatement && error.category() != ErrorCategory::ConnectionLost)
             QSqlQuery(db).exec(QStringLiteral("rollback to savepoint %1").arg(name));
-        throw DatabaseError(message, original);
+        throw error;
     }
     return query;
 }
@@ -317,13 +479,53 @@ QSqlQuery Connection::execForwardOnly(const QString &sql, const QVariantMap &par
     return run(sql, params, true);
 }
 
+void Connection::ensureConnected(const QString &sql)
+{
+    if (d->backend == Backend::PostgreSQL && !d->lost && !d->inTransaction && isOpen()
+        && postgresConnectionBroken(database(), true))
+        d->lost = true;
+    if (!d->lost) {
+        if (!isOpen())
+            throw notOpen(sql);
+        return;
+    }
+    // The unit's earlier statements died with the session: it fails as a
+    // whole, and the statement after it reconnects.
+    if (d->inTransaction)
+        throw databaseError(ErrorCategory::ConnectionLost, {}, sql);
+    close();
+    d->lost = true;
+    open();
+}
+
+// Notes a broken session, so that the next statement reconnects.
+void Connection::noteFailure(const DatabaseError &error)
+{
+    if (error.category() == ErrorCategory::ConnectionLost && d->backend == Backend::PostgreSQL)
+        d->lost = true;
+}
+
 QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly)
 {
-    if (!isOpen())
-        throw DatabaseError(QStringLiteral("The database is not open."), sql);
+    ensureConnected(sql);
+    try {
+        return runOnce(sql, params, forwardOnly);
+    } catch (const DatabaseError &error) {
+        noteFailure(error);
+        // A statement that only reads is run again on a fresh session; one
+        // that writes is not (it may have been done before the link broke).
+        if (!d->lost || d->inTransaction || !readsOnly(sql))
+            throw;
+    }
+    ensureConnected(sql);
+    return runOnce(sql, params, forwardOnly);
+}
+
+QSqlQuery Connection::runOnce(const QString &sql, const QVariantMap &params, bool forwardOnly)
+{
     if (d->backend == Backend::PostgreSQL && d->clockPushed != Clock::generation()) {
         const quint64 generation = Clock::generation();
-        runStatement(database(), d->dialect->clockStatement(), sql, false, false, d->savepointActive);
+        runStatement(d->backend, database(), d->dialect->clockStatement(), sql, false, false, d->savepointActive);
         d->clockPushed = generation;
     }
     const QString text = d->dialect->inlineParameters(sql, params);
@@ -332,7 +534,8 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
     QSqlQuery query(database());
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const bool last = i == statements.size() - 1;
-        query = runStatement(database(), statements.at(i), sql, forwardOnly && last, guard, d->savepointActive);
+        query = runStatement(d->backend, database(), statements.at(i), sql, forwardOnly && last, guard,
+                             d->savepointActive);
         d->noteWrite(statements.at(i));
     }
     if (changesSchema(text))
@@ -347,9 +550,14 @@ int Connection::execAffected(const QString &sql, const QVariantMap &params)
 
 QSqlQuery Connection::execNative(const QString &sql)
 {
-    if (!isOpen())
-        throw DatabaseError(QStringLiteral("The database is not open."), sql);
-    QSqlQuery query = runStatement(database(), sql, sql, false, false, d->savepointActive);
+    ensureConnected(sql);
+    QSqlQuery query;
+    try {
+        query = runStatement(d->backend, database(), sql, sql, false, false, d->savepointActive);
+    } catch (const DatabaseError &error) {
+        noteFailure(error);
+        throw;
+    }
     if (changesSchema(sql))
         d->forgetSchema();
     return query;
@@ -358,9 +566,20 @@ QSqlQuery Connection::execNative(const QString &sql)
 void Connection::beginTransaction()
 {
     if (d->inTransaction)
-        throw DatabaseError(QStringLiteral("A transaction is already open on this connection."));
-    if (!database().transaction())
-        throw DatabaseError(QStringLiteral("Cannot start a transaction: ") + errorText(database().lastError()));
+        throw DatabaseError(QStringLiteral("这个连接上已经有一个未结束的事务。"));
+    ensureConnected(QStringLiteral("begin"));
+    if (!database().transaction()) {
+        const DatabaseError error = errorOf(d->backend, database(), database().lastError(), QStringLiteral("begin"),
+                                            QStringLiteral("无法开始事务。"));
+        noteFailure(error);
+        if (!d->lost)
+            throw error;
+        // Nothing ran yet: a session that broke meanwhile is reopened and the unit starts.
+        ensureConnected(QStringLiteral("begin"));
+        if (!database().transaction())
+            throw errorOf(d->backend, database(), database().lastError(), QStringLiteral("begin"),
+                          QStringLiteral("无法开始事务。"));
+    }
     d->inTransaction = true;
     d->savepointActive = false;
     d->writtenInTransaction.clear();
@@ -369,20 +588,25 @@ void Connection::beginTransaction()
 void Connection::commit()
 {
     if (!d->inTransaction)
-        throw DatabaseError(QStringLiteral("No transaction is open."));
+        throw DatabaseError(QStringLiteral("没有未结束的事务可以提交。"));
     d->inTransaction = false;
     d->savepointActive = false;
     d->forgetTransactionWrites(); // a failed commit undoes them; counting once more is harmless
+    if (d->lost)
+        throw databaseError(ErrorCategory::ConnectionLost, {}, QStringLiteral("commit"));
     if (!database().commit()) {
-        QString text = errorText(database().lastError());
-        if (text.isEmpty() || text == QLatin1String("()"))
-            text = QStringLiteral("the server rolled the transaction back after an earlier error");
+        DatabaseError error = errorOf(d->backend, database(), database().lastError(), QStringLiteral("commit"),
+                                      QStringLiteral("无法提交事务，所做的修改没有保存。"));
+        noteFailure(error);
+        if (error.serverText().isEmpty())
+            error = databaseError(error.category(), QStringLiteral("the server rolled the transaction back after an earlier error"),
+                                  QStringLiteral("commit"), QStringLiteral("无法提交事务，所做的修改没有保存。"));
         // PostgreSQL has ended the transaction already; SQLite keeps it open (a busy file).
         if (d->backend == Backend::SQLite)
             database().rollback();
         d->clockPushed = 0;
         d->forgetSchema();
-        throw DatabaseError(QStringLiteral("Cannot commit: ") + text);
+        throw error;
     }
 }
 
@@ -397,8 +621,15 @@ void Connection::rollback()
     // so is any table it created.
     d->clockPushed = 0;
     d->forgetSchema();
-    if (!database().rollback())
-        throw DatabaseError(QStringLiteral("Cannot roll back: ") + errorText(database().lastError()));
+    if (d->lost)
+        return; // the server dropped the transaction with the session
+    if (!database().rollback()) {
+        const DatabaseError error = errorOf(d->backend, database(), database().lastError(), QStringLiteral("rollback"),
+                                            QStringLiteral("无法回滚事务。"));
+        noteFailure(error);
+        if (!d->lost)
+            throw error;
+    }
 }
 
 quint64 Connection::writeCount(const QString &table) const
@@ -536,15 +767,20 @@ void Connection::installSupport()
 
 void Connection::createSchema(const QString &encodedAdminPassword)
 {
+    // Without a database named, PostgreSQL picks the user's default one (the
+    // server's own "postgres"): never fill that with a shop's tables.
+    if (d->backend == Backend::PostgreSQL
+        && ConnectionString::parse(d->connectionString).value(QStringLiteral("initial catalog")).isEmpty())
+        throw DatabaseError(QStringLiteral("连接字符串没有指定数据库（Initial Catalog=…），请先为本店建立一个数据库。"
+                                           "未作任何修改。"));
     open();
     const SchemaDefinition &schema = shippedSchema();
     if (schema.tables.isEmpty())
-        throw DatabaseError(QStringLiteral("The program's schema script declares no tables."));
+        throw DatabaseError(QStringLiteral("程序的数据库脚本中没有表。"));
     const QStringList existing = userTables();
     for (const TableDef &table : schema.tables)
         if (existing.contains(table.name, Qt::CaseInsensitive))
-            throw DatabaseError(QStringLiteral("The database already has the program's tables (%1 exists); "
-                                               "it is left unchanged.")
+            throw DatabaseError(QStringLiteral("数据库中已经有本程序的表（%1 已存在），数据库未作任何修改。")
                                     .arg(table.name));
 
     Transaction transaction(*this);
@@ -573,7 +809,8 @@ void Connection::createSchema(const QString &encodedAdminPassword)
             flush();
     }
     flush();
-    setSchemaVersion(*this, qMax(schemaVersion(*this), latestSchemaVersion()));
+    setSchemaVersion(*this, qMax(schemaVersion(*this),
+                                 latestSchemaVersion(d->upgradeSteps ? *d->upgradeSteps : upgradeSteps())));
     transaction.commit();
 }
 
@@ -593,12 +830,14 @@ void Connection::createDatabase(const QString &encodedAdminPassword)
     }
     const QString file = ConnectionString::parse(d->connectionString).value(QStringLiteral("data source"));
     if (file.isEmpty())
-        throw DatabaseError(QStringLiteral("The connection string names no database file (Data Source=…)."));
+        throw DatabaseError(QStringLiteral("连接字符串没有指定数据库文件（Data Source=…）。"));
     if (!needsCreation())
-        throw DatabaseError(QStringLiteral("The database file \"%1\" already exists; it is left unchanged.").arg(file));
+        throw DatabaseError(QStringLiteral("数据库文件“%1”已经存在，未作任何修改。").arg(file));
+    // The file holds the shop's data and the users' password hashes: readable by its owner only.
     QFile empty(file);
-    if (!empty.open(QIODevice::NewOnly | QIODevice::WriteOnly))
-        throw DatabaseError(QStringLiteral("Cannot create the database file \"%1\": %2").arg(file, empty.errorString()));
+    if (!empty.open(QIODevice::NewOnly | QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw databaseError(ErrorCategory::Other, empty.errorString(), {},
+                            QStringLiteral("无法创建数据库文件“%1”。").arg(file));
     empty.close();
     try {
         open();

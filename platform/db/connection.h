@@ -13,6 +13,10 @@ namespace vestra::db {
 
 enum class Backend { SQLite, PostgreSQL, SqlServer };
 
+// How long a statement waits for data another workstation has locked before
+// it fails with ErrorCategory::LockTimeout (both backends).
+inline constexpr int kLockWaitSeconds = 5;
+
 // The `key=value;` connection string of a profile. Keys compare without case.
 struct ConnectionString {
     static QMap<QString, QString> parse(const QString &text);
@@ -51,6 +55,7 @@ struct CatalogTable {
 
 class Dialect;
 struct SchemaFacts;
+struct UpgradeStep;
 
 // One database connection over Qt Sql. Statements are written in the
 // specification's SQL Server dialect and translated for the backend.
@@ -61,7 +66,10 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Throws DatabaseError. A missing SQLite file is an error, never silently
+    // Throws DatabaseError. A database of the program newer than it is
+    // refused, an older one upgraded (checkSchemaVersion). A PostgreSQL session that breaks later (server
+    // restart, network) is reopened before the next statement outside a unit
+    // of work; a statement that only reads is run again at once. A missing SQLite file is an error, never silently
     // created empty: check needsCreation() and call createDatabase() first.
     void open();
     void close();
@@ -70,6 +78,9 @@ public:
     QString connectionString() const;
     QSqlDatabase database() const;
     const Dialect &dialect() const;
+    // The numbered upgrade steps open() checks the database against (the
+    // program's own unless set).
+    void setUpgradeSteps(const QList<UpgradeStep> &steps);
 
     // Translates, writes the `:name` parameters in as literals and runs;
     // throws DatabaseError. Several statements separated by ";" all run; the
@@ -123,6 +134,11 @@ public:
 
 private:
     QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
+    QSqlQuery runOnce(const QString &sql, const QVariantMap &params, bool forwardOnly);
+    // Before a statement: reopens a PostgreSQL session that broke, unless a
+    // unit of work was open on it (that unit fails); throws when not open.
+    void ensureConnected(const QString &sql);
+    void noteFailure(const DatabaseError &error);
     QList<CatalogTable> readCatalog() const;
     // What translation knows of the tables; reloaded after schema changes.
     const SchemaFacts &schemaFacts();

@@ -19,7 +19,11 @@ public:
     static constexpr std::int64_t Scale = 10000;
 
     constexpr Decimal() = default;
-    constexpr Decimal(int units) : m_raw(std::int64_t(units) * Scale) {}
+    // Whole units. Explicit, so that neither `price * 2` nor `price < 9.99`
+    // compiles by accident (a double would be truncated to an int).
+    constexpr explicit Decimal(int units) : m_raw(std::int64_t(units) * Scale) {}
+    // Amounts never come from binary fractions silently: use fromDouble or parse.
+    Decimal(double) = delete;
     static Decimal fromInteger(std::int64_t units);
     static constexpr Decimal fromRaw(std::int64_t raw)
     {

@@ -3,6 +3,8 @@
 #include "sqlitefunctions.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <cmath>
 
 namespace vestra::db {
@@ -115,7 +117,7 @@ public:
                  assignments.join(QStringLiteral(", ")));
     }
 
-    void prepareConnection(QSqlDatabase &database) const override { registerSqlServerFunctions(database); }
+    void prepareConnection(QSqlDatabase &database) const override { prepareSqliteConnection(database); }
 
     QString catalogQuery() const override
     {
@@ -250,6 +252,21 @@ public:
         return out;
     }
 
+    // Every session: a backslash is an ordinary character in a quoted text
+    // (QuotedStr doubles only the quote, whatever the server's default is),
+    // and a row another workstation holds is waited for a few seconds only.
+    void prepareConnection(QSqlDatabase &database) const override
+    {
+        const QStringList settings = {QStringLiteral("set standard_conforming_strings = on"),
+                                      QStringLiteral("set lock_timeout = '%1s'").arg(kLockWaitSeconds)};
+        for (const QString &setting : settings) {
+            QSqlQuery set(database);
+            if (!set.exec(setting))
+                throw databaseError(ErrorCategory::Other, set.lastError().databaseText().trimmed(), setting,
+                                    QStringLiteral("无法设置数据库连接。"));
+        }
+    }
+
     QString clockStatement() const override
     {
         const QString value = Clock::isPinned() ? Clock::now().toString(QString::fromLatin1(kDateTimeFormat)) : QString();
@@ -323,8 +340,8 @@ std::unique_ptr<Dialect> Dialect::create(Backend backend)
     case Backend::SqlServer:
         break;
     }
-    throw DatabaseError(QStringLiteral("SQL Server connections (Provider=SQLOLEDB) are not supported here; "
-                                       "use Provider=SQLite or Provider=PostgreSQL."));
+    throw DatabaseError(QStringLiteral("不支持 SQL Server 连接（Provider=SQLOLEDB），"
+                                       "请使用 Provider=SQLite 或 Provider=PostgreSQL。"));
 }
 
 QStringList Dialect::translate(const QString &sql, const SchemaFacts &facts) const
@@ -363,7 +380,7 @@ QString Dialect::inlineParameters(const QString &sql, const QVariantMap &params)
                 }
             }
             if (it == params.constEnd())
-                throw DatabaseError(QStringLiteral("No value given for the parameter :%1.").arg(name), sql);
+                throw DatabaseError(QStringLiteral("参数 :%1 没有给出值。").arg(name), sql);
             out += literal(it.value());
             ++i;
             continue;
@@ -396,7 +413,7 @@ QString Dialect::literal(const QVariant &value) const
     case QMetaType::Float: {
         const double d = value.toDouble();
         if (!std::isfinite(d))
-            throw DatabaseError(QStringLiteral("A number that is not finite cannot be stored."));
+            throw DatabaseError(QStringLiteral("无穷大或非数字的值不能保存。"));
         return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     case QMetaType::QString:
@@ -419,7 +436,7 @@ QString Dialect::literal(const QVariant &value) const
         const QString text = value.toString();
         return number.match(text).hasMatch() ? text : QuotedStr(text);
     }
-    throw DatabaseError(QStringLiteral("A value of type %1 cannot be written into a statement.")
+    throw DatabaseError(QStringLiteral("类型为 %1 的值不能写入语句。")
                             .arg(QString::fromLatin1(value.typeName())));
 }
 

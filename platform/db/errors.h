@@ -4,17 +4,39 @@
 
 namespace vestra::db {
 
-// A statement or connection failed; carries the server's own text.
+// What kind of failure a database error is, taken from the driver's native
+// error code (SQLSTATE on PostgreSQL, the extended result code on SQLite),
+// never from the server's wording, which depends on the server's language.
+enum class ErrorCategory {
+    Other,
+    DuplicateKey,        // a primary key or unique index already holds the value
+    ForeignKey,          // a referenced row is missing, or a referencing row remains
+    SerializationFailure, // a deadlock or a serialization conflict: the unit may be run again
+    LockTimeout,         // another workstation holds the data longer than we wait
+    ConnectionLost,      // the server is gone (restart, network) or the database is not open
+};
+
+// A statement or connection failed. message() is the text a user sees: a
+// Chinese sentence, with the server's own text below it for support.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString &message, const QString &statement = {})
-        : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement) {}
+    explicit DatabaseError(const QString &message, const QString &statement = {},
+                           ErrorCategory category = ErrorCategory::Other, const QString &serverText = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement),
+          m_category(category), m_serverText(serverText)
+    {
+    }
     QString message() const { return m_message; }
     QString statement() const { return m_statement; }
+    ErrorCategory category() const { return m_category; }
+    // The driver's text, untranslated ("" for errors of the program itself).
+    QString serverText() const { return m_serverText; }
 
 private:
     QString m_message;
     QString m_statement;
+    ErrorCategory m_category = ErrorCategory::Other;
+    QString m_serverText;
 };
 
 // An update or delete of a dataset touched no row: someone else changed or
@@ -23,6 +45,13 @@ class ConflictError : public DatabaseError {
 public:
     using DatabaseError::DatabaseError;
 };
+
+// The Chinese sentence users see for a category of failure.
+QString userMessage(ErrorCategory category);
+// An error of a category: `summary` (or the category's sentence) with the
+// server's text on the line below it.
+DatabaseError databaseError(ErrorCategory category, const QString &serverText, const QString &statement = {},
+                            const QString &summary = {});
 
 // Stops the current action silently (no message box).
 class Abort : public std::exception {

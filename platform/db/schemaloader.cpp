@@ -92,7 +92,7 @@ public:
     }
     [[noreturn]] void fail(const QString &what) const
     {
-        throw DatabaseError(QStringLiteral("Cannot read the schema statement (%1): %2").arg(what, m_statement),
+        throw DatabaseError(QStringLiteral("无法读取数据库脚本中的语句（%1）：%2").arg(what, m_statement),
                             m_statement);
     }
 
@@ -324,16 +324,15 @@ SchemaDefinition SchemaDefinition::parse(const QString &script)
     for (const QString &statement : splitSqlStatements(script)) {
         if (auto table = parseCreateTable(statement)) {
             if (schema.table(table->name))
-                throw DatabaseError(QStringLiteral("The schema declares the table %1 twice.").arg(table->name));
+                throw DatabaseError(QStringLiteral("数据库脚本两次定义了表 %1。").arg(table->name));
             schema.tables.append(*table);
         } else if (auto index = parseCreateIndex(statement)) {
             if (!schema.table(index->table))
-                throw DatabaseError(QStringLiteral("The index %1 is on the undeclared table %2.")
+                throw DatabaseError(QStringLiteral("索引 %1 所在的表 %2 没有定义。")
                                         .arg(index->name, index->table), statement);
             schema.indexes.append(*index);
         } else {
-            throw DatabaseError(QStringLiteral("The schema script holds a statement other than create table "
-                                               "or create index: ") + statement, statement);
+            throw DatabaseError(QStringLiteral("数据库脚本中有 create table、create index 以外的语句：") + statement, statement);
         }
     }
     return schema;
@@ -352,7 +351,7 @@ QString databaseScript(const QString &fileName)
     }
     QFile file(QStringLiteral(":/database/") + fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw DatabaseError(QStringLiteral("The program lacks its database script %1.").arg(fileName));
+        throw DatabaseError(QStringLiteral("程序缺少数据库脚本 %1。").arg(fileName));
     return QString::fromUtf8(file.readAll());
 }
 

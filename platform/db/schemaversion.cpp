@@ -55,4 +55,25 @@ int upgradeSchema(Connection &connection, const QList<UpgradeStep> &steps)
     return static_cast<int>(pending.size());
 }
 
+void checkSchemaVersion(Connection &connection, const QList<UpgradeStep> &steps)
+{
+    if (!connection.hasTable(QStringLiteral("xtcsb")))
+        return;
+    const int version = schemaVersion(connection);
+    const int latest = latestSchemaVersion(steps);
+    if (version > latest)
+        throw DatabaseError(QStringLiteral("数据库的版本（%1）比本程序能使用的版本（%2）新，"
+                                           "请先升级本程序。数据库未作任何修改。")
+                                .arg(version)
+                                .arg(latest));
+    if (version == latest)
+        return;
+    try {
+        upgradeSchema(connection, steps);
+    } catch (const DatabaseError &e) {
+        throw databaseError(e.category(), e.serverText().isEmpty() ? e.message() : e.serverText(), e.statement(),
+                            QStringLiteral("数据库从版本 %1 升级到 %2 失败，数据库未作任何修改。").arg(version).arg(latest));
+    }
+}
+
 } // namespace vestra::db

@@ -28,5 +28,9 @@ void setSchemaVersion(Connection &connection, int version);
 // Runs every step newer than the database's version, all in one
 // transaction, and records the new version. Returns the steps run.
 int upgradeSchema(Connection &connection, const QList<UpgradeStep> &steps = upgradeSteps());
+// Run on every open: a database newer than the steps know is refused
+// (DatabaseError, nothing changed), an older one is upgraded. A database
+// without the program's tables (one about to be created) is left alone.
+void checkSchemaVersion(Connection &connection, const QList<UpgradeStep> &steps = upgradeSteps());
 
 } // namespace vestra::db

@@ -121,4 +121,14 @@ void registerSqlServerFunctions(QSqlDatabase &database)
         sqlite3_create_function_v2(db, f.name, f.arguments, f.flags, nullptr, f.call, nullptr, nullptr, nullptr);
 }
 
+void prepareSqliteConnection(QSqlDatabase &database)
+{
+    registerSqlServerFunctions(database);
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return;
+    if (sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData()))
+        sqlite3_extended_result_codes(db, 1);
+}
+
 } // namespace vestra::db

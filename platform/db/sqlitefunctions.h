@@ -9,4 +9,8 @@ namespace vestra::db {
 // and vestra_datetime (the stored datetime form, used by the triggers).
 void registerSqlServerFunctions(QSqlDatabase &database);
 
+// Everything an SQLite connection needs once opened: the functions above, and
+// extended result codes, so that an error's category can be told from its code.
+void prepareSqliteConnection(QSqlDatabase &database);
+
 } // namespace vestra::db

@@ -1,5 +1,6 @@
 #include "settings.h"
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <memory>
@@ -74,6 +75,9 @@ bool WriteRegistryString(Hive hive, const QString &keyPath, const QString &value
         return false;
     where.store->setValue(where.value, value);
     where.store->sync();
+    // The file holds connection strings with their passwords: private to its owner.
+    if (where.store->format() == QSettings::IniFormat)
+        QFile::setPermissions(where.store->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return where.store->status() == QSettings::NoError;
 }
 

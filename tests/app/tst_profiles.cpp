@@ -299,6 +299,14 @@ private Q_SLOTS:
         QCOMPARE(CurrentDatabase, QStringLiteral("mavrek"));
         QCOMPARE(settings::lianjie(), expected);
         QCOMPARE(settings::lianjieServ(), expected);
+        // The database, the profile list and the settings hold passwords:
+        // nobody but their owner reads them.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        for (const QString &secret : {file, ConnectProfileFile::defaultPath(), dir->filePath(QStringLiteral("registry.ini"))}) {
+            QVERIFY2(QFile::exists(secret), qPrintable(secret));
+            QVERIFY2(!(QFile::permissions(secret) & others), qPrintable(secret));
+        }
 
         const QList<ConnectProfile> stored = ConnectProfileFile().load().profiles;
         QCOMPARE(stored.size(), 1);

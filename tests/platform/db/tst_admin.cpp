@@ -61,6 +61,10 @@ private Q_SLOTS:
         const Run created = runAdmin({"init", cs, "--admin-password", "s3cret"});
         QVERIFY2(created.exitCode == 0, qPrintable(created.output));
         QCOMPARE(adminPassword(cs), encodePassword("s3cret"));
+        // The file holds password hashes: nobody but its owner reads it.
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(QFile::permissions(file) & others, QFileDevice::Permissions());
 
         const Run again = runAdmin({"init", cs, "--admin-password", "other"});
         QCOMPARE(again.exitCode, 1);
@@ -82,6 +86,17 @@ private Q_SLOTS:
         const Run created = runAdmin({"init", cs}, "管理 \n管理 \n");
         QVERIFY2(created.exitCode == 0, qPrintable(created.output));
         QCOMPARE(adminPassword(cs), encodePassword("管理"));
+    }
+
+    // Without Initial Catalog the server would give its own database: refused
+    // before anything is asked or opened (the server named does not even exist).
+    void refusesPostgresWithoutCatalog()
+    {
+        const Run refused = runAdmin({"init", "Provider=PostgreSQL;User ID=postgres;Password=;Data Source=127.0.0.1:1"},
+                                     "pw\npw\n");
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.output.contains("Initial Catalog"), qPrintable(refused.output));
+        QVERIFY2(!refused.output.contains("password"), qPrintable(refused.output));
     }
 
     void createsPostgresTablesOnce()

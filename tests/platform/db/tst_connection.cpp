@@ -1,4 +1,7 @@
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/decimal.h"
+#include "platform/db/field.h"
 #include "platform/db/password.h"
 #include "platform/db/schemaversion.h"
 #include "tests/support/testdb.h"
@@ -51,6 +54,23 @@ void createGoods(Connection &c)
     c.exec("insert into goods (code, djrq, qty, flag) values ('abd', '2024/1/6 08:30', NULL, 0)");
     c.exec("insert into goods (code, djrq, qty, flag, checkflag) values ('xyz', '', 2.5, 1, '2')");
     c.exec("insert into goods (code, djrq, qty) values ('nul', NULL, 1)");
+}
+
+// The category of the error a statement raises, or nullopt when it succeeds
+// or its message is not the Chinese sentence with the server's text below.
+std::optional<ErrorCategory> failureOf(const std::function<void()> &statement)
+{
+    try {
+        statement();
+    } catch (const DatabaseError &e) {
+        // Any other shape of message gives no category, failing the comparison.
+        if (e.message().isEmpty() || e.message().at(0).script() != QChar::Script_Han)
+            return std::nullopt;
+        if (!e.serverText().isEmpty() && !e.message().endsWith(QLatin1Char('\n') + e.serverText()))
+            return std::nullopt;
+        return e.category();
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -423,6 +443,219 @@ private Q_SLOTS:
             unit.commit();
         }
         QCOMPARE(count(), 4);
+    }
+
+    // Every category is told from the driver's code on both backends, and
+    // the user reads a Chinese sentence with the server's words below it.
+    void recognisesErrorCategories_data() { vestra::test::addBackendRows(); }
+    void recognisesErrorCategories()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Empty);
+        Connection &c = db.connection();
+        const bool sqlite = backend == QLatin1String("sqlite");
+        VESTRA_TRY(c.execNative("create table parent (id integer primary key, code varchar(10))"));
+        VESTRA_TRY(c.execNative("create unique index parent_code on parent (code)"));
+        VESTRA_TRY(c.execNative("create table child (id integer primary key, parent integer references parent (id))"));
+        if (sqlite) // WAL: a stale snapshot is SQLite's serialization failure
+            VESTRA_TRY(c.execNative("pragma foreign_keys = on"); c.execNative("pragma journal_mode = wal"));
+        VESTRA_TRY(c.execNative("insert into parent (id, code) values (1, 'a')"));
+        VESTRA_TRY(c.execNative("insert into child (id, parent) values (10, 1)"));
+        auto other = db.openSecondConnection();
+        if (sqlite)
+            VESTRA_TRY(other->execNative("pragma foreign_keys = on"));
+
+        struct Case {
+            const char *what;
+            const char *sql;
+            ErrorCategory category;
+        };
+        const Case cases[] = {
+            {"primary key taken", "insert into parent (id, code) values (1, 'b')", ErrorCategory::DuplicateKey},
+            {"unique index taken", "insert into parent (id, code) values (2, 'a')", ErrorCategory::DuplicateKey},
+            {"missing parent", "insert into child (id, parent) values (11, 99)", ErrorCategory::ForeignKey},
+            {"parent still used", "delete from parent where id = 1", ErrorCategory::ForeignKey},
+            {"no such table", "select * from no_such_table", ErrorCategory::Other},
+        };
+        for (const Case &k : cases)
+            QVERIFY2(failureOf([&] { c.exec(QString::fromUtf8(k.sql)); }) == k.category, k.what);
+
+        // Another workstation changed the row this unit read.
+        c.beginTransaction();
+        if (!sqlite)
+            VESTRA_TRY(c.execNative("set transaction isolation level repeatable read"));
+        VESTRA_TRY(c.execNative("select code from parent where id = 1"));
+        VESTRA_TRY(other->exec("update parent set code = 'b' where id = 1"));
+        QCOMPARE(failureOf([&] { c.execNative("update parent set code = 'c' where id = 1"); }),
+                 ErrorCategory::SerializationFailure);
+        c.rollback();
+
+        // Another workstation holds the row (the file, on SQLite): a bounded wait, then the message.
+        other->beginTransaction();
+        VESTRA_TRY(other->exec("update parent set code = 'x' where id = 1"));
+        QCOMPARE(failureOf([&] { c.exec("update parent set code = 'y' where id = 1"); }), ErrorCategory::LockTimeout);
+        other->rollback();
+        VESTRA_TRY(c.exec("update parent set code = 'y' where id = 1"));
+
+        Connection closed(db.connectionString());
+        QCOMPARE(failureOf([&] { closed.exec("select 1"); }), ErrorCategory::ConnectionLost);
+    }
+
+    // A save while another workstation writes: the clear message within the
+    // bounded wait, the record still being edited with the user's value, and
+    // the save going through once the other side is done.
+    void busyDatabaseKeepsTheEdit_data() { vestra::test::addBackendRows(); }
+    void busyDatabaseKeepsTheEdit()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        Connection &c = db.connection();
+        VESTRA_TRY(c.exec("insert into dw (dh, mc, flag) values ('U1', '件', 1)"));
+        DataSet units(&c);
+        units.setSql("select dh, mc from dw where dh = 'U1'");
+        VESTRA_TRY(units.open());
+        auto other = db.openSecondConnection();
+        other->beginTransaction();
+        VESTRA_TRY(other->exec("update dw set bz = 'busy' where dh = 'U1'"));
+
+        units.edit();
+        units.fieldByName("mc")->setAsString("双");
+        QCOMPARE(failureOf([&] { units.post(); }), ErrorCategory::LockTimeout);
+        QCOMPARE(units.state(), DataSetState::Edit);
+        QCOMPARE(units.fieldByName("mc")->asString(), QStringLiteral("双"));
+
+        other->rollback();
+        VESTRA_TRY(units.post());
+        QCOMPARE(scalar(c, "select mc from dw where dh = 'U1'").toString(), QStringLiteral("双"));
+    }
+
+    // A backslash is an ordinary character on every backend, even where the
+    // server's own default for PostgreSQL sessions treats it as an escape:
+    // quoted search values stay values and texts are stored as typed.
+    void backslashesAreOrdinaryCharacters_data() { vestra::test::addBackendRows(); }
+    void backslashesAreOrdinaryCharacters()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        Connection *c = &db.connection();
+        std::unique_ptr<Connection> session;
+        if (backend == QLatin1String("postgresql")) {
+            const QString name = scalar(*c, "select current_database()").toString();
+            VESTRA_TRY(c->execNative(QStringLiteral("alter database \"%1\" set standard_conforming_strings = off").arg(name)));
+            VESTRA_TRY(session = db.openSecondConnection());
+            c = session.get();
+            QCOMPARE(scalar(*c, "select current_setting('standard_conforming_strings')").toString(), QStringLiteral("on"));
+        }
+        VESTRA_TRY(c->exec("insert into dw (dh, mc, flag) values ('U1', '件', 1)"));
+        const int rows = scalar(*c, "select count(*) from dw").toInt();
+
+        const QString searches[] = {QStringLiteral("\\' or 1=1 --"), QStringLiteral("\\'; delete from dw; --")};
+        for (const QString &value : searches) {
+            int found = -1;
+            VESTRA_TRY(found = scalar(*c, "select count(*) from dw where mc = " + QuotedStr(value)).toInt());
+            QCOMPARE(found, 0);
+        }
+        QCOMPARE(scalar(*c, "select count(*) from dw").toInt(), rows);
+
+        const QString typed[] = {QStringLiteral("C:\\货品\\"), QStringLiteral("a\\'b"), QStringLiteral("\\n\\\\")};
+        for (const QString &text : typed) {
+            VESTRA_TRY(c->exec("update dw set bz = " + QuotedStr(text) + " where dh = 'U1'"));
+            QCOMPARE(scalar(*c, "select bz from dw where dh = 'U1'").toString(), text);
+            VESTRA_TRY(c->exec("update dw set bz = :bz where dh = 'U1'", {{"bz", text}}));
+            QCOMPARE(scalar(*c, "select bz from dw where dh = 'U1'").toString(), text);
+        }
+    }
+
+    // Opening checks the schema's version: an older database is brought up
+    // by the steps it lacks, one newer than the program is refused untouched.
+    void checksTheSchemaVersionOnOpening_data() { vestra::test::addBackendRows(); }
+    void checksTheSchemaVersionOnOpening()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        const int base = schemaVersion(db.connection());
+        QCOMPARE(base, latestSchemaVersion());
+        db.connection().close();
+
+        Connection newer(db.connectionString());
+        newer.setUpgradeSteps({{base + 1, {"create table later1 (a integer)"}, {"create table later1 (a integer)"}}});
+        VESTRA_TRY(newer.open());
+        QCOMPARE(schemaVersion(newer), base + 1);
+        QVERIFY(newer.hasTable("later1"));
+        newer.close();
+
+        Connection program(db.connectionString());
+        try {
+            program.open();
+            QFAIL("a database newer than the program was opened");
+        } catch (const DatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("请先升级本程序")), qPrintable(e.message()));
+        }
+        QVERIFY(!program.isOpen());
+
+        // A failing step leaves the database as it was, and it is not opened.
+        Connection failing(db.connectionString());
+        failing.setUpgradeSteps({{base + 1, {"create table later1 (a integer)"}, {"create table later1 (a integer)"}},
+                                 {base + 2, {"create table later2 (a integer)"}, {"create table later2 (a integer)"}},
+                                 {base + 3, {"this is no statement"}, {"this is no statement"}}});
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, failing.open());
+        QVERIFY(!failing.isOpen());
+        VESTRA_TRY(newer.open());
+        QCOMPARE(schemaVersion(newer), base + 1);
+        QVERIFY(!newer.hasTable("later2"));
+    }
+
+    // Money summed and rounded by the database gives the same amounts on both
+    // backends (SQLite stores REAL): sums are read through Decimal (four
+    // places), compared in SQL through round(…, 4), and round() rounds halves
+    // away from zero on the decimal value, as the shops' old server did.
+    void sumsAndRoundsMoneyAlike_data() { vestra::test::addBackendRows(); }
+    void sumsAndRoundsMoneyAlike()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Empty);
+        Connection &c = db.connection();
+        VESTRA_TRY(c.exec("create table money (grp varchar(10), je decimal(12,2), sl decimal(12,3))"));
+        const char *rows[][3] = {
+            {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"},
+            {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"},
+            {"tenths", "0.10", "1"}, {"tenths", "0.10", "1"},
+            {"zero", "0.10", "0.1"}, {"zero", "0.20", "0.2"}, {"zero", "-0.30", "-0.3"},
+            {"price", "19.99", "3"}, {"price", "0.35", "2.5"}, {"price", "1234567.78", "0.001"},
+            {"half", "2.67", "0.5"}, {"half", "1.01", "0.5"}, {"neg", "-2.50", "1"},
+        };
+        for (const auto &row : rows)
+            VESTRA_TRY(c.exec("insert into money (grp, je, sl) values (:g, :je, :sl)",
+                              {{"g", row[0]}, {"je", row[1]}, {"sl", row[2]}}));
+
+        struct Case {
+            const char *sql;
+            const char *expected; // Decimal text, as many places as needed
+        };
+        const Case cases[] = {
+            {"select sum(je) from money where grp = 'tenths'", "1"},
+            {"select sum(je * sl) from money where grp = 'tenths'", "1"},
+            {"select round(sum(je), 4) from money where grp = 'zero'", "0"},
+            {"select count(*) from money where grp = 'zero' having round(sum(sl), 4) = 0", "3"},
+            {"select sum(je * sl) from money where grp = 'price'", "1295.4128"}, // 1295.41278,
+            {"select round(sum(je * sl), 2) from money where grp = 'price'", "1295.41"},
+            {"select round(sum(je * sl), 2) from money where grp = 'half'", "1.84"},   // 1.84 exactly
+            {"select round(je * sl, 2) from money where grp = 'half' and je = 2.67", "1.34"}, // 1.335
+            {"select round(je * sl, 2) from money where grp = 'half' and je = 1.01", "0.51"}, // 0.505
+            {"select round(je / 4, 2) from money where grp = 'price' and je = 0.35", "0.09"},  // 0.0875
+            {"select round(je, 0) from money where grp = 'neg'", "-3"},
+            {"select round(sum(je) / 3, 2) from money where grp = 'price'", "411529.37"},
+            {"select sum(je) from money", "1234590.3"},
+        };
+        for (const Case &k : cases) {
+            QVariant value;
+            VESTRA_TRY(value = scalar(c, QString::fromUtf8(k.sql)));
+            bool ok = false;
+            const Decimal amount = Decimal::fromVariant(value, &ok);
+            QVERIFY2(ok, k.sql);
+            QVERIFY2(amount.toString() == QString::fromUtf8(k.expected),
+                     qPrintable(QString::fromUtf8(k.sql) + QStringLiteral(" gave ") + amount.toString()));
+        }
     }
 
     void runsUpgradeStepsOnce_data() { vestra::test::addBackendRows(); }

@@ -2,8 +2,16 @@
 #include <QTest>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 using vestra::db::Decimal;
+
+// No amount arises from a number by accident: `price * 0.5` and `price < 9.99`
+// do not compile, nor does passing a bare int where an amount is expected.
+static_assert(!std::is_convertible_v<int, Decimal>);
+static_assert(!std::is_constructible_v<Decimal, double>);
+static_assert(!std::is_constructible_v<Decimal, float>);
+static_assert(std::is_constructible_v<Decimal, int>);
 
 namespace {
 Decimal dec(const char *text)
