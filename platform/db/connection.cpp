@@ -145,6 +145,38 @@ const SchemaDefinition *shippedSchemaOrNull()
 
 const char *const kSavepoint = "vestra_statement";
 
+// Connections with a transaction open, for the rule that no box is shown
+// while a unit of work holds locks.
+QAtomicInteger<int> openTransactions{0};
+
+struct UnitHooks {
+    std::function<void()> committed;
+    std::function<void()> rolledBack;
+};
+
+struct Unit {
+    quint64 id = 0;
+    std::vector<UnitHooks> hooks;
+};
+
+void runHook(const std::function<void()> &hook)
+{
+    if (!hook)
+        return;
+    try {
+        hook();
+    } catch (const std::exception &e) {
+        qWarning("Hook at the end of a unit of work failed: %s", e.what());
+    } catch (...) {
+        qWarning("Hook at the end of a unit of work failed");
+    }
+}
+
+QString unitSavepoint(std::size_t depth)
+{
+    return QStringLiteral("vestra_unit_%1").arg(depth);
+}
+
 } // namespace
 
 struct Connection::Private {
@@ -153,6 +185,9 @@ struct Connection::Private {
     Backend backend = Backend::SQLite;
     std::unique_ptr<Dialect> dialect;
     bool inTransaction = false;
+    std::vector<Unit> units;       // the open units, outermost first
+    quint64 transactionSerial = 0; // counts transactions begun
+    quint64 unitSerial = 0;        // counts units begun
     bool savepointActive = false;  // PostgreSQL: the per-statement savepoint exists
     quint64 clockPushed = 0;       // PostgreSQL: the Clock generation the session has
     std::optional<SchemaFacts> facts;
@@ -218,7 +253,8 @@ void Connection::open()
         throw DatabaseError(QStringLiteral("Cannot open the database: ") + text);
     }
     d->dialect->prepareConnection(db);
-    d->inTransaction = false;
+    if (d->inTransaction)
+        endTransaction(false);
     d->savepointActive = false;
     d->clockPushed = 0;
     d->forgetSchema();
@@ -234,8 +270,9 @@ void Connection::close()
             db.close();
     }
     QSqlDatabase::removeDatabase(d->name);
-    d->inTransaction = false;
     d->savepointActive = false;
+    if (d->inTransaction)
+        endTransaction(false); // closing drops what the transaction wrote
 }
 
 bool Connection::isOpen() const
@@ -339,13 +376,33 @@ void Connection::beginTransaction()
         throw DatabaseError(QStringLiteral("Cannot start a transaction: ") + errorText(database().lastError()));
     d->inTransaction = true;
     d->savepointActive = false;
+    d->units.assign(1, Unit{++d->unitSerial, {}});
+    ++d->transactionSerial;
+    openTransactions.ref();
+}
+
+void Connection::endTransaction(bool committed)
+{
+    std::vector<Unit> units = std::move(d->units);
+    d->units.clear();
+    d->inTransaction = false;
+    d->savepointActive = false;
+    openTransactions.deref();
+    if (committed) {
+        for (const Unit &unit : units)
+            for (const UnitHooks &hooks : unit.hooks)
+                runHook(hooks.committed);
+    } else {
+        for (auto unit = units.rbegin(); unit != units.rend(); ++unit)
+            for (auto hooks = unit->hooks.rbegin(); hooks != unit->hooks.rend(); ++hooks)
+                runHook(hooks->rolledBack);
+    }
 }
 
 void Connection::commit()
 {
     if (!d->inTransaction)
         throw DatabaseError(QStringLiteral("No transaction is open."));
-    d->inTransaction = false;
     d->savepointActive = false;
     if (!database().commit()) {
         QString text = errorText(database().lastError());
@@ -356,22 +413,112 @@ void Connection::commit()
             database().rollback();
         d->clockPushed = 0;
         d->forgetSchema();
+        endTransaction(false);
         throw DatabaseError(QStringLiteral("Cannot commit: ") + text);
     }
+    endTransaction(true);
 }
 
 void Connection::rollback()
 {
     if (!d->inTransaction)
         return;
-    d->inTransaction = false;
     d->savepointActive = false;
     // A session setting made inside the transaction is undone with it, and
     // so is any table it created.
     d->clockPushed = 0;
     d->forgetSchema();
-    if (!database().rollback())
-        throw DatabaseError(QStringLiteral("Cannot roll back: ") + errorText(database().lastError()));
+    const bool rolledBack = database().rollback();
+    const QString text = rolledBack ? QString() : errorText(database().lastError());
+    // Whatever the server says, the client no longer counts on what the
+    // transaction wrote.
+    endTransaction(false);
+    if (!rolledBack)
+        throw DatabaseError(QStringLiteral("Cannot roll back: ") + text);
+}
+
+int Connection::unitDepth() const
+{
+    return d->inTransaction ? int(d->units.size()) : 0;
+}
+
+quint64 Connection::unitId() const
+{
+    return d->inTransaction && !d->units.empty() ? d->units.back().id : 0;
+}
+
+void Connection::addUnitHooks(std::function<void()> committed, std::function<void()> rolledBack)
+{
+    if (!d->inTransaction) {
+        runHook(committed);
+        return;
+    }
+    d->units.back().hooks.push_back({std::move(committed), std::move(rolledBack)});
+}
+
+bool Connection::anyTransactionOpen()
+{
+    return openTransactions.loadRelaxed() > 0;
+}
+
+void Connection::beginUnit()
+{
+    if (!d->inTransaction) {
+        beginTransaction();
+        return;
+    }
+    // On PostgreSQL the per-statement savepoint is released first: releasing
+    // it later would release this unit's savepoint with it.
+    if (d->savepointActive) {
+        runStatement(database(), QStringLiteral("release savepoint %1").arg(QLatin1String(kSavepoint)), QString(),
+                     false, false, d->savepointActive);
+        d->savepointActive = false;
+    }
+    const QString name = unitSavepoint(d->units.size() + 1);
+    runStatement(database(), QStringLiteral("savepoint ") + name, QString(), false, false, d->savepointActive);
+    d->units.push_back(Unit{++d->unitSerial, {}});
+}
+
+void Connection::commitUnit()
+{
+    if (d->units.size() <= 1) {
+        commit();
+        return;
+    }
+    const QString name = unitSavepoint(d->units.size());
+    runStatement(database(), QStringLiteral("release savepoint ") + name, QString(), false, false,
+                 d->savepointActive);
+    d->savepointActive = false; // released with the unit's savepoint
+    Unit unit = std::move(d->units.back());
+    d->units.pop_back();
+    auto &parent = d->units.back().hooks;
+    parent.insert(parent.end(), std::make_move_iterator(unit.hooks.begin()), std::make_move_iterator(unit.hooks.end()));
+}
+
+void Connection::rollbackUnit()
+{
+    if (d->units.size() <= 1) {
+        rollback();
+        return;
+    }
+    const QString name = unitSavepoint(d->units.size());
+    try {
+        runStatement(database(),
+                     QStringLiteral("rollback to savepoint %1").arg(name), QString(), false, false, d->savepointActive);
+        runStatement(database(), QStringLiteral("release savepoint %1").arg(name), QString(), false, false,
+                     d->savepointActive);
+    } catch (const DatabaseError &) {
+        // The transaction's state is unknown: end it whole rather than let the
+        // enclosing units go on and commit half of it.
+        rollback();
+        throw;
+    }
+    d->savepointActive = false;
+    d->forgetSchema();
+    Unit unit = std::move(d->units.back());
+    d->units.pop_back();
+    for (auto hooks = unit.hooks.rbegin(); hooks != unit.hooks.rend(); ++hooks)
+        runHook(hooks->rolledBack);
 }
 
 bool Connection::inTransaction() const
@@ -584,20 +731,21 @@ void Connection::createDatabase(const QString &encodedAdminPassword)
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)
 {
-    if (!m_connection.inTransaction()) {
-        m_connection.beginTransaction();
-        m_owns = true;
-    }
+    m_connection.beginUnit();
+    m_depth = m_connection.unitDepth();
+    m_serial = m_connection.d->transactionSerial;
 }
 
 Transaction::~Transaction()
 {
-    if (m_owns && !m_done) {
-        try {
-            m_connection.rollback();
-        } catch (const DatabaseError &) {
-            // Never throw from a destructor that may run during unwinding.
-        }
+    if (m_done)
+        return;
+    try {
+        // Only what this unit (and any unit left open inside it) did.
+        while (m_connection.d->transactionSerial == m_serial && m_connection.unitDepth() >= m_depth)
+            m_connection.rollbackUnit();
+    } catch (const DatabaseError &) {
+        // Never throw from a destructor that may run during unwinding.
     }
 }
 
@@ -605,9 +753,25 @@ void Transaction::commit()
 {
     if (m_done)
         return;
+    if (m_connection.d->transactionSerial != m_serial || m_connection.unitDepth() < m_depth) {
+        m_done = true;
+        throw DatabaseError(QStringLiteral("The transaction of this unit of work has already ended; nothing was committed."));
+    }
+    // A unit left open inside this one commits with it.
+    while (m_connection.unitDepth() > m_depth)
+        m_connection.commitUnit();
+    m_connection.commitUnit(); // a failed commit has ended the transaction
     m_done = true;
-    if (m_owns)
-        m_connection.commit();
+}
+
+void Transaction::onCommit(std::function<void()> hook)
+{
+    m_connection.addUnitHooks(std::move(hook), {});
+}
+
+void Transaction::onRollback(std::function<void()> hook)
+{
+    m_connection.addUnitHooks({}, std::move(hook));
 }
 
 // ---------------------------------------------------------------------------

@@ -194,9 +194,9 @@ public:
     // --- Batch updates
     bool hasPendingChanges() const { return m_pendingCount > 0; }
     int pendingChangeCount() const { return m_pendingCount; }
-    // Writes every pending change in one transaction (joining the caller's
-    // when one is open). On failure nothing is marked written and the
-    // changes stay pending.
+    // Writes every pending change in one unit of work (a savepoint inside the
+    // caller's). On failure nothing is marked written and the changes stay
+    // pending.
     void updateBatch();
     void cancelBatch();
 
@@ -263,6 +263,15 @@ private:
     void finishEdit();
     void storeBuffer(RecordId record);
 
+    // Units of work: what was written inside an open unit counts as stored
+    // only when the outermost unit commits; when the unit rolls back the
+    // changes become pending again (batch) or the record returns to its
+    // editing state (optimistic).
+    struct JournalEntry;
+    void journal(JournalEntry entry);
+    void undoJournal(std::size_t mark);
+    bool journaling() const;
+
     // Write-back.
     bool isWritable() const;
     void writeCurrent();
@@ -326,6 +335,10 @@ private:
     QStringList m_identityColumns;
     std::unique_ptr<detail::TableWriter> m_writer;
     std::vector<int> m_writeFields; // field index of each column of m_writer
+
+    std::vector<JournalEntry> m_journal;  // writes inside open units, oldest first
+    std::vector<quint64> m_journalUnits;  // units whose hooks know this dataset
+    quint64 m_journalGeneration = 0;      // changes when the rows are read anew
 
     std::vector<DataSetObserver *> m_observers;
     int m_disableCount = 0;
