@@ -252,6 +252,149 @@ private Q_SLOTS:
         QCOMPARE(column(*ds, "pm"), QStringList({"衬衫2", "T恤", "", "新皮鞋"}));
     }
 
+    void outerRollbackRestoresClientState_data() { vestra::test::addBackendRows(); }
+    void outerRollbackRestoresClientState()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        Connection &c = shop.connection();
+
+        // Optimistic: a changed record posted inside the caller's unit goes
+        // back to editing with what was typed; a deleted one comes back.
+        auto ds = shop.dataSet("select * from goods order by item");
+        VESTRA_TRY(ds->open());
+        QVERIFY(ds->locate("item", "B01"));
+        {
+            Transaction caller(c);
+            VESTRA_TRY(ds->deleteRecord());
+            QVERIFY(ds->locate("item", "A02"));
+            ds->edit();
+            ds->fieldByName("pm")->setAsString("新T恤");
+            VESTRA_TRY(ds->post());
+            QCOMPARE(ds->state(), DataSetState::Browse);
+        } // rolled back
+        QCOMPARE(ds->state(), DataSetState::Edit);
+        QCOMPARE(ds->fieldByName("item")->asString(), QStringLiteral("A02"));
+        QCOMPARE(ds->fieldByName("pm")->asString(), QStringLiteral("新T恤"));
+        QCOMPARE(ds->fieldByName("pm")->oldValue().toString(), QStringLiteral("T恤"));
+        QCOMPARE(column(*ds, "item"), QStringList({"A01", "A02", "B01", "B02"}));
+        VESTRA_TRY(ds->post()); // saved again, this time for good
+        QCOMPARE(shop.read("select pm from goods where item = 'A02'").toString(), QStringLiteral("新T恤"));
+        QCOMPARE(shop.read("select count(*) from goods where item = 'B01'").toInt(), 1);
+
+        // A new record posted in a rolled-back unit is new again.
+        {
+            Transaction caller(c);
+            ds->append();
+            ds->fieldByName("item")->setAsString("C01");
+            VESTRA_TRY(ds->post());
+        }
+        QCOMPARE(ds->state(), DataSetState::Insert);
+        QCOMPARE(ds->fieldByName("item")->asString(), QStringLiteral("C01"));
+        QCOMPARE(ds->recordCount(), 5);
+        ds->cancel();
+        QCOMPARE(column(*ds, "item"), QStringList({"A01", "A02", "B01", "B02"}));
+
+        // Batch: the changes updateBatch wrote are pending again, and are
+        // written by the next updateBatch; after a commit nothing is pending.
+        auto lines = shop.dataSet("select * from goods order by item", LockMode::Batch);
+        VESTRA_TRY(lines->open());
+        QVERIFY(lines->locate("item", "A01"));
+        lines->edit();
+        lines->fieldByName("lsj")->setAsDecimal(dec("11"));
+        lines->post();
+        QVERIFY(lines->locate("item", "B02"));
+        lines->deleteRecord();
+        lines->append();
+        lines->fieldByName("item")->setAsString("D01");
+        lines->post();
+        QCOMPARE(lines->pendingChangeCount(), 3);
+        {
+            Transaction caller(c);
+            VESTRA_TRY(lines->updateBatch());
+            QVERIFY(!lines->hasPendingChanges());
+        }
+        QCOMPARE(lines->pendingChangeCount(), 3);
+        QCOMPARE(column(*lines, "item"), QStringList({"A01", "A02", "B01", "D01"}));
+        QVERIFY(lines->locate("item", "A01"));
+        QCOMPARE(lines->fieldByName("lsj")->oldValue().value<Decimal>(), dec("12.5"));
+        QCOMPARE(shop.read("select count(*) from goods where item in ('B02', 'D01')").toInt(), 1);
+        {
+            Transaction caller(c);
+            VESTRA_TRY(lines->updateBatch());
+            VESTRA_TRY(caller.commit());
+        }
+        QVERIFY(!lines->hasPendingChanges());
+        QCOMPARE(Decimal::fromVariant(shop.read("select lsj from goods where item = 'A01'")), dec("11"));
+        QCOMPARE(shop.read("select count(*) from goods where item = 'B02'").toInt(), 0);
+        QCOMPARE(shop.read("select count(*) from goods where item = 'D01'").toInt(), 1);
+        lines->cancelBatch(); // nothing pending any more
+        QCOMPARE(column(*lines, "item"), QStringList({"A01", "A02", "B01", "D01"}));
+    }
+
+    void failedBatchInsideCallerUndoesItself_data() { vestra::test::addBackendRows(); }
+    void failedBatchInsideCallerUndoesItself()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        Connection &c = shop.connection();
+        auto lines = shop.dataSet("select * from goods order by item", LockMode::Batch);
+        VESTRA_TRY(lines->open());
+        QVERIFY(lines->locate("item", "B01"));
+        lines->deleteRecord(); // written first, then undone with the failed batch
+        lines->append();
+        lines->fieldByName("item")->setAsString("A01"); // a key that exists: the batch fails
+        lines->post();
+        {
+            Transaction caller(c);
+            c.exec("update goods set pm = 'kept' where item = 'A02'");
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, lines->updateBatch());
+            c.exec("update goods set lsj = 31 where item = 'A02'"); // the caller goes on
+            VESTRA_TRY(caller.commit());
+        }
+        QCOMPARE(shop.read("select pm from goods where item = 'A02'").toString(), QStringLiteral("kept"));
+        QCOMPARE(Decimal::fromVariant(shop.read("select lsj from goods where item = 'A02'")), dec("31"));
+        QCOMPARE(shop.read("select count(*) from goods where item = 'B01'").toInt(), 1);
+        QCOMPARE(lines->pendingChangeCount(), 2);
+    }
+
+    void identityKeysInBatchMode_data() { vestra::test::addBackendRows(); }
+    void identityKeysInBatchMode()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select * from signin order by ID", LockMode::Batch);
+        VESTRA_TRY(ds->open());
+        const auto add = [&](const char *who) {
+            ds->append();
+            ds->fieldByName("dh")->setAsString(who);
+            ds->post();
+        };
+        add("001");
+        add("002");
+        {
+            Transaction caller(shop.connection());
+            VESTRA_TRY(ds->updateBatch());
+            QCOMPARE(column(*ds, "ID"), QStringList({"1", "2"}));
+        }
+        // Rolled back: the keys the database gave are gone with the rows.
+        QCOMPARE(column(*ds, "ID"), QStringList({"", ""}));
+        QCOMPARE(ds->pendingChangeCount(), 2);
+        VESTRA_TRY(ds->updateBatch());
+        const QStringList keys = column(*ds, "ID");
+        QCOMPARE(keys.size(), 2);
+        QVERIFY(!keys.contains(QString()));
+        QVERIFY(keys.at(0).toInt() < keys.at(1).toInt());
+        QCOMPARE(shop.read("select dh from signin where ID = " + keys.at(1)).toString(), QStringLiteral("002"));
+        ds->last();
+        ds->edit();
+        ds->fieldByName("memo")->setAsString("迟到");
+        ds->post();
+        VESTRA_TRY(ds->updateBatch()); // found again by the assigned key
+        QCOMPARE(shop.read("select memo from signin where ID = " + keys.at(1)).toString(), QStringLiteral("迟到"));
+        QCOMPARE(shop.read("select count(*) from signin").toInt(), 2);
+    }
+
     void filterHidesRows_data()
     {
         QTest::addColumn<QString>("backend");
