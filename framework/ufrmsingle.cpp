@@ -441,8 +441,8 @@ void TfrmSingle::MastDataPostError(const db::DatabaseError &error, db::PostError
             return;
         }
     }
-    forms::showError(DuplicateKeyMessage());
-    action = db::PostErrorAction::Abort;
+    // Shown once the save has unwound: the post may run inside its unit of work.
+    throw forms::Refusal(DuplicateKeyMessage(), forms::MessageKind::Error);
 }
 
 // --- Operations -----------------------------------------------------------------
@@ -565,12 +565,8 @@ void TfrmSingle::SaveRecord()
                 throw;
             failure = std::current_exception();
         }
-    } // rolled back here
-    // A post that went through before the failure was rolled back with the
-    // rest: show what the database holds. Otherwise the record stays in its
-    // editing state so that the user can correct it and save again.
-    if (!MastData->isEditing())
-        MastData->refresh();
+    } // rolled back here: the record is back in its editing state and the
+      // lines' changes are pending again, so the user can correct and save again
     forms::showException(failure);
 }
 
@@ -588,21 +584,14 @@ void TfrmSingle::DeleteRecord()
     if (!forms::confirm(QStringLiteral("确认删除？"), forms::infoCaption()))
         return;
 
-    std::exception_ptr failure;
     {
         db::Transaction transaction(connectionOf(MastData));
-        try {
-            BeforeDeleteRecord();
-            MastData->deleteRecord();
-            SaveRecord();
-            transaction.commit();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    } // a failed delete is rolled back here, never left open
+        BeforeDeleteRecord();
+        MastData->deleteRecord();
+        SaveRecord();
+        transaction.commit();
+    } // a failed delete is rolled back here, the record back in place
     MastData->refresh();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 void TfrmSingle::CheckRecord()

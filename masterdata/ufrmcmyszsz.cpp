@@ -508,8 +508,8 @@ bool TfrmCMYSZSZ::groupExists(const QString &code, const QString &kind) const
 
 void TfrmCMYSZSZ::storeMembers(const QString &code, const QString &kind)
 {
-    // Start from the rows as the database holds them now (an earlier save
-    // that failed may have left the client's copy behind).
+    // Start from the rows as the database holds them now (another
+    // workstation may have changed the group meanwhile).
     openMembers(code, kind);
     while (!DetailData->isEmpty()) {
         DetailData->first();
@@ -549,26 +549,13 @@ void TfrmCMYSZSZ::BtnSaveClick()
     refreshLookups();
     storeMembers(code, kind);
 
-    std::exception_ptr failure;
     {
+        // On failure the unit rolls back and the group stays in editing with
+        // its lists' changes pending, so that a second save writes them again.
         db::Transaction transaction(SharedConnection());
-        try {
-            DetailData->updateBatch();
-            MastData->post();
-            transaction.commit();
-        } catch (...) {
-            if (!transaction.owns())
-                throw;
-            failure = std::current_exception();
-        }
-    } // rolled back here on failure
-    if (failure) {
-        // The group stays in editing with its lists as they are; a group
-        // row posted before the failure was rolled back with the rest.
-        DetailData->cancelBatch();
-        if (!MastData->isEditing())
-            MastData->refresh();
-        std::rethrow_exception(failure);
+        DetailData->updateBatch();
+        MastData->post();
+        transaction.commit();
     }
     leaveEditing();
     // The group drop-downs of the product window read them again.
@@ -615,24 +602,13 @@ void TfrmCMYSZSZ::BtnDeleteClick()
     }
     if (!forms::confirm(QStringLiteral("确认删除记录%1？").arg(code), forms::infoCaption()))
         return;
-    std::exception_ptr failure;
     {
+        // A failed delete is rolled back with the group row back in place.
         db::Transaction transaction(SharedConnection());
-        try {
-            SharedConnection().exec(QStringLiteral("delete from cmyszcb where zdh=") + db::QuotedStr(code)
-                                    + QStringLiteral(" and flag=") + db::QuotedStr(kind));
-            MastData->deleteRecord();
-            transaction.commit();
-        } catch (...) {
-            if (!transaction.owns())
-                throw;
-            failure = std::current_exception();
-        }
-    }
-    if (failure) {
-        MastData->refresh();
-        loadLists();
-        std::rethrow_exception(failure);
+        SharedConnection().exec(QStringLiteral("delete from cmyszcb where zdh=") + db::QuotedStr(code)
+                                + QStringLiteral(" and flag=") + db::QuotedStr(kind));
+        MastData->deleteRecord();
+        transaction.commit();
     }
     loadLists();
     updateButtons();

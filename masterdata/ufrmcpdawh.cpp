@@ -615,14 +615,18 @@ bool Tfrmcpdawh::CheckProduct()
     return true;
 }
 
+void Tfrmcpdawh::CheckBeforeSave()
+{
+    // Every check comes before the save's unit of work opens: a refusal
+    // writes nothing and holds no lock while it is read.
+    if (MastData->isEditing() && !CheckProduct())
+        throw db::Abort();
+}
+
 void Tfrmcpdawh::SaveInTransaction()
 {
     if (!MastData->isEditing())
         return; // the save that completes a delete
-    // Every check comes before anything is written, so a refused code
-    // leaves the other tables untouched.
-    if (!CheckProduct())
-        throw db::Abort();
     const QString newCode = currentCode().trimmed();
     if (MastData->state() == db::DataSetState::Edit && newCode != m_oldCode.trimmed())
         CarryProductCode(*MastData->connection(), m_oldCode.trimmed(), newCode);

@@ -286,6 +286,10 @@ void Tfrmygda::BtnSaveClick()
             CancelRecord();
             return;
         }
+        // Said, but saved: an employee who is not an operator needs none.
+        // Said here, before the save's unit of work opens.
+        if (MastData->fieldByName(PasswordField)->asString().isEmpty())
+            ShowInfo(QStringLiteral("密码不能为空!"));
     }
     TfrmSingle::BtnSaveClick();
 }
@@ -311,11 +315,8 @@ void Tfrmygda::encodeChangedPassword()
 {
     db::Field *password = MastData->fieldByName(PasswordField);
     const QString value = password->asString();
-    if (value.isEmpty()) {
-        // Said, but saved: an employee who is not an operator needs none.
-        ShowInfo(QStringLiteral("密码不能为空!"));
-        return;
-    }
+    if (value.isEmpty())
+        return; // said before the save (BtnSaveClick); an employee who is not an operator needs none
     if (value == password->oldValue().toString() || value == m_encodedPassword)
         return; // as stored, or encoded by a save that failed: never twice
     m_encodedPassword = EncodePassword(value);
