@@ -98,10 +98,10 @@ TfrmCMYSZSZ::TfrmCMYSZSZ(QWidget *parent) : TfrmBase(QStringLiteral("frmCMYSZSZ"
     MastData = new db::DataSet(connection, this);
     MastData->setObjectName(QStringLiteral("MastData"));
     MastData->setSql(QStringLiteral("select * from cmyszzb order by zdh"));
-    MastData->afterScroll = [this](db::DataSet &data) {
+    MastData->afterScroll.connect(this, [this](db::DataSet &data) {
         if (!data.isEditing())
             loadLists();
-    };
+    });
     MastDs = new db::DataSource(MastData, this);
     MastDs->setObjectName(QStringLiteral("MastDs"));
     MastDs->setAutoEdit(false);
@@ -122,12 +122,7 @@ TfrmCMYSZSZ::TfrmCMYSZSZ(QWidget *parent) : TfrmBase(QStringLiteral("frmCMYSZSZ"
     updateButtons();
 }
 
-TfrmCMYSZSZ::~TfrmCMYSZSZ()
-{
-    // The datasets outlive the controls while the children are freed.
-    MastData->afterScroll = nullptr;
-    MastDs->disconnect(this);
-}
+TfrmCMYSZSZ::~TfrmCMYSZSZ() = default;
 
 // --- Layout ---------------------------------------------------------------------
 

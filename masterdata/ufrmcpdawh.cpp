@@ -131,13 +131,13 @@ Tfrmcpdawh::Tfrmcpdawh(QWidget *parent) : TfrmSingle(QStringLiteral("frmcpdawh")
     DSCPKC = new db::DataSource(ADOCPKC, this);
     DSCPKC->setObjectName(QStringLiteral("DSCPKC"));
 
-    MastData->afterInsert = [](db::DataSet &data) {
+    MastData->afterInsert.connect(nullptr, [](db::DataSet &data) {
         for (const char *price : {"pfj", "lsj", "zdsj", "cbj"})
             data.fieldByName(QLatin1String(price))->setAsDecimal(0);
         data.fieldByName(QStringLiteral("zk"))->setAsDecimal(100);
         data.fieldByName(QStringLiteral("selflag"))->setAsBool(false);
         data.fieldByName(QStringLiteral("selqty"))->setAsDecimal(0);
-    };
+    });
 
     buildContent();
     hideToolButton(btnPriview);
@@ -150,12 +150,7 @@ Tfrmcpdawh::Tfrmcpdawh(QWidget *parent) : TfrmSingle(QStringLiteral("frmcpdawh")
     });
 }
 
-Tfrmcpdawh::~Tfrmcpdawh()
-{
-    // The grids go before the datasets they show.
-    delete cxGridKCDBTableView1;
-    delete cxGrid1DBTableView1;
-}
+Tfrmcpdawh::~Tfrmcpdawh() = default;
 
 // --- Layout ------------------------------------------------------------------
 
@@ -408,12 +403,12 @@ void Tfrmcpdawh::defineFields()
         MastData->fieldByName(QLatin1String(price))->setDisplayFormat(QStringLiteral("0.00"));
     MastData->fieldByName(QStringLiteral("cbj"))->setDisplayFormat(QStringLiteral("0.00#"));
 
-    MastData->fieldByName(QStringLiteral("lsj"))->onChange = [](db::Field &retail) {
+    MastData->fieldByName(QStringLiteral("lsj"))->onChange.connect(nullptr, [](db::Field &retail) {
         db::DataSet &data = retail.dataSet();
         data.fieldByName(QStringLiteral("zdsj"))
             ->setAsDecimal(LowestSellingPrice(retail.asDecimal(), data.fieldByName(QStringLiteral("zk"))->asDecimal()));
-    };
-    MastData->fieldByName(CodeField)->onChange = [this](db::Field &) { fillFromExistingProduct(); };
+    });
+    MastData->fieldByName(CodeField)->onChange.connect(this, [this](db::Field &) { fillFromExistingProduct(); });
 
     ADOCPKC->fetchFields();
     TDMLookup *lookup = DMLookup;

@@ -80,9 +80,9 @@ Tfrmygda::Tfrmygda(QWidget *parent) : TfrmSingle(QStringLiteral("frmygda"), pare
     KeyFieldName = CodeField;
     KeepCodeOnceAdded(*MastData, CodeField);
 
-    MastData->beforePost = [this](db::DataSet &) { encodeChangedPassword(); };
-    MastData->afterPost = [this](db::DataSet &) { m_encodedPassword.clear(); };
-    MastData->afterCancel = [this](db::DataSet &) { m_encodedPassword.clear(); };
+    MastData->beforePost.connect(this, [this](db::DataSet &) { encodeChangedPassword(); });
+    MastData->afterPost.connect(this, [this](db::DataSet &) { m_encodedPassword.clear(); });
+    MastData->afterCancel.connect(this, [this](db::DataSet &) { m_encodedPassword.clear(); });
 
     buildContent();
     connect(MastDs, &db::DataSource::stateChanged, this, &Tfrmygda::updatePickers);

@@ -1675,6 +1675,19 @@ void DataSet::enableControls()
     }
 }
 
+void DataSet::detach(const QObject *context)
+{
+    for (DataSetEvent *event : {&beforeOpen, &afterOpen, &afterScroll, &beforeInsert, &afterInsert, &onNewRecord,
+                                &beforeEdit, &beforePost, &afterPost, &beforeCancel, &afterCancel, &beforeDelete,
+                                &afterDelete, &onCalcFields})
+        event->disconnect(context);
+    onPostError.disconnect(context);
+    for (const auto &field : m_fields) {
+        field->onChange.disconnect(context);
+        field->onValidate.disconnect(context);
+    }
+}
+
 std::size_t DataSet::memoryUsage() const
 {
     return m_store.bytes() + (m_rows.capacity() + m_view.capacity()) * sizeof(RecordId) + m_status.capacity() * sizeof(Status);

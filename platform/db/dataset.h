@@ -213,18 +213,23 @@ public:
     bool controlsDisabled() const { return m_disableCount > 0; }
 
     // --- Events
-    using Event = std::function<void(DataSet &)>;
-    Event beforeOpen, afterOpen, afterScroll;
-    Event beforeInsert, afterInsert, onNewRecord;
-    Event beforeEdit;
-    Event beforePost, afterPost;
-    Event beforeCancel, afterCancel;
-    Event beforeDelete, afterDelete;
+    // Several listeners each; connect(context, handler) with the object the
+    // handler belongs to, so it is dropped with that object (see Event).
+    using DataSetEvent = Event<DataSet &>;
+    DataSetEvent beforeOpen, afterOpen, afterScroll;
+    DataSetEvent beforeInsert, afterInsert, onNewRecord;
+    DataSetEvent beforeEdit;
+    DataSetEvent beforePost, afterPost;
+    DataSetEvent beforeCancel, afterCancel;
+    DataSetEvent beforeDelete, afterDelete;
     // Called for every record with the calculated fields writable.
-    Event onCalcFields;
+    DataSetEvent onCalcFields;
     // A failed write while posting: set the action to Retry, Abort (silent)
     // or leave Fail (the error goes on to the caller).
-    std::function<void(DataSet &, const DatabaseError &, PostErrorAction &)> onPostError;
+    Event<DataSet &, const DatabaseError &, PostErrorAction &> onPostError;
+    // Drops every listener of the context from the events of the dataset and
+    // of its fields: a window calls it for its datasets as it is torn down.
+    void detach(const QObject *context);
 
     // Heap bytes held by the rows (for benchmarks).
     std::size_t memoryUsage() const;
@@ -295,11 +300,7 @@ private:
     template <typename F> void notify(F call, Notify kind = Notify::Data);
     void notifyState();
     void notifyCurrent();
-    void fire(const Event &event)
-    {
-        if (event)
-            event(*this);
-    }
+    void fire(const DataSetEvent &event) { event(*this); }
 
     Connection *m_connection = nullptr;
     QString m_sql;

@@ -1,6 +1,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
+#include "platform/db/masterdetail.h"
 #include "tests/support/testdb.h"
 
 #include <QSignalSpy>
@@ -395,6 +396,91 @@ private Q_SLOTS:
         QCOMPARE(shop.read("select count(*) from signin").toInt(), 2);
     }
 
+    void masterDetailLink_data() { vestra::test::addBackendRows(); }
+    void masterDetailLink()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        Connection &c = shop.connection();
+        c.exec("create table doczb (dh varchar(12) primary key, memo varchar(20))");
+        c.exec("create table doccb (dh varchar(12), xh int, item varchar(20), sl decimal(12,2), primary key (dh, xh))");
+        c.exec("create table stock (item varchar(20) primary key, qty decimal(12,2))");
+        c.exec("insert into doczb values ('D1', 'one'), ('D2', 'two')");
+        c.exec("insert into doccb values ('D1', 1, 'A01', 1), ('D1', 2, 'A02', 2), ('D2', 1, 'B01', 5)");
+        auto header = shop.dataSet("select * from doczb order by dh");
+        auto lines = shop.dataSet("select * from doccb where dh = :dh order by xh");
+        MasterDetailLink link(header.get(), lines.get());
+        QCOMPARE(lines->lockMode(), LockMode::Batch);
+        QCOMPARE(link.keyFields(), QStringList({"dh"}));
+
+        // The lines follow the header.
+        VESTRA_TRY(header->open());
+        QCOMPARE(column(*lines, "item"), QStringList({"A01", "A02"}));
+        header->next();
+        QCOMPARE(column(*lines, "item"), QStringList({"B01"}));
+
+        // A new document: no lines; new lines take its number, also once it
+        // is renumbered; one unit writes header, lines and the stock.
+        header->append();
+        QVERIFY(lines->isActive());
+        QVERIFY(lines->isEmpty());
+        header->fieldByName("dh")->setAsString("D3");
+        for (int xh : {1, 2}) {
+            lines->append();
+            lines->fieldByName("xh")->setAsInteger(xh);
+            lines->fieldByName("item")->setAsString(xh == 1 ? "C01" : "C02");
+            lines->fieldByName("sl")->setAsDecimal(Decimal(xh));
+            lines->post();
+        }
+        QCOMPARE(column(*lines, "dh"), QStringList({"D3", "D3"}));
+        header->fieldByName("dh")->setAsString("D4"); // another workstation took D3
+        VESTRA_TRY(link.save([&] { c.exec("insert into stock values ('C01', 1)"); }));
+        QCOMPARE(header->state(), DataSetState::Browse);
+        QVERIFY(!lines->hasPendingChanges());
+        QCOMPARE(column(*lines, "dh"), QStringList({"D4", "D4"}));
+        QCOMPARE(shop.read("select count(*) from doccb where dh = 'D4'").toInt(), 2);
+        QCOMPARE(shop.read("select count(*) from doczb where dh = 'D4'").toInt(), 1);
+        QCOMPARE(shop.read("select count(*) from stock").toInt(), 1);
+
+        // A failing save leaves nothing: not the stock, not the lines, not the
+        // header; the header is still being edited and the lines are pending.
+        QVERIFY(header->locate("dh", "D1"));
+        QCOMPARE(column(*lines, "item"), QStringList({"A01", "A02"}));
+        header->edit();
+        header->fieldByName("memo")->setAsString("changed");
+        lines->append();
+        lines->fieldByName("xh")->setAsInteger(3);
+        lines->fieldByName("item")->setAsString("A03");
+        lines->post();
+        QVERIFY(lines->locate("xh", 1));
+        lines->edit();
+        lines->fieldByName("sl")->setAsDecimal(Decimal(9));
+        lines->post();
+        const auto failingStock = [&] {
+            c.exec("update stock set qty = qty + 1 where item = 'C01'");
+            c.exec("insert into stock values ('C01', 1)"); // duplicate key
+        };
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, link.save(failingStock));
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(header->state(), DataSetState::Edit);
+        QCOMPARE(header->fieldByName("memo")->asString(), QStringLiteral("changed"));
+        QCOMPARE(lines->pendingChangeCount(), 2);
+        QCOMPARE(Decimal::fromVariant(shop.read("select qty from stock where item = 'C01'")), Decimal(1));
+        QCOMPARE(shop.read("select memo from doczb where dh = 'D1'").toString(), QStringLiteral("one"));
+        QCOMPARE(shop.read("select count(*) from doccb where dh = 'D1'").toInt(), 2);
+
+        // A failure after the header and lines were written undoes them too.
+        header->beforePost.connect(&link, [](DataSet &) { throw DatabaseError(QStringLiteral("写入失败")); });
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, link.save());
+        QCOMPARE(lines->pendingChangeCount(), 2);
+        QCOMPARE(shop.read("select count(*) from doccb where dh = 'D1'").toInt(), 2);
+        header->beforePost.disconnect(&link);
+        VESTRA_TRY(link.save());
+        QCOMPARE(shop.read("select memo from doczb where dh = 'D1'").toString(), QStringLiteral("changed"));
+        QCOMPARE(shop.read("select count(*) from doccb where dh = 'D1'").toInt(), 3);
+        QCOMPARE(Decimal::fromVariant(shop.read("select sl from doccb where dh = 'D1' and xh = 1")), Decimal(9));
+    }
+
     void filterHidesRows_data()
     {
         QTest::addColumn<QString>("backend");
@@ -625,10 +711,10 @@ private Q_SLOTS:
         Field *name = ds->addLookupField("cplbmc", "cplb", categories.get(), "dh", "mc");
         Field *price = ds->addCalculatedField("lsj2", FieldType::Decimal);
         int calculations = 0;
-        ds->onCalcFields = [&](DataSet &d) {
+        ds->onCalcFields.connect(nullptr, [&](DataSet &d) {
             ++calculations;
             d.fieldByName("lsj2")->setAsDecimal(d.fieldByName("lsj")->asDecimal() * Decimal(2));
-        };
+        });
         VESTRA_TRY(ds->open());
         QCOMPARE(column(*ds, "cplbmc"), QStringList({"衬衫类", "T恤类", "男鞋", ""}));
         QCOMPARE(column(*ds, "lsj2"), QStringList({"25", "60", "399.98", "0.2"}));
@@ -709,48 +795,49 @@ private Q_SLOTS:
         auto ds = shop.dataSet("select * from goods order by item");
         QStringList events;
         const auto record = [&](const char *name) { return [&events, name](DataSet &) { events << name; }; };
-        ds->afterOpen = record("afterOpen");
-        ds->afterScroll = record("afterScroll");
-        ds->beforeInsert = record("beforeInsert");
-        ds->onNewRecord = [&](DataSet &d) {
+        ds->afterOpen.connect(nullptr, record("afterOpen"));
+        ds->afterScroll.connect(nullptr, record("afterScroll"));
+        ds->beforeInsert.connect(nullptr, record("beforeInsert"));
+        ds->onNewRecord.connect(nullptr, [&](DataSet &d) {
             events << "onNewRecord";
             d.fieldByName("checkflag")->setAsString("1");
-        };
-        ds->afterInsert = record("afterInsert");
-        ds->beforePost = record("beforePost");
-        ds->afterPost = record("afterPost");
+        });
+        ds->afterInsert.connect(nullptr, record("afterInsert"));
+        ds->beforePost.connect(nullptr, record("beforePost"));
+        ds->afterPost.connect(nullptr, record("afterPost"));
         VESTRA_TRY(ds->open());
         ds->append();
         QCOMPARE(ds->fieldByName("checkflag")->asString(), QStringLiteral("1"));
         ds->fieldByName("item")->setAsString("A01"); // taken: the post fails
-        ds->onPostError = [&](DataSet &d, const DatabaseError &, PostErrorAction &action) {
+        ds->onPostError.connect(nullptr, [&](DataSet &d, const DatabaseError &, PostErrorAction &action) {
             events << "onPostError";
             d.fieldByName("item")->setAsString("A03");
             action = PostErrorAction::Retry;
-        };
+        });
         VESTRA_TRY(ds->post());
         QCOMPARE(events, QStringList({"afterOpen", "afterScroll", "beforeInsert", "onNewRecord", "afterInsert",
                                       "afterScroll", "beforePost", "onPostError", "afterPost"}));
         QCOMPARE(shop.read("select count(*) from goods where item = 'A03'").toInt(), 1);
 
         // Abort from a before-event cancels silently: nothing written, the state kept.
-        ds->beforePost = [](DataSet &) { throw Abort(); };
+        ds->beforePost.connect(nullptr, [](DataSet &) { throw Abort(); });
         ds->edit();
         ds->fieldByName("pm")->setAsString("不保存");
         QVERIFY_THROWS_EXCEPTION(Abort, ds->post());
         QCOMPARE(ds->state(), DataSetState::Edit);
         ds->cancel();
-        ds->beforeDelete = [](DataSet &) { throw Abort(); };
+        ds->beforeDelete.connect(nullptr, [](DataSet &) { throw Abort(); });
         QVERIFY_THROWS_EXCEPTION(Abort, ds->deleteRecord());
         QCOMPARE(shop.read("select count(*) from goods where item = 'A03'").toInt(), 1);
 
         // The Abort action of the post-error handler.
-        ds->beforePost = nullptr;
+        ds->beforePost.clear();
         ds->append();
         ds->fieldByName("item")->setAsString("A01");
-        ds->onPostError = [](DataSet &, const DatabaseError &, PostErrorAction &action) { action = PostErrorAction::Abort; };
+        ds->onPostError.clear();
+        ds->onPostError.connect(nullptr, [](DataSet &, const DatabaseError &, PostErrorAction &action) { action = PostErrorAction::Abort; });
         QVERIFY_THROWS_EXCEPTION(Abort, ds->post());
-        ds->onPostError = nullptr;
+        ds->onPostError.clear();
         QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->post());
         QCOMPARE(ds->state(), DataSetState::Insert);
         ds->cancel();
@@ -801,12 +888,12 @@ private Q_SLOTS:
         ds.createDataSet();
         // The document lines work out the amount when quantity or price changes.
         const auto recalc = [amount, qty, price](Field &) { amount->setAsDecimal((qty->asDecimal() * price->asDecimal()).roundTo(2)); };
-        qty->onChange = recalc;
-        price->onChange = recalc;
-        qty->onValidate = [](Field &, const QVariant &value) {
+        qty->onChange.connect(nullptr, recalc);
+        price->onChange.connect(nullptr, recalc);
+        qty->onValidate.connect(nullptr, [](Field &, const QVariant &value) {
             if (value.isValid() && value.value<Decimal>() > Decimal(10000))
                 throw Abort();
-        };
+        });
         ds.append();
         qty->setAsString("1500");
         price->setAsString("2.345");
