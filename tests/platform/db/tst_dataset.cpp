@@ -481,6 +481,40 @@ private Q_SLOTS:
         QCOMPARE(Decimal::fromVariant(shop.read("select sl from doccb where dh = 'D1' and xh = 1")), Decimal(9));
     }
 
+    // Events hold several listeners; a listener goes with its context object,
+    // and detach drops a context's listeners from the dataset and its fields.
+    void eventsHaveSeveralListenersDroppedWithTheirContext()
+    {
+        DataSet ds;
+        Field *qty = ds.addField("sl", FieldType::Decimal);
+        ds.createDataSet();
+        QStringList heard;
+        auto window = std::make_unique<QObject>();
+        QObject grid;
+        ds.afterPost.connect(window.get(), [&](DataSet &) { heard << "window"; });
+        ds.afterPost.connect(&grid, [&](DataSet &) { heard << "grid"; });
+        qty->onChange.connect(window.get(), [&](Field &) { heard << "window field"; });
+        qty->onChange.connect(&grid, [&](Field &) { heard << "grid field"; });
+        const auto enter = [&](int value) {
+            ds.append();
+            qty->setAsDecimal(Decimal(value));
+            ds.post();
+        };
+        enter(1);
+        QCOMPARE(heard, QStringList({"window field", "grid field", "window", "grid"}));
+
+        heard.clear();
+        ds.detach(&grid);
+        enter(2);
+        QCOMPARE(heard, QStringList({"window field", "window"}));
+
+        heard.clear();
+        window.reset();
+        enter(3);
+        QVERIFY(heard.isEmpty());
+        QVERIFY(!ds.afterPost);
+    }
+
     void filterHidesRows_data()
     {
         QTest::addColumn<QString>("backend");
