@@ -7,20 +7,10 @@
 
 namespace vestra {
 
-namespace {
-
-template <typename T>
-void registerClass(const QString &className)
-{
-    RegisterFormClass(className, [](QWidget *parent) -> TfrmBase * { return CreateForm<T>(parent); });
-}
-
-} // namespace
-
 void RegisterFormClasses()
 {
-    registerClass<TfrmSysTop>(QStringLiteral("TfrmSysTop"));
-    registerClass<TfrmOrderSearch>(QStringLiteral("TfrmOrderSearch"));
+    RegisterFormClass<TfrmSysTop>(QStringLiteral("TfrmSysTop"));
+    RegisterFormClass<TfrmOrderSearch>(QStringLiteral("TfrmOrderSearch"));
     RegisterMasterDataForms();
 }
 

@@ -2,10 +2,13 @@
 #include "dialect.h"
 #include "schemaloader.h"
 #include "schemaversion.h"
+#include "selectstatement.h"
 
 #include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -193,6 +196,26 @@ struct Connection::Private {
     std::optional<SchemaFacts> facts;
     // The catalog read once per schema state: datasets consult it on every open.
     std::optional<QList<CatalogTable>> catalog;
+    // Writes per table (lower case), for caches of a table's rows.
+    QHash<QString, quint64> writes;
+    QSet<QString> writtenInTransaction;
+
+    void noteWrite(const QString &statement)
+    {
+        const QString table = TableWrittenBy(statement).toLower();
+        if (table.isEmpty())
+            return;
+        ++writes[table];
+        if (inTransaction)
+            writtenInTransaction.insert(table);
+    }
+    // A rolled-back write changes the table back: whatever was read since is stale.
+    void forgetTransactionWrites()
+    {
+        for (const QString &table : std::as_const(writtenInTransaction))
+            ++writes[table];
+        writtenInTransaction.clear();
+    }
 
     void forgetSchema()
     {
@@ -347,6 +370,7 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const bool last = i == statements.size() - 1;
         query = runStatement(database(), statements.at(i), sql, forwardOnly && last, guard, d->savepointActive);
+        d->noteWrite(statements.at(i));
     }
     if (changesSchema(text))
         d->forgetSchema();
@@ -379,6 +403,7 @@ void Connection::beginTransaction()
     d->units.assign(1, Unit{++d->unitSerial, {}});
     ++d->transactionSerial;
     openTransactions.ref();
+    d->writtenInTransaction.clear();
 }
 
 void Connection::endTransaction(bool committed)
@@ -404,6 +429,7 @@ void Connection::commit()
     if (!d->inTransaction)
         throw DatabaseError(QStringLiteral("No transaction is open."));
     d->savepointActive = false;
+    d->forgetTransactionWrites(); // a failed commit undoes them; counting once more is harmless
     if (!database().commit()) {
         QString text = errorText(database().lastError());
         if (text.isEmpty() || text == QLatin1String("()"))
@@ -424,6 +450,7 @@ void Connection::rollback()
     if (!d->inTransaction)
         return;
     d->savepointActive = false;
+    d->forgetTransactionWrites();
     // A session setting made inside the transaction is undone with it, and
     // so is any table it created.
     d->clockPushed = 0;
@@ -515,10 +542,19 @@ void Connection::rollbackUnit()
     }
     d->savepointActive = false;
     d->forgetSchema();
+    // What the unit wrote is undone: what was read since is stale (the
+    // tables stay noted for the rest of the transaction).
+    for (const QString &table : std::as_const(d->writtenInTransaction))
+        ++d->writes[table];
     Unit unit = std::move(d->units.back());
     d->units.pop_back();
     for (auto hooks = unit.hooks.rbegin(); hooks != unit.hooks.rend(); ++hooks)
         runHook(hooks->rolledBack);
+}
+
+quint64 Connection::writeCount(const QString &table) const
+{
+    return d->writes.value(table.toLower());
 }
 
 bool Connection::inTransaction() const

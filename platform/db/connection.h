@@ -87,6 +87,12 @@ public:
     // upgrade steps, catalog queries). Throws DatabaseError.
     QSqlQuery execNative(const QString &sql);
 
+    // How many statements of this connection have written the table
+    // (insert, update, delete, truncate, alter; a rolled-back transaction
+    // counts once more). Caches of a table's rows compare it to know when
+    // to read the table again.
+    quint64 writeCount(const QString &table) const;
+
     // The whole transaction: begin refuses when one is open; commit and
     // rollback end it with every unit nested in it (their hooks run).
     void beginTransaction();
