@@ -93,10 +93,8 @@ QString NextDocNoOfDay(const QString &table, const QString &field, const QString
     const QString number = QString::number(next);
     // 9999 + 1 would carry into the date and give tomorrow's (or a later
     // day's) numbers, which another day's documents would then collide with.
-    if (!number.startsWith(dateCode)) {
-        ShowInfo(QStringLiteral("今天的单据号已用完（9999），不能再新增单据！"));
-        throw db::Abort();
-    }
+    if (!number.startsWith(dateCode)) // said once the action has unwound (it may run inside a save)
+        throw forms::Refusal(QStringLiteral("今天的单据号已用完（9999），不能再新增单据！"));
     return number;
 }
 

@@ -3,6 +3,7 @@
 #include "common/udmpublic.h"
 #include "gridlayoutstore.h"
 #include "platform/db/connection.h"
+#include "platform/db/dataset.h"
 #include "platform/db/errors.h"
 #include "platform/db/field.h"
 #include "platform/forms/formhost.h"
@@ -10,6 +11,7 @@
 #include "platform/settings/settings.h"
 #include "platform/widgets/dataaware.h"
 #include "platform/widgets/gridlayout.h"
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QSet>
@@ -68,6 +70,14 @@ TfrmBase::TfrmBase(const QString &formName, QWidget *parent) : QWidget(parent)
 TfrmBase::~TfrmBase()
 {
     openWindows().removeOne(this);
+    // The window's own parts are gone while its children (datasets, data
+    // sources, grids) are still freed after this: nothing they say may reach
+    // the window any more, whatever the order in which they go.
+    for (db::DataSet *dataSet : findChildren<db::DataSet *>())
+        dataSet->detach(this);
+    for (QObject *child : findChildren<QObject *>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    QObject::disconnect(qApp, nullptr, this, nullptr);
 }
 
 QFont TfrmBase::standardFont()

@@ -8,6 +8,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
 #include "platform/db/field.h"
+#include "platform/db/masterdetail.h"
 #include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dataaware.h"
@@ -91,10 +92,10 @@ TfrmSingle::TfrmSingle(const QString &formName, QWidget *parent) : TfrmBase(form
     MastData->setObjectName(QStringLiteral("MastData"));
     MastData->setFilter(QStringLiteral("flag = 1"));
     MastData->setFiltered(true);
-    MastData->afterOpen = [this](db::DataSet &) { MastDataAfterOpen(); };
-    MastData->onPostError = [this](db::DataSet &, const db::DatabaseError &error, db::PostErrorAction &action) {
+    MastData->afterOpen.connect(this, [this](db::DataSet &) { MastDataAfterOpen(); });
+    MastData->onPostError.connect(this, [this](db::DataSet &, const db::DatabaseError &error, db::PostErrorAction &action) {
         MastDataPostError(error, action);
-    };
+    });
 
     MastDs = new db::DataSource(MastData, this);
     MastDs->setObjectName(QStringLiteral("MastDs"));
@@ -117,20 +118,16 @@ TfrmSingle::TfrmSingle(const QString &formName, QWidget *parent) : TfrmBase(form
     layout->addWidget(ToolBar1);
     layout->addWidget(m_content, 1);
 
-    // Key preview: the window sees its keys before its controls do.
-    qApp->installEventFilter(this);
+    // Key preview: the window sees its keys before its controls do. It
+    // watches itself and every control put into it (not every event of the
+    // application): each child added to a watched object is watched in turn.
+    installEventFilter(this);
+    for (QObject *child : findChildren<QObject *>())
+        child->installEventFilter(this);
     UpdateButtons(this);
 }
 
-TfrmSingle::~TfrmSingle()
-{
-    qApp->removeEventFilter(this);
-    // The datasets outlive this part of the window while the children are
-    // freed: they must not call back into it.
-    MastDs->disconnect(this);
-    MastData->afterOpen = nullptr;
-    MastData->onPostError = nullptr;
-}
+TfrmSingle::~TfrmSingle() = default;
 
 // --- Toolbar ---------------------------------------------------------------
 
@@ -402,6 +399,13 @@ bool TfrmSingle::FormKeyUp(QKeyEvent *event)
 bool TfrmSingle::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        child->installEventFilter(this);
+        for (QObject *descendant : child->findChildren<QObject *>())
+            descendant->installEventFilter(this);
+        return false;
+    }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -464,19 +468,21 @@ void TfrmSingle::MastDataPostError(const db::DatabaseError &error, db::PostError
             return;
         }
     }
-    forms::showError(DuplicateKeyMessage());
-    action = db::PostErrorAction::Abort;
+    // Shown once the save has unwound: the post may run inside its unit of work.
+    throw forms::Refusal(DuplicateKeyMessage(), forms::MessageKind::Error);
 }
 
 // --- Operations -----------------------------------------------------------------
 
+void TfrmSingle::setDetailData(db::DataSet *detail)
+{
+    delete m_detailLink;
+    m_detailLink = detail ? new db::MasterDetailLink(MastData, detail, this) : nullptr;
+}
+
 db::DataSet *TfrmSingle::detailData() const
 {
-    for (db::DataSet *dataSet : findChildren<db::DataSet *>()) {
-        if (dataSet->objectName().compare(QStringLiteral("Detaildata"), Qt::CaseInsensitive) == 0)
-            return dataSet;
-    }
-    return nullptr;
+    return m_detailLink ? m_detailLink->detail() : nullptr;
 }
 
 bool TfrmSingle::isEditing() const
@@ -571,30 +577,26 @@ void TfrmSingle::CancelRecord()
 void TfrmSingle::SaveRecord()
 {
     CheckBeforeSave();
-    std::exception_ptr failure;
-    {
-        db::Transaction transaction(connectionOf(MastData));
-        try {
+    db::Connection &connection = connectionOf(MastData);
+    const bool insideUnit = connection.inTransaction();
+    try {
+        if (m_detailLink) {
+            m_detailLink->save([this] { SaveInTransaction(); });
+        } else {
+            db::Transaction transaction(connection);
             SaveInTransaction();
-            db::DataSet *detail = detailData();
-            FlushDataSet(detail);
             FlushDataSet(MastData);
             transaction.commit();
-            return;
-        } catch (...) {
-            // Inside a larger unit of work (a delete) the unit that opened the
-            // transaction rolls it back and reports.
-            if (!transaction.owns())
-                throw;
-            failure = std::current_exception();
         }
-    } // rolled back here
-    // A post that went through before the failure was rolled back with the
-    // rest: show what the database holds. Otherwise the record stays in its
-    // editing state so that the user can correct it and save again.
-    if (!MastData->isEditing())
-        MastData->refresh();
-    forms::showException(failure);
+    } catch (...) {
+        // Inside a larger unit of work (a delete) the unit that opened the
+        // transaction reports. Otherwise the unit has rolled back: the record
+        // is back in its editing state and the lines' changes are pending
+        // again, so the user can correct them and save again.
+        if (insideUnit)
+            throw;
+        forms::showException(std::current_exception());
+    }
 }
 
 void TfrmSingle::DeleteRecord()
@@ -611,21 +613,14 @@ void TfrmSingle::DeleteRecord()
     if (!forms::confirm(QStringLiteral("确认删除？"), forms::infoCaption()))
         return;
 
-    std::exception_ptr failure;
     {
         db::Transaction transaction(connectionOf(MastData));
-        try {
-            BeforeDeleteRecord();
-            MastData->deleteRecord();
-            SaveRecord();
-            transaction.commit();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    } // a failed delete is rolled back here, never left open
+        BeforeDeleteRecord();
+        MastData->deleteRecord();
+        SaveRecord();
+        transaction.commit();
+    } // a failed delete is rolled back here, the record back in place
     MastData->refresh();
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 void TfrmSingle::CheckRecord()

@@ -12,6 +12,7 @@ class QKeyEvent;
 namespace vestra::db {
 class DataSource;
 class Field;
+class MasterDetailLink;
 }
 
 namespace vestra {
@@ -115,9 +116,9 @@ public:
     virtual void CancelRecord();
     // Asks, then deletes the current record in a transaction.
     virtual void DeleteRecord();
-    // Writes the record (and Detaildata) in one transaction. On an error the
-    // transaction is rolled back, the error shown, and the record stays in
-    // its editing state.
+    // Writes the record (and the lines of setDetailData) in one unit of
+    // work. On an error the unit is rolled back, the error shown, the record
+    // stays in its editing state and the lines' changes stay pending.
     virtual void SaveRecord();
     // Nothing in the base; answers whether MastData is empty.
     virtual bool PrintRecord();
@@ -184,8 +185,13 @@ protected:
     // renumbered to the next number of its day.
     virtual bool numbersDocuments() const { return false; }
 
-    // The batch dataset of the lines, named "Detaildata", or null.
+    // The lines of a document: a dataset whose parameters name columns of
+    // MastData. The window keeps it linked (it follows MastData, new lines
+    // get the header's key, a save writes both); call before FormCreate.
+    void setDetailData(db::DataSet *detail);
+    // The lines, or null.
     db::DataSet *detailData() const;
+    db::MasterDetailLink *detailLink() const { return m_detailLink; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -200,6 +206,7 @@ private:
     void setKeyReadOnly(bool readOnly);
 
     QWidget *m_content = nullptr;
+    db::MasterDetailLink *m_detailLink = nullptr;
 };
 
 } // namespace vestra

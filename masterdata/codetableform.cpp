@@ -34,14 +34,14 @@ TfrmCodeTable::TfrmCodeTable(const CodeTableDefinition &definition, QWidget *par
     OrdQuery->setSql(m_definition.searchSql);
 
     // The code is typed once, when the row is added, and never changed.
-    MastData->beforeInsert = [](db::DataSet &data) {
+    MastData->beforeInsert.connect(nullptr, [](db::DataSet &data) {
         if (db::Field *code = data.findField(CodeField))
             code->setReadOnly(false);
-    };
-    MastData->beforeEdit = [](db::DataSet &data) {
+    });
+    MastData->beforeEdit.connect(nullptr, [](db::DataSet &data) {
         if (db::Field *code = data.findField(CodeField))
             code->setReadOnly(true);
-    };
+    });
 
     buildContent();
     if (m_definition.lockListWhileEditing)

@@ -37,13 +37,13 @@ TCPTMForm::TCPTMForm(QWidget *parent) : TfrmBase(QStringLiteral("CPTMForm"), par
     CPTMData->setLockMode(db::LockMode::Batch);
     CPTMData->setSql(RowsSql);
     // The opening quantity is typed only while a row is added; it becomes the stock.
-    CPTMData->beforeInsert = [](db::DataSet &data) { data.fieldByName(OpeningField)->setReadOnly(false); };
-    CPTMData->beforeEdit = [](db::DataSet &data) { data.fieldByName(OpeningField)->setReadOnly(true); };
-    CPTMData->beforePost = [this](db::DataSet &data) {
+    CPTMData->beforeInsert.connect(nullptr, [](db::DataSet &data) { data.fieldByName(OpeningField)->setReadOnly(false); });
+    CPTMData->beforeEdit.connect(nullptr, [](db::DataSet &data) { data.fieldByName(OpeningField)->setReadOnly(true); });
+    CPTMData->beforePost.connect(this, [this](db::DataSet &data) {
         refuseSecondStockRow();
         if (data.state() == db::DataSetState::Insert)
             data.fieldByName(QStringLiteral("cksl"))->setValue(data.fieldByName(OpeningField)->value());
-    };
+    });
     CPTMDs = new db::DataSource(CPTMData, this);
     CPTMDs->setObjectName(QStringLiteral("CPTMDs"));
     connect(CPTMDs, &db::DataSource::stateChanged, this, [this] { UpdateButtons(); });
@@ -63,14 +63,7 @@ TCPTMForm::TCPTMForm(QWidget *parent) : TfrmBase(QStringLiteral("CPTMForm"), par
     resize(820, 520);
 }
 
-TCPTMForm::~TCPTMForm()
-{
-    // The buttons are gone before the dataset says it closed; the grid and
-    // editors go before the dataset they show.
-    disconnect(CPTMDs, nullptr, this, nullptr);
-    delete DBGrid1;
-    delete pnlEntry;
-}
+TCPTMForm::~TCPTMForm() = default;
 
 void TCPTMForm::buildToolBar()
 {
@@ -194,10 +187,10 @@ void TCPTMForm::defineFields()
     CPTMData->fieldByName(OpeningField)->setReadOnly(true);
     // Name, category and supplier follow the product: their editors are told
     // that the values they show changed with it.
-    CPTMData->fieldByName(item)->onChange = [this](db::Field &) {
+    CPTMData->fieldByName(item)->onChange.connect(this, [this](db::Field &) {
         for (const char *name : {"pm", "cplb", "cplbmc", "gysdh", "csmc"})
             Q_EMIT CPTMDs->dataChanged(CPTMData->fieldByName(QLatin1String(name)));
-    };
+    });
 }
 
 void TCPTMForm::FormCreate()

@@ -98,10 +98,10 @@ TfrmCMYSZSZ::TfrmCMYSZSZ(QWidget *parent) : TfrmBase(QStringLiteral("frmCMYSZSZ"
     MastData = new db::DataSet(connection, this);
     MastData->setObjectName(QStringLiteral("MastData"));
     MastData->setSql(QStringLiteral("select * from cmyszzb order by zdh"));
-    MastData->afterScroll = [this](db::DataSet &data) {
+    MastData->afterScroll.connect(this, [this](db::DataSet &data) {
         if (!data.isEditing())
             loadLists();
-    };
+    });
     MastDs = new db::DataSource(MastData, this);
     MastDs->setObjectName(QStringLiteral("MastDs"));
     MastDs->setAutoEdit(false);
@@ -122,12 +122,7 @@ TfrmCMYSZSZ::TfrmCMYSZSZ(QWidget *parent) : TfrmBase(QStringLiteral("frmCMYSZSZ"
     updateButtons();
 }
 
-TfrmCMYSZSZ::~TfrmCMYSZSZ()
-{
-    // The datasets outlive the controls while the children are freed.
-    MastData->afterScroll = nullptr;
-    MastDs->disconnect(this);
-}
+TfrmCMYSZSZ::~TfrmCMYSZSZ() = default;
 
 // --- Layout ---------------------------------------------------------------------
 
@@ -507,8 +502,8 @@ bool TfrmCMYSZSZ::groupExists(const QString &code, const QString &kind) const
 
 void TfrmCMYSZSZ::storeMembers(const QString &code, const QString &kind)
 {
-    // Start from the rows as the database holds them now (an earlier save
-    // that failed may have left the client's copy behind).
+    // Start from the rows as the database holds them now (another
+    // workstation may have changed the group meanwhile).
     openMembers(code, kind);
     while (!DetailData->isEmpty()) {
         DetailData->first();
@@ -548,26 +543,13 @@ void TfrmCMYSZSZ::BtnSaveClick()
     refreshLookups();
     storeMembers(code, kind);
 
-    std::exception_ptr failure;
     {
+        // On failure the unit rolls back and the group stays in editing with
+        // its lists' changes pending, so that a second save writes them again.
         db::Transaction transaction(SharedConnection());
-        try {
-            DetailData->updateBatch();
-            MastData->post();
-            transaction.commit();
-        } catch (...) {
-            if (!transaction.owns())
-                throw;
-            failure = std::current_exception();
-        }
-    } // rolled back here on failure
-    if (failure) {
-        // The group stays in editing with its lists as they are; a group
-        // row posted before the failure was rolled back with the rest.
-        DetailData->cancelBatch();
-        if (!MastData->isEditing())
-            MastData->refresh();
-        std::rethrow_exception(failure);
+        DetailData->updateBatch();
+        MastData->post();
+        transaction.commit();
     }
     leaveEditing();
     // The group drop-downs of the product window read them again.
@@ -614,24 +596,13 @@ void TfrmCMYSZSZ::BtnDeleteClick()
     }
     if (!forms::confirm(QStringLiteral("确认删除记录%1？").arg(code), forms::infoCaption()))
         return;
-    std::exception_ptr failure;
     {
+        // A failed delete is rolled back with the group row back in place.
         db::Transaction transaction(SharedConnection());
-        try {
-            SharedConnection().exec(QStringLiteral("delete from cmyszcb where zdh=") + db::QuotedStr(code)
-                                    + QStringLiteral(" and flag=") + db::QuotedStr(kind));
-            MastData->deleteRecord();
-            transaction.commit();
-        } catch (...) {
-            if (!transaction.owns())
-                throw;
-            failure = std::current_exception();
-        }
-    }
-    if (failure) {
-        MastData->refresh();
-        loadLists();
-        std::rethrow_exception(failure);
+        SharedConnection().exec(QStringLiteral("delete from cmyszcb where zdh=") + db::QuotedStr(code)
+                                + QStringLiteral(" and flag=") + db::QuotedStr(kind));
+        MastData->deleteRecord();
+        transaction.commit();
     }
     loadLists();
     updateButtons();

@@ -63,11 +63,7 @@ Tfrmcpdasel::Tfrmcpdasel(QWidget *parent) : TfrmPicker(QStringLiteral("frmcpdase
     resize(760, 480);
 }
 
-Tfrmcpdasel::~Tfrmcpdasel()
-{
-    // The grid goes before the dataset it shows.
-    delete DBGrid1;
-}
+Tfrmcpdasel::~Tfrmcpdasel() = default;
 
 std::optional<QString> Tfrmcpdasel::PickProduct()
 {

@@ -122,13 +122,13 @@ Tfrmcpdawh::Tfrmcpdawh(QWidget *parent) : TfrmSingle(QStringLiteral("frmcpdawh")
     DSCPKC = new db::DataSource(ADOCPKC, this);
     DSCPKC->setObjectName(QStringLiteral("DSCPKC"));
 
-    MastData->afterInsert = [](db::DataSet &data) {
+    MastData->afterInsert.connect(nullptr, [](db::DataSet &data) {
         for (const char *price : {"pfj", "lsj", "zdsj", "cbj"})
             data.fieldByName(QLatin1String(price))->setAsDecimal(db::Decimal(0));
         data.fieldByName(QStringLiteral("zk"))->setAsDecimal(db::Decimal(100));
         data.fieldByName(QStringLiteral("selflag"))->setAsBool(false);
         data.fieldByName(QStringLiteral("selqty"))->setAsDecimal(db::Decimal(0));
-    };
+    });
 
     buildContent();
     hideToolButton(btnPriview);
@@ -141,12 +141,7 @@ Tfrmcpdawh::Tfrmcpdawh(QWidget *parent) : TfrmSingle(QStringLiteral("frmcpdawh")
     });
 }
 
-Tfrmcpdawh::~Tfrmcpdawh()
-{
-    // The grids go before the datasets they show.
-    delete cxGridKCDBTableView1;
-    delete cxGrid1DBTableView1;
-}
+Tfrmcpdawh::~Tfrmcpdawh() = default;
 
 // --- Layout ------------------------------------------------------------------
 
@@ -396,15 +391,15 @@ void Tfrmcpdawh::defineFields()
         MastData->fieldByName(QLatin1String(price))->setDisplayFormat(QStringLiteral("0.00"));
     MastData->fieldByName(QStringLiteral("cbj"))->setDisplayFormat(QStringLiteral("0.00#"));
 
-    MastData->fieldByName(QStringLiteral("lsj"))->onChange = [](db::Field &retail) {
+    MastData->fieldByName(QStringLiteral("lsj"))->onChange.connect(nullptr, [](db::Field &retail) {
         db::DataSet &data = retail.dataSet();
         data.fieldByName(QStringLiteral("zdsj"))
             ->setAsDecimal(LowestSellingPrice(retail.asDecimal(), data.fieldByName(QStringLiteral("zk"))->asDecimal()));
-    };
-    MastData->fieldByName(CodeField)->onChange = [this](db::Field &) { fillFromExistingProduct(); };
-    MastData->fieldByName(CodeField)->onValidate = [this](db::Field &, const QVariant &value) {
+    });
+    MastData->fieldByName(CodeField)->onChange.connect(this, [this](db::Field &) { fillFromExistingProduct(); });
+    MastData->fieldByName(CodeField)->onValidate.connect(this, [this](db::Field &, const QVariant &value) {
         refuseTakenCodeWhileEditing(value.toString());
-    };
+    });
 
     ADOCPKC->fetchFields();
     TDMLookup *lookup = DMLookup;
@@ -608,14 +603,18 @@ bool Tfrmcpdawh::CheckProduct()
     return true;
 }
 
+void Tfrmcpdawh::CheckBeforeSave()
+{
+    // Every check comes before the save's unit of work opens: a refusal
+    // writes nothing and holds no lock while it is read.
+    if (MastData->isEditing() && !CheckProduct())
+        throw db::Abort();
+}
+
 void Tfrmcpdawh::SaveInTransaction()
 {
     if (!MastData->isEditing())
         return; // the save that completes a delete
-    // Every check comes before anything is written, so a refused code
-    // leaves the other tables untouched.
-    if (!CheckProduct())
-        throw db::Abort();
     const QString newCode = currentCode().trimmed();
     if (MastData->state() == db::DataSetState::Edit && newCode != m_oldCode.trimmed())
         CarryProductCode(*MastData->connection(), m_oldCode.trimmed(), newCode);

@@ -64,6 +64,7 @@ public:
     void DeleteRecord() override;
     // 查询 opens the product picker and moves to the product chosen there.
     void SearchRecord() override;
+    void CheckBeforeSave() override;
     void SaveInTransaction() override;
     void UpdateButtons(QObject *sender = nullptr) override;
 

@@ -51,23 +51,19 @@ Tfrmcplbsel::Tfrmcplbsel(QWidget *parent) : TfrmPicker(QStringLiteral("frmcplbse
     CpkcData->setObjectName(QStringLiteral("CpkcData"));
     // Ticks and quantities stay in memory: nothing is ever written back.
     CpkcData->setLockMode(db::LockMode::Batch);
-    CpkcData->beforePost = [](db::DataSet &data) {
+    CpkcData->beforePost.connect(nullptr, [](db::DataSet &data) {
         db::Field *selected = data.fieldByName(SelectedField);
         const bool chosen = !isZero(*data.fieldByName(QuantityField));
         if (selected->isNull() || selected->asBool() != chosen)
             selected->setAsBool(chosen);
-    };
+    });
     CpkcDs = new db::DataSource(CpkcData, this);
     CpkcDs->setObjectName(QStringLiteral("CpkcDs"));
     buildContent();
     resize(760, 460);
 }
 
-Tfrmcplbsel::~Tfrmcplbsel()
-{
-    // The grid goes before the dataset it shows.
-    delete DBGrid1;
-}
+Tfrmcplbsel::~Tfrmcplbsel() = default;
 
 void Tfrmcplbsel::buildContent()
 {
@@ -187,13 +183,13 @@ void Tfrmcplbsel::defineFields()
     ApplyFieldCaptions(*CpkcData, QStringLiteral("cpkc"));
 
     db::Field *selected = CpkcData->fieldByName(SelectedField);
-    selected->onChange = [](db::Field &field) {
+    selected->onChange.connect(nullptr, [](db::Field &field) {
         db::Field *quantity = field.dataSet().fieldByName(QuantityField);
         if (!field.asBool())
             quantity->setAsDecimal(db::Decimal(0));
         else if (isZero(*quantity))
             quantity->setAsDecimal(db::Decimal(1));
-    };
+    });
     m_fieldsDefined = true;
 }
 

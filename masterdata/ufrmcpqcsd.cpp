@@ -134,22 +134,16 @@ Tfrmcpqcsd::Tfrmcpqcsd(QWidget *parent) : TfrmBase(QStringLiteral("frmcpqcsd"), 
     ADOCPKC = new db::DataSet(DMPublic ? DMPublic->ADCNN : nullptr, this);
     ADOCPKC->setObjectName(QStringLiteral("ADOCPKC"));
     ADOCPKC->setSql(StockSql); // optimistic: every post writes its row
-    ADOCPKC->onNewRecord = [this](db::DataSet &) { newRecord(); };
-    ADOCPKC->beforePost = [this](db::DataSet &) { checkRow(); };
-    ADOCPKC->afterPost = [this](db::DataSet &) { reopenOnPostedRow(); };
+    ADOCPKC->onNewRecord.connect(this, [this](db::DataSet &) { newRecord(); });
+    ADOCPKC->beforePost.connect(this, [this](db::DataSet &) { checkRow(); });
+    ADOCPKC->afterPost.connect(this, [this](db::DataSet &) { reopenOnPostedRow(); });
     DSCPKC = new db::DataSource(ADOCPKC, this);
     DSCPKC->setObjectName(QStringLiteral("DSCPKC"));
     buildContent();
     resize(640, 400);
 }
 
-Tfrmcpqcsd::~Tfrmcpqcsd()
-{
-    // The grid and editors go before the dataset they show.
-    delete DBGrid1;
-    delete edtItem;
-    delete edtPm;
-}
+Tfrmcpqcsd::~Tfrmcpqcsd() = default;
 
 void Tfrmcpqcsd::ShowOpeningStock(const QString &item, const QString &sizeGroup, const QString &colourGroup)
 {
@@ -232,16 +226,16 @@ void Tfrmcpqcsd::defineFields()
     ADOCPKC->fieldByName(OpeningField)->setDisplayFormat(QuantityFormat);
     ADOCPKC->fieldByName(StockField)->setDisplayFormat(QuantityFormat);
     for (const NameColumn &spec : NameColumns)
-        ADOCPKC->fieldByName(spec.name)->onValidate = [this](db::Field &field, const QVariant &value) {
+        ADOCPKC->fieldByName(spec.name)->onValidate.connect(this, [this](db::Field &field, const QVariant &value) {
             nameTyped(field, value);
-        };
-    ADOCPKC->fieldByName(OpeningField)->onValidate = [this](db::Field &field, const QVariant &value) {
+        });
+    ADOCPKC->fieldByName(OpeningField)->onValidate.connect(this, [this](db::Field &field, const QVariant &value) {
         openingChanging(field, value);
-    };
+    });
     // The stock follows the opening quantity whenever a change is let through.
-    ADOCPKC->fieldByName(OpeningField)->onChange = [](db::Field &field) {
+    ADOCPKC->fieldByName(OpeningField)->onChange.connect(nullptr, [](db::Field &field) {
         field.dataSet().fieldByName(StockField)->setValue(field.value());
-    };
+    });
     m_fieldsDefined = true;
 }
 

@@ -35,19 +35,19 @@ bool isZero(const db::Field &field)
 
 void InstallPickRules(db::DataSet &rows)
 {
-    rows.beforePost = [](db::DataSet &data) {
+    rows.beforePost.connect(nullptr, [](db::DataSet &data) {
         db::Field *selected = data.fieldByName(SelectedField);
         const bool chosen = !isZero(*data.fieldByName(QuantityField));
         if (selected->isNull() || selected->asBool() != chosen)
             selected->setAsBool(chosen);
-    };
-    rows.fieldByName(SelectedField)->onChange = [](db::Field &field) {
+    });
+    rows.fieldByName(SelectedField)->onChange.connect(nullptr, [](db::Field &field) {
         db::Field *quantity = field.dataSet().fieldByName(QuantityField);
         if (!field.asBool())
             quantity->setAsDecimal(db::Decimal(0));
         else if (isZero(*quantity))
             quantity->setAsDecimal(db::Decimal(1));
-    };
+    });
 }
 
 Tfrmcpyscm::Tfrmcpyscm(QWidget *parent) : TfrmPicker(QStringLiteral("frmcpyscm"), parent)
@@ -63,11 +63,7 @@ Tfrmcpyscm::Tfrmcpyscm(QWidget *parent) : TfrmPicker(QStringLiteral("frmcpyscm")
     resize(720, 360);
 }
 
-Tfrmcpyscm::~Tfrmcpyscm()
-{
-    // The grid goes before the dataset it shows.
-    delete DBGrid1;
-}
+Tfrmcpyscm::~Tfrmcpyscm() = default;
 
 void Tfrmcpyscm::buildContent()
 {

@@ -51,8 +51,8 @@ void StoreTypedValues(QWidget *window)
 void KeepCodeOnceAdded(db::DataSet &data, const QString &codeField)
 {
     // Before the state changes, so the code's editor follows at once.
-    data.beforeInsert = [codeField](db::DataSet &dataSet) { dataSet.fieldByName(codeField)->setReadOnly(false); };
-    data.beforeEdit = [codeField](db::DataSet &dataSet) { dataSet.fieldByName(codeField)->setReadOnly(true); };
+    data.beforeInsert.connect(nullptr, [codeField](db::DataSet &dataSet) { dataSet.fieldByName(codeField)->setReadOnly(false); });
+    data.beforeEdit.connect(nullptr, [codeField](db::DataSet &dataSet) { dataSet.fieldByName(codeField)->setReadOnly(true); });
 }
 
 TfrmPartner::TfrmPartner(const PartnerKind &kind, QWidget *parent) : TfrmSingle(kind.formNo, parent), m_kind(kind)
@@ -66,9 +66,9 @@ TfrmPartner::TfrmPartner(const PartnerKind &kind, QWidget *parent) : TfrmSingle(
     KeyFieldName = m_kind.codeField;
     KeepCodeOnceAdded(*MastData, m_kind.codeField);
 
-    MastData->afterInsert = [this](db::DataSet &data) {
+    MastData->afterInsert.connect(this, [this](db::DataSet &data) {
         data.fieldByName(QStringLiteral("khcsflag"))->setAsString(m_kind.kindFlag);
-    };
+    });
 
     buildContent();
     connect(MastDs, &db::DataSource::stateChanged, this, &TfrmPartner::lockList);
@@ -170,10 +170,10 @@ void TfrmPartner::buildContent()
 void TfrmPartner::FormCreate()
 {
     TfrmSingle::FormCreate();
-    MastData->fieldByName(NameField)->onChange = [this](db::Field &) { copyNameWhileInserting(NameField, ShortNameField); };
-    MastData->fieldByName(ShortNameField)->onChange = [this](db::Field &) {
+    MastData->fieldByName(NameField)->onChange.connect(this, [this](db::Field &) { copyNameWhileInserting(NameField, ShortNameField); });
+    MastData->fieldByName(ShortNameField)->onChange.connect(this, [this](db::Field &) {
         copyNameWhileInserting(ShortNameField, NameField);
-    };
+    });
 }
 
 // Only a new partner copies: editing an existing one leaves the other name alone.

@@ -149,18 +149,14 @@ TfrmTMManager::TfrmTMManager(QWidget *parent) : TfrmBase(QStringLiteral("frmTMMa
     // Changes stay in the window until 存盘 writes them to every warehouse.
     TMData->setLockMode(db::LockMode::Batch);
     TMData->setSql(FirstListSql);
-    TMData->afterPost = [this](db::DataSet &) { rememberChange(); };
+    TMData->afterPost.connect(this, [this](db::DataSet &) { rememberChange(); });
     TMDs = new db::DataSource(TMData, this);
     TMDs->setObjectName(QStringLiteral("TMDs"));
     buildContent();
     resize(820, 520);
 }
 
-TfrmTMManager::~TfrmTMManager()
-{
-    // The grid goes before the dataset it shows.
-    delete DBGrid1;
-}
+TfrmTMManager::~TfrmTMManager() = default;
 
 void TfrmTMManager::buildContent()
 {
@@ -249,9 +245,9 @@ void TfrmTMManager::defineFields()
     ApplyFieldCaptions(*TMData, QStringLiteral("cpkc"));
     if (const QString caption = FieldCaption(QStringLiteral("csmc")); !caption.isEmpty())
         TMData->fieldByName(QStringLiteral("csmc"))->setDisplayLabel(caption);
-    TMData->fieldByName(BarcodeField)->onValidate = [this](db::Field &field, const QVariant &value) {
+    TMData->fieldByName(BarcodeField)->onValidate.connect(this, [this](db::Field &field, const QVariant &value) {
         checkBarcode(field, value);
-    };
+    });
     m_fieldsDefined = true;
 }
 

@@ -80,9 +80,9 @@ Tfrmygda::Tfrmygda(QWidget *parent) : TfrmSingle(QStringLiteral("frmygda"), pare
     KeyFieldName = CodeField;
     KeepCodeOnceAdded(*MastData, CodeField);
 
-    MastData->beforePost = [this](db::DataSet &) { encodeChangedPassword(); };
-    MastData->afterPost = [this](db::DataSet &) { m_encodedPassword.clear(); };
-    MastData->afterCancel = [this](db::DataSet &) { m_encodedPassword.clear(); };
+    MastData->beforePost.connect(this, [this](db::DataSet &) { encodeChangedPassword(); });
+    MastData->afterPost.connect(this, [this](db::DataSet &) { m_encodedPassword.clear(); });
+    MastData->afterCancel.connect(this, [this](db::DataSet &) { m_encodedPassword.clear(); });
 
     buildContent();
     connect(MastDs, &db::DataSource::stateChanged, this, &Tfrmygda::updatePickers);
@@ -286,6 +286,10 @@ void Tfrmygda::BtnSaveClick()
             CancelRecord();
             return;
         }
+        // Said, but saved: an employee who is not an operator needs none.
+        // Said here, before the save's unit of work opens.
+        if (MastData->fieldByName(PasswordField)->asString().isEmpty())
+            ShowInfo(QStringLiteral("密码不能为空!"));
     }
     TfrmSingle::BtnSaveClick();
 }
@@ -311,11 +315,8 @@ void Tfrmygda::encodeChangedPassword()
 {
     db::Field *password = MastData->fieldByName(PasswordField);
     const QString value = password->asString();
-    if (value.isEmpty()) {
-        // Said, but saved: an employee who is not an operator needs none.
-        ShowInfo(QStringLiteral("密码不能为空!"));
-        return;
-    }
+    if (value.isEmpty())
+        return; // said before the save (BtnSaveClick); an employee who is not an operator needs none
     if (value == password->oldValue().toString() || value == m_encodedPassword)
         return; // as stored, or encoded by a save that failed: never twice
     m_encodedPassword = EncodePassword(value);

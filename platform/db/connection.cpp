@@ -283,6 +283,38 @@ const SchemaDefinition *shippedSchemaOrNull()
 
 const char *const kSavepoint = "vestra_statement";
 
+// Connections with a transaction open, for the rule that no box is shown
+// while a unit of work holds locks.
+QAtomicInteger<int> openTransactions{0};
+
+struct UnitHooks {
+    std::function<void()> committed;
+    std::function<void()> rolledBack;
+};
+
+struct Unit {
+    quint64 id = 0;
+    std::vector<UnitHooks> hooks;
+};
+
+void runHook(const std::function<void()> &hook)
+{
+    if (!hook)
+        return;
+    try {
+        hook();
+    } catch (const std::exception &e) {
+        qWarning("Hook at the end of a unit of work failed: %s", e.what());
+    } catch (...) {
+        qWarning("Hook at the end of a unit of work failed");
+    }
+}
+
+QString unitSavepoint(std::size_t depth)
+{
+    return QStringLiteral("vestra_unit_%1").arg(depth);
+}
+
 } // namespace
 
 struct Connection::Private {
@@ -294,6 +326,9 @@ struct Connection::Private {
     // The session broke (PostgreSQL): reopened before the next statement
     // outside a transaction; a unit that was open fails as a whole.
     bool lost = false;
+    std::vector<Unit> units;       // the open units, outermost first
+    quint64 transactionSerial = 0; // counts transactions begun
+    quint64 unitSerial = 0;        // counts units begun
     bool savepointActive = false;  // PostgreSQL: the per-statement savepoint exists
     quint64 clockPushed = 0;       // PostgreSQL: the Clock generation the session has
     std::optional<SchemaFacts> facts;
@@ -390,7 +425,8 @@ void Connection::open()
         throw;
     }
     d->lost = false;
-    d->inTransaction = false;
+    if (d->inTransaction)
+        endTransaction(false);
     d->savepointActive = false;
     d->clockPushed = 0;
     d->forgetSchema();
@@ -418,9 +454,10 @@ void Connection::close()
             db.close();
     }
     QSqlDatabase::removeDatabase(d->name);
-    d->inTransaction = false;
     d->savepointActive = false;
     d->lost = false;
+    if (d->inTransaction)
+        endTransaction(false); // closing drops what the transaction wrote
 }
 
 bool Connection::isOpen() const
@@ -582,18 +619,40 @@ void Connection::beginTransaction()
     }
     d->inTransaction = true;
     d->savepointActive = false;
+    d->units.assign(1, Unit{++d->unitSerial, {}});
+    ++d->transactionSerial;
+    openTransactions.ref();
     d->writtenInTransaction.clear();
+}
+
+void Connection::endTransaction(bool committed)
+{
+    std::vector<Unit> units = std::move(d->units);
+    d->units.clear();
+    d->inTransaction = false;
+    d->savepointActive = false;
+    openTransactions.deref();
+    if (committed) {
+        for (const Unit &unit : units)
+            for (const UnitHooks &hooks : unit.hooks)
+                runHook(hooks.committed);
+    } else {
+        for (auto unit = units.rbegin(); unit != units.rend(); ++unit)
+            for (auto hooks = unit->hooks.rbegin(); hooks != unit->hooks.rend(); ++hooks)
+                runHook(hooks->rolledBack);
+    }
 }
 
 void Connection::commit()
 {
     if (!d->inTransaction)
         throw DatabaseError(QStringLiteral("没有未结束的事务可以提交。"));
-    d->inTransaction = false;
     d->savepointActive = false;
     d->forgetTransactionWrites(); // a failed commit undoes them; counting once more is harmless
-    if (d->lost)
+    if (d->lost) {
+        endTransaction(false);
         throw databaseError(ErrorCategory::ConnectionLost, {}, QStringLiteral("commit"));
+    }
     if (!database().commit()) {
         DatabaseError error = errorOf(d->backend, database(), database().lastError(), QStringLiteral("commit"),
                                       QStringLiteral("无法提交事务，所做的修改没有保存。"));
@@ -606,30 +665,126 @@ void Connection::commit()
             database().rollback();
         d->clockPushed = 0;
         d->forgetSchema();
+        endTransaction(false);
         throw error;
     }
+    endTransaction(true);
 }
 
 void Connection::rollback()
 {
     if (!d->inTransaction)
         return;
-    d->inTransaction = false;
     d->savepointActive = false;
     d->forgetTransactionWrites();
     // A session setting made inside the transaction is undone with it, and
     // so is any table it created.
     d->clockPushed = 0;
     d->forgetSchema();
-    if (d->lost)
-        return; // the server dropped the transaction with the session
+    if (d->lost) {
+        endTransaction(false); // the server dropped the transaction with the session
+        return;
+    }
     if (!database().rollback()) {
         const DatabaseError error = errorOf(d->backend, database(), database().lastError(), QStringLiteral("rollback"),
                                             QStringLiteral("无法回滚事务。"));
         noteFailure(error);
+        // Whatever the server says, the client no longer counts on what the
+        // transaction wrote.
+        endTransaction(false);
         if (!d->lost)
             throw error;
+        return;
     }
+    endTransaction(false);
+}
+
+int Connection::unitDepth() const
+{
+    return d->inTransaction ? int(d->units.size()) : 0;
+}
+
+quint64 Connection::unitId() const
+{
+    return d->inTransaction && !d->units.empty() ? d->units.back().id : 0;
+}
+
+void Connection::addUnitHooks(std::function<void()> committed, std::function<void()> rolledBack)
+{
+    if (!d->inTransaction) {
+        runHook(committed);
+        return;
+    }
+    d->units.back().hooks.push_back({std::move(committed), std::move(rolledBack)});
+}
+
+bool Connection::anyTransactionOpen()
+{
+    return openTransactions.loadRelaxed() > 0;
+}
+
+void Connection::beginUnit()
+{
+    if (!d->inTransaction) {
+        beginTransaction();
+        return;
+    }
+    // On PostgreSQL the per-statement savepoint is released first: releasing
+    // it later would release this unit's savepoint with it.
+    if (d->savepointActive) {
+        runStatement(d->backend, database(), QStringLiteral("release savepoint %1").arg(QLatin1String(kSavepoint)), QString(),
+                     false, false, d->savepointActive);
+        d->savepointActive = false;
+    }
+    const QString name = unitSavepoint(d->units.size() + 1);
+    runStatement(d->backend, database(), QStringLiteral("savepoint ") + name, QString(), false, false, d->savepointActive);
+    d->units.push_back(Unit{++d->unitSerial, {}});
+}
+
+void Connection::commitUnit()
+{
+    if (d->units.size() <= 1) {
+        commit();
+        return;
+    }
+    const QString name = unitSavepoint(d->units.size());
+    runStatement(d->backend, database(), QStringLiteral("release savepoint ") + name, QString(), false, false,
+                 d->savepointActive);
+    d->savepointActive = false; // released with the unit's savepoint
+    Unit unit = std::move(d->units.back());
+    d->units.pop_back();
+    auto &parent = d->units.back().hooks;
+    parent.insert(parent.end(), std::make_move_iterator(unit.hooks.begin()), std::make_move_iterator(unit.hooks.end()));
+}
+
+void Connection::rollbackUnit()
+{
+    if (d->units.size() <= 1) {
+        rollback();
+        return;
+    }
+    const QString name = unitSavepoint(d->units.size());
+    try {
+        runStatement(d->backend, database(),
+                     QStringLiteral("rollback to savepoint %1").arg(name), QString(), false, false, d->savepointActive);
+        runStatement(d->backend, database(), QStringLiteral("release savepoint %1").arg(name), QString(), false, false,
+                     d->savepointActive);
+    } catch (const DatabaseError &) {
+        // The transaction's state is unknown: end it whole rather than let the
+        // enclosing units go on and commit half of it.
+        rollback();
+        throw;
+    }
+    d->savepointActive = false;
+    d->forgetSchema();
+    // What the unit wrote is undone: what was read since is stale (the
+    // tables stay noted for the rest of the transaction).
+    for (const QString &table : std::as_const(d->writtenInTransaction))
+        ++d->writes[table];
+    Unit unit = std::move(d->units.back());
+    d->units.pop_back();
+    for (auto hooks = unit.hooks.rbegin(); hooks != unit.hooks.rend(); ++hooks)
+        runHook(hooks->rolledBack);
 }
 
 quint64 Connection::writeCount(const QString &table) const
@@ -855,20 +1010,21 @@ void Connection::createDatabase(const QString &encodedAdminPassword)
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)
 {
-    if (!m_connection.inTransaction()) {
-        m_connection.beginTransaction();
-        m_owns = true;
-    }
+    m_connection.beginUnit();
+    m_depth = m_connection.unitDepth();
+    m_serial = m_connection.d->transactionSerial;
 }
 
 Transaction::~Transaction()
 {
-    if (m_owns && !m_done) {
-        try {
-            m_connection.rollback();
-        } catch (const DatabaseError &) {
-            // Never throw from a destructor that may run during unwinding.
-        }
+    if (m_done)
+        return;
+    try {
+        // Only what this unit (and any unit left open inside it) did.
+        while (m_connection.d->transactionSerial == m_serial && m_connection.unitDepth() >= m_depth)
+            m_connection.rollbackUnit();
+    } catch (const DatabaseError &) {
+        // Never throw from a destructor that may run during unwinding.
     }
 }
 
@@ -876,9 +1032,25 @@ void Transaction::commit()
 {
     if (m_done)
         return;
+    if (m_connection.d->transactionSerial != m_serial || m_connection.unitDepth() < m_depth) {
+        m_done = true;
+        throw DatabaseError(QStringLiteral("这个工作单元的事务已经结束，没有提交任何修改。"));
+    }
+    // A unit left open inside this one commits with it.
+    while (m_connection.unitDepth() > m_depth)
+        m_connection.commitUnit();
+    m_connection.commitUnit(); // a failed commit has ended the transaction
     m_done = true;
-    if (m_owns)
-        m_connection.commit();
+}
+
+void Transaction::onCommit(std::function<void()> hook)
+{
+    m_connection.addUnitHooks(std::move(hook), {});
+}
+
+void Transaction::onRollback(std::function<void()> hook)
+{
+    m_connection.addUnitHooks({}, std::move(hook));
 }
 
 // ---------------------------------------------------------------------------

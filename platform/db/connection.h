@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -103,10 +104,27 @@ public:
     // to read the table again.
     quint64 writeCount(const QString &table) const;
 
+    // The whole transaction: begin refuses when one is open; commit and
+    // rollback end it with every unit nested in it (their hooks run).
     void beginTransaction();
     void commit();
     void rollback();
     bool inTransaction() const;
+
+    // Units of work (see Transaction): the outermost one is the transaction,
+    // each nested one a savepoint. Depth 0 means no transaction.
+    int unitDepth() const;
+    // Names the innermost open unit, unique for the life of the connection;
+    // 0 without a transaction.
+    quint64 unitId() const;
+    // Hooks of the innermost open unit. When that unit commits inside another
+    // they move to the enclosing unit; `committed` runs when the outermost
+    // unit commits, `rolledBack` when the unit they belong to by then rolls
+    // back (the latest added runs first). Hooks must not throw. Without an
+    // open unit, `committed` runs at once.
+    void addUnitHooks(std::function<void()> committed, std::function<void()> rolledBack);
+    // True while any connection of this program has a transaction open.
+    static bool anyTransactionOpen();
 
     // Catalog: what the windows once read from sysobjects/syscolumns/systypes.
     QStringList userTables() const;
@@ -133,6 +151,11 @@ public:
     QList<CatalogTable> catalog() const; // cached until this connection changes the schema
 
 private:
+    friend class Transaction;
+    void beginUnit();
+    void commitUnit();
+    void rollbackUnit();
+    void endTransaction(bool committed);
     QSqlQuery run(const QString &sql, const QVariantMap &params, bool forwardOnly);
     QSqlQuery runOnce(const QString &sql, const QVariantMap &params, bool forwardOnly);
     // Before a statement: reopens a PostgreSQL session that broke, unless a
@@ -147,19 +170,33 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// A unit of work. Opens a transaction only when none is open, commits in
-// commit(), rolls back on destruction when commit() was not reached.
-// Never rolls back a transaction it did not open.
+// A unit of work. The outermost unit opens the transaction; a unit opened
+// inside another is a savepoint, so that when it fails it undoes exactly its
+// own statements and the enclosing unit may go on. commit() ends the unit
+// (the outermost one commits the transaction); a unit destroyed before
+// commit() rolls back what it did, never more. Hooks (Connection::
+// addUnitHooks, onCommit, onRollback) let the client follow: changes count as
+// stored only when the outermost unit commits.
+//
+// No message box or modal window may run while a unit is open: ask first.
 class Transaction {
 public:
     explicit Transaction(Connection &connection);
     ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
     void commit();
-    bool owns() const { return m_owns; }
+    // True for the outermost unit, the one that opened the transaction.
+    bool owns() const { return m_depth == 1; }
+    // Runs when the outermost unit commits (at once when this one is it).
+    void onCommit(std::function<void()> hook);
+    // Runs when this unit, or one around it after this one committed, rolls back.
+    void onRollback(std::function<void()> hook);
 
 private:
     Connection &m_connection;
-    bool m_owns = false;
+    int m_depth = 0;
+    quint64 m_serial = 0; // the transaction this unit belongs to
     bool m_done = false;
 };
 

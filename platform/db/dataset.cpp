@@ -3,6 +3,7 @@
 #include "filterexpression.h"
 #include "selectstatement.h"
 #include "tablewriter.h"
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -124,6 +125,26 @@ QString notEditing()
 }
 
 } // namespace
+
+// One write made inside an open unit of work, with what is needed to make
+// the client match the database again when the unit rolls back.
+struct DataSet::JournalEntry {
+    enum class Kind { Post, Delete, Batch };
+    struct Pending {
+        RecordId record;
+        Status status;
+        std::optional<RecordId> original;
+    };
+    Kind kind = Kind::Post;
+    RecordId record = 0;             // Post, Delete
+    bool inserted = false;           // Post: a new record
+    std::optional<RecordId> before;  // Post of an existing record: its values before
+    std::size_t position = 0;        // Delete: its place among the rows
+    std::vector<Pending> pending;    // Batch: the changes it counted written
+    std::vector<std::pair<std::size_t, RecordId>> deleted; // Batch: deleted records and their places, in order
+    int keyColumn = -1;              // Batch: the generated key column and the values it replaced
+    std::vector<std::pair<RecordId, QVariant>> keys;
+};
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -280,6 +301,10 @@ void DataSet::resetStore()
     m_modified = false;
     m_writer.reset();
     m_writeFields.clear();
+    // Rows read anew match the database; hooks of open units leave them alone.
+    m_journal.clear();
+    m_journalUnits.clear();
+    ++m_journalGeneration;
     bumpVersion();
 }
 
@@ -838,6 +863,18 @@ void DataSet::post()
     writeCurrent();
     if (!isEditing())
         return; // the post-error handler posted the record itself
+    if (journaling()) {
+        JournalEntry entry;
+        entry.kind = JournalEntry::Kind::Post;
+        entry.record = m_editRecord;
+        entry.inserted = m_state == DataSetState::Insert;
+        if (!entry.inserted) {
+            const RecordId before = newRecord();
+            m_store.copyValues(m_editRecord, before);
+            entry.before = before;
+        }
+        journal(std::move(entry));
+    }
     storeBuffer(m_editRecord);
     const int row = m_current;
     finishEdit();
@@ -946,8 +983,16 @@ void DataSet::deleteRecord()
     fire(beforeDelete);
     const int row = m_current;
     const RecordId record = m_view[std::size_t(row)];
-    if (m_lockMode == LockMode::Optimistic && isWritable())
+    if (m_lockMode == LockMode::Optimistic && isWritable()) {
         writer().deleteRow(writeValues(record));
+        if (journaling()) {
+            JournalEntry entry;
+            entry.kind = JournalEntry::Kind::Delete;
+            entry.record = record;
+            entry.position = std::size_t(std::find(m_rows.begin(), m_rows.end(), record) - m_rows.begin());
+            journal(std::move(entry));
+        }
+    }
 
     const bool wasEditing = isEditing();
     finishEdit();
@@ -1031,9 +1076,10 @@ void DataSet::updateBatch()
         return;
     std::vector<std::pair<RecordId, QVariant>> generatedKeys;
     int generatedField = -1;
+    std::optional<Transaction> transaction;
     if (isWritable()) {
         writer(); // before the transaction: a statement without a table fails cleanly
-        Transaction transaction(*m_connection);
+        transaction.emplace(*m_connection);
         // Deletes first, so a new line may take the key of a deleted one.
         for (RecordId record : m_rows)
             if (status(record) == Status::Deleted)
@@ -1051,21 +1097,189 @@ void DataSet::updateBatch()
                 generatedKeys.emplace_back(record, key);
             }
         }
-        transaction.commit();
     }
-    // Everything was written: the client now matches the database.
+    // Everything was written: the client now matches the database. Inside
+    // a caller's unit it does so only once that unit commits; the journal
+    // brings the changes back if it rolls back.
+    JournalEntry entry;
+    entry.kind = JournalEntry::Kind::Batch;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const RecordId record = m_rows[i];
+        const Status was = status(record);
+        if (was == Status::Unchanged)
+            continue;
+        std::optional<RecordId> original;
+        if (m_original.contains(record))
+            original = m_original.value(record);
+        entry.pending.push_back({record, was, original});
+        if (was == Status::Deleted)
+            entry.deleted.emplace_back(i, record);
+    }
     std::erase_if(m_rows, [this](RecordId record) { return status(record) == Status::Deleted; });
     for (RecordId record : m_rows)
+        setStatus(record, Status::Unchanged);
+    for (const auto &[index, record] : entry.deleted)
         setStatus(record, Status::Unchanged);
     m_original.clear();
     m_pendingCount = 0;
     if (!generatedKeys.empty()) {
         const Field &keyField = *m_fields[std::size_t(generatedField)];
-        for (const auto &[record, key] : generatedKeys)
+        entry.keyColumn = keyField.m_column;
+        for (const auto &[record, key] : generatedKeys) {
+            entry.keys.emplace_back(record, m_store.value(record, keyField.m_column));
             m_store.setValue(record, keyField.m_column, Field::convert(key, keyField.m_type));
+        }
         notify([](DataSetObserver *o) { o->rowChanged(-1, nullptr); });
     }
     bumpVersion();
+    if (transaction) {
+        journal(std::move(entry));
+        transaction->commit(); // a failed commit brings the changes back through the journal
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Units of work
+
+bool DataSet::journaling() const
+{
+    return m_lockMode == LockMode::Optimistic && isWritable() && m_connection->inTransaction();
+}
+
+void DataSet::journal(JournalEntry entry)
+{
+    if (!m_connection || !m_connection->inTransaction())
+        return; // written for good
+    const quint64 unit = m_connection->unitId();
+    if (std::find(m_journalUnits.begin(), m_journalUnits.end(), unit) == m_journalUnits.end()) {
+        m_journalUnits.push_back(unit);
+        QPointer<DataSet> self(this);
+        const quint64 generation = m_journalGeneration;
+        const std::size_t mark = m_journal.size();
+        m_connection->addUnitHooks(
+            [self, generation] {
+                if (!self || self->m_journalGeneration != generation)
+                    return;
+                self->m_journal.clear();
+                self->m_journalUnits.clear();
+            },
+            [self, generation, mark] {
+                if (self && self->m_journalGeneration == generation)
+                    self->undoJournal(mark);
+            });
+    }
+    m_journal.push_back(std::move(entry));
+}
+
+void DataSet::undoJournal(std::size_t mark)
+{
+    if (mark >= m_journal.size())
+        return;
+    if (!m_connection || !m_connection->inTransaction())
+        m_journalUnits.clear();
+    // A record being edited now would lose its place among restored rows.
+    const bool wasBrowsing = !isEditing();
+    if (!wasBrowsing)
+        cancel();
+    const std::optional<RecordId> current =
+        m_current >= 0 && m_current < int(m_view.size()) ? std::optional(m_view[std::size_t(m_current)]) : std::nullopt;
+    notify([](DataSetObserver *o) { o->dataSetAboutToReset(); }, Notify::Reset);
+
+    // The newest post goes back to editing with what was typed, so that
+    // nothing is lost and it can be saved again.
+    std::optional<JournalEntry> reopen;
+    const auto eraseRow = [this](RecordId record) {
+        const auto it = std::find(m_rows.begin(), m_rows.end(), record);
+        if (it != m_rows.end())
+            m_rows.erase(it);
+    };
+    bool newest = true;
+    while (m_journal.size() > mark) {
+        JournalEntry entry = std::move(m_journal.back());
+        m_journal.pop_back();
+        const bool isNewest = std::exchange(newest, false);
+        switch (entry.kind) {
+        case JournalEntry::Kind::Post:
+            if (isNewest && wasBrowsing && std::find(m_rows.begin(), m_rows.end(), entry.record) != m_rows.end()) {
+                reopen = std::move(entry);
+                break;
+            }
+            if (entry.inserted)
+                eraseRow(entry.record);
+            else if (entry.before)
+                m_store.copyValues(*entry.before, entry.record);
+            break;
+        case JournalEntry::Kind::Delete:
+            m_rows.insert(m_rows.begin() + std::ptrdiff_t(std::min(entry.position, m_rows.size())), entry.record);
+            setStatus(entry.record, Status::Unchanged);
+            break;
+        case JournalEntry::Kind::Batch:
+            for (const auto &[record, key] : entry.keys)
+                m_store.setValue(record, entry.keyColumn, key);
+            for (const auto &[index, record] : entry.deleted)
+                m_rows.insert(m_rows.begin() + std::ptrdiff_t(std::min(index, m_rows.size())), record);
+            for (const auto &pending : entry.pending) {
+                const Status now = status(pending.record);
+                if (now == Status::Deleted && pending.status == Status::Inserted) {
+                    // Deleted again before it ever reached the database.
+                    setStatus(pending.record, Status::Unchanged);
+                    eraseRow(pending.record);
+                    m_original.remove(pending.record);
+                    continue;
+                }
+                const Status restored = now == Status::Deleted ? Status::Deleted : pending.status;
+                setStatus(pending.record, restored);
+                if (restored != Status::Inserted && pending.original)
+                    m_original.insert(pending.record, *pending.original);
+                else
+                    m_original.remove(pending.record);
+            }
+            break;
+        }
+    }
+
+    rebuildView();
+    int row = -1;
+    if (reopen)
+        row = rowOf(reopen->record);
+    if (reopen && row < 0) {
+        // Filtered out: the client simply matches the database again.
+        if (reopen->inserted)
+            eraseRow(reopen->record);
+        else if (reopen->before)
+            m_store.copyValues(*reopen->before, reopen->record);
+        reopen.reset();
+        rebuildView();
+    }
+    if (row < 0 && current)
+        row = rowOf(*current);
+    if (row < 0 && !m_view.empty())
+        row = std::clamp(m_current, 0, int(m_view.size()) - 1);
+    m_current = m_view.empty() ? -1 : row;
+    m_bof = m_eof = m_view.empty();
+
+    if (reopen) {
+        m_editRecord = reopen->record;
+        m_buffer.resize(std::size_t(m_store.columnCount()));
+        for (int column = 0; column < m_store.columnCount(); ++column)
+            m_buffer[std::size_t(column)] = m_store.value(m_editRecord, column);
+        if (reopen->inserted) {
+            // A key the database generated is given again at the next post.
+            for (const auto &field : m_fields)
+                if (field->m_kind == FieldKind::Data && m_identityColumns.contains(field->m_origin, Qt::CaseInsensitive))
+                    m_buffer[std::size_t(field->m_column)] = QVariant();
+            m_state = DataSetState::Insert;
+        } else {
+            if (reopen->before)
+                m_store.copyValues(*reopen->before, m_editRecord);
+            m_state = DataSetState::Edit;
+        }
+        m_modified = true;
+    }
+    bumpVersion();
+    notify([](DataSetObserver *o) { o->dataSetReset(); }, Notify::Reset);
+    notifyState();
+    notifyCurrent();
 }
 
 void DataSet::cancelBatch()
@@ -1461,6 +1675,19 @@ void DataSet::enableControls()
     if (reset || data) {
         notifyState();
         notifyCurrent();
+    }
+}
+
+void DataSet::detach(const QObject *context)
+{
+    for (DataSetEvent *event : {&beforeOpen, &afterOpen, &afterScroll, &beforeInsert, &afterInsert, &onNewRecord,
+                                &beforeEdit, &beforePost, &afterPost, &beforeCancel, &afterCancel, &beforeDelete,
+                                &afterDelete, &onCalcFields})
+        event->disconnect(context);
+    onPostError.disconnect(context);
+    for (const auto &field : m_fields) {
+        field->onChange.disconnect(context);
+        field->onValidate.disconnect(context);
     }
 }
 

@@ -196,9 +196,9 @@ public:
     // --- Batch updates
     bool hasPendingChanges() const { return m_pendingCount > 0; }
     int pendingChangeCount() const { return m_pendingCount; }
-    // Writes every pending change in one transaction (joining the caller's
-    // when one is open). On failure nothing is marked written and the
-    // changes stay pending.
+    // Writes every pending change in one unit of work (a savepoint inside the
+    // caller's). On failure nothing is marked written and the changes stay
+    // pending.
     void updateBatch();
     void cancelBatch();
 
@@ -215,18 +215,23 @@ public:
     bool controlsDisabled() const { return m_disableCount > 0; }
 
     // --- Events
-    using Event = std::function<void(DataSet &)>;
-    Event beforeOpen, afterOpen, afterScroll;
-    Event beforeInsert, afterInsert, onNewRecord;
-    Event beforeEdit;
-    Event beforePost, afterPost;
-    Event beforeCancel, afterCancel;
-    Event beforeDelete, afterDelete;
+    // Several listeners each; connect(context, handler) with the object the
+    // handler belongs to, so it is dropped with that object (see Event).
+    using DataSetEvent = Event<DataSet &>;
+    DataSetEvent beforeOpen, afterOpen, afterScroll;
+    DataSetEvent beforeInsert, afterInsert, onNewRecord;
+    DataSetEvent beforeEdit;
+    DataSetEvent beforePost, afterPost;
+    DataSetEvent beforeCancel, afterCancel;
+    DataSetEvent beforeDelete, afterDelete;
     // Called for every record with the calculated fields writable.
-    Event onCalcFields;
+    DataSetEvent onCalcFields;
     // A failed write while posting: set the action to Retry, Abort (silent)
     // or leave Fail (the error goes on to the caller).
-    std::function<void(DataSet &, const DatabaseError &, PostErrorAction &)> onPostError;
+    Event<DataSet &, const DatabaseError &, PostErrorAction &> onPostError;
+    // Drops every listener of the context from the events of the dataset and
+    // of its fields: a window calls it for its datasets as it is torn down.
+    void detach(const QObject *context);
 
     // Heap bytes held by the rows (for benchmarks).
     std::size_t memoryUsage() const;
@@ -265,6 +270,15 @@ private:
     void finishEdit();
     void storeBuffer(RecordId record);
 
+    // Units of work: what was written inside an open unit counts as stored
+    // only when the outermost unit commits; when the unit rolls back the
+    // changes become pending again (batch) or the record returns to its
+    // editing state (optimistic).
+    struct JournalEntry;
+    void journal(JournalEntry entry);
+    void undoJournal(std::size_t mark);
+    bool journaling() const;
+
     // Write-back.
     bool isWritable() const;
     void writeCurrent();
@@ -288,11 +302,7 @@ private:
     template <typename F> void notify(F call, Notify kind = Notify::Data);
     void notifyState();
     void notifyCurrent();
-    void fire(const Event &event)
-    {
-        if (event)
-            event(*this);
-    }
+    void fire(const DataSetEvent &event) { event(*this); }
 
     Connection *m_connection = nullptr;
     QString m_sql;
@@ -328,6 +338,10 @@ private:
     QStringList m_identityColumns;
     std::unique_ptr<detail::TableWriter> m_writer;
     std::vector<int> m_writeFields; // field index of each column of m_writer
+
+    std::vector<JournalEntry> m_journal;  // writes inside open units, oldest first
+    std::vector<quint64> m_journalUnits;  // units whose hooks know this dataset
+    quint64 m_journalGeneration = 0;      // changes when the rows are read anew
 
     std::vector<DataSetObserver *> m_observers;
     int m_disableCount = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include "decimal.h"
+#include "event.h"
 #include <QDateTime>
 #include <QPointer>
 #include <QString>
@@ -85,10 +86,10 @@ public:
     QString displayText() const;
 
     // Called after the value changed (editing, not loading).
-    std::function<void(Field &)> onChange;
+    Event<Field &> onChange;
     // Called with the new value before it is stored; throw (Abort or
     // DatabaseError) to refuse it.
-    std::function<void(Field &, const QVariant &)> onValidate;
+    Event<Field &, const QVariant &> onValidate;
 
     // Lookup fields: keyFields of this dataset are matched with
     // lookupKeyFields of lookupDataSet; the value is its lookupResultField.

@@ -1,4 +1,5 @@
 #include "messages.h"
+#include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include <QApplication>
 #include <QDialog>
@@ -93,6 +94,17 @@ Answer runBox(MessageKind kind, const QString &text, const QString &caption, But
     }
 }
 
+// No box or modal window while a unit of work is open: the unit's locks
+// would be held until the user answers. Tests refuse it outright.
+void checkNoUnitOpen(MessageScript *script, const QString &what)
+{
+    if (!db::Connection::anyTransactionOpen())
+        return;
+    qWarning("A message box or modal window was opened inside a unit of work: %s", qPrintable(what));
+    if (script)
+        script->refuseInsideUnit(what);
+}
+
 } // namespace
 
 QString infoCaption()
@@ -109,6 +121,7 @@ QString applicationTitle()
 Answer showMessage(MessageKind kind, const QString &text, const QString &caption, Buttons buttons)
 {
     const ShownMessage message{kind, caption, text, buttons};
+    checkNoUnitOpen(installedScript, text);
     if (installedScript)
         return installedScript->take(message);
     return runBox(kind, text, caption, buttons);
@@ -151,6 +164,9 @@ void showException(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const db::Abort &) {
         return;
+    } catch (const Refusal &refusal) {
+        showMessage(refusal.kind(), refusal.text(), infoCaption(), Buttons::Ok);
+        return;
     } catch (const db::DatabaseError &e) {
         text = e.message();
     } catch (const std::exception &e) {
@@ -174,6 +190,7 @@ bool runGuarded(const std::function<void()> &handler)
 
 int execModal(QDialog &dialog)
 {
+    checkNoUnitOpen(installedScript, dialog.windowTitle());
     if (installedScript)
         return installedScript->drive(dialog);
     return dialog.exec();
@@ -228,6 +245,12 @@ Answer MessageScript::take(const ShownMessage &message)
         return negativeAnswer(message.buttons);
     }
     return answer;
+}
+
+void MessageScript::refuseInsideUnit(const QString &what)
+{
+    m_refusedInsideUnit.append(what);
+    throw MessageInsideUnit("message box or modal window inside a unit of work: " + what.toStdString());
 }
 
 int MessageScript::drive(QDialog &dialog)

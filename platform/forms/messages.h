@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <exception>
+#include <stdexcept>
 #include <functional>
 
 class QDialog;
@@ -34,8 +35,34 @@ bool confirmOkCancel(const QString &text, const QString &caption = infoCaption()
 // 是/否/取消 question.
 Answer askYesNoCancel(const QString &text, const QString &caption = infoCaption());
 
+// Thrown to stop an action with a message to the user, shown by the handler
+// boundary once the action has unwound, so never while a unit of work holds
+// its locks. The box is captioned "提示".
+class Refusal : public std::exception {
+public:
+    explicit Refusal(QString text, MessageKind kind = MessageKind::Information)
+        : m_text(std::move(text)), m_kind(kind)
+    {
+    }
+    const QString &text() const { return m_text; }
+    MessageKind kind() const { return m_kind; }
+    const char *what() const noexcept override { return "refusal"; }
+
+private:
+    QString m_text;
+    MessageKind m_kind;
+};
+
+// Thrown in tests when a box or modal window is attempted while a unit of
+// work is open: a question there holds the unit's locks for as long as the
+// user takes to answer.
+class MessageInsideUnit : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
 // The default error box for an exception no window handled: the error's text
-// under the application's title. Abort stays silent.
+// under the application's title. Abort stays silent; a Refusal shows its own box.
 void showException(std::exception_ptr error);
 // Runs an event handler and shows whatever it throws; false when it threw.
 bool runGuarded(const std::function<void()> &handler);
@@ -72,6 +99,10 @@ public:
     QStringList texts() const;
     void clear() { m_shown.clear(); }
     int unansweredQuestions() const { return m_unanswered; }
+    // Boxes and modal runs refused because a unit of work was open.
+    const QStringList &refusedInsideUnit() const { return m_refusedInsideUnit; }
+    // Records the refusal and throws MessageInsideUnit.
+    [[noreturn]] void refuseInsideUnit(const QString &what);
     int pendingAnswers() const { return int(m_answers.size()); }
     int pendingDrivers() const { return int(m_drivers.size()); }
     // Window titles of the dialogs run modally, in order.
@@ -87,6 +118,7 @@ private:
     QList<Answer> m_answers;
     QList<ModalDriver> m_drivers;
     QStringList m_modalRuns;
+    QStringList m_refusedInsideUnit;
     int m_unanswered = 0;
     MessageScript *m_previous = nullptr;
 };

@@ -92,7 +92,10 @@ private Q_SLOTS:
                 QVERIFY2(script.shown().isEmpty(), qPrintable(label));
                 break;
             case UsedUp:
-                QVERIFY_THROWS_EXCEPTION(db::Abort, NextDocNo("rkdzb", "rkdh"));
+                // Said once the action has unwound (the numbering may run inside a save).
+                QVERIFY_THROWS_EXCEPTION(forms::Refusal, NextDocNo("rkdzb", "rkdh"));
+                QVERIFY(script.shown().isEmpty());
+                QVERIFY(!forms::runGuarded([] { NextDocNo("rkdzb", "rkdh"); }));
                 QCOMPARE(script.texts(), QStringList{"今天的单据号已用完（9999），不能再新增单据！"});
                 break;
             case NotANumber:

@@ -310,9 +310,9 @@ void TestSingle::deleteAsksFirst()
     QVERIFY(!SharedConnection().inTransaction());
 
     // A delete the database refuses is rolled back and reported, and the row stays.
-    window->MastData->beforeDelete = [](db::DataSet &) {
+    window->MastData->beforeDelete.connect(nullptr, [](db::DataSet &) {
         exec(QStringLiteral("insert into dw (dh, mc, flag) values ('X1', 'side row', 1)"));
-    };
+    });
     exec(QStringLiteral("delete from ys")); // another workstation removed it: the delete touches no row
     app.messages().clear();
     app.messages().answer(forms::Answer::Yes);

@@ -363,7 +363,7 @@ void TestSizeColour::groupSaveIsOneTransaction()
     selectNames(window->lbSource, {"L"});
     QVERIFY(click(window, "BtnAdd"));
     typeInto(window->edtzmc, QStringLiteral("只要大码"));
-    window->MastData->beforePost = failGroupRow;
+    window->MastData->beforePost.connect(window, failGroupRow);
     QVERIFY(click(window, "BtnSave"));
     QCOMPARE(app.messages().texts(), QStringList{"写入失败"});
     QVERIFY(window->IsEditing());
@@ -373,7 +373,7 @@ void TestSizeColour::groupSaveIsOneTransaction()
     QVERIFY(!SharedConnection().inTransaction());
 
     // Saved again once the cause is gone: exactly the new members.
-    window->MastData->beforePost = nullptr;
+    window->MastData->beforePost.disconnect(window);
     QVERIFY(click(window, "BtnSave"));
     QVERIFY(!window->IsEditing());
     QCOMPARE(storedMembers("A", "1"), QStringList{"Z03"});
@@ -382,11 +382,11 @@ void TestSizeColour::groupSaveIsOneTransaction()
     // A new group that fails leaves neither its row nor its members.
     startGroup(window, QStringLiteral("B"), QStringLiteral("新组"), window->rbSize);
     QVERIFY(click(window, "BtnAddAll"));
-    window->MastData->beforePost = failGroupRow;
+    window->MastData->beforePost.connect(window, failGroupRow);
     QVERIFY(click(window, "BtnSave"));
     QCOMPARE(groupCount(), 1);
     QCOMPARE(storedMembers("B", "1"), QStringList());
-    window->MastData->beforePost = nullptr;
+    window->MastData->beforePost.disconnect(window);
     QVERIFY(click(window, "BtnSave"));
     QCOMPARE(storedMembers("B", "1"), (QStringList{"Z01", "Z02", "Z03"}));
     QCOMPARE(groupCount(), 2);

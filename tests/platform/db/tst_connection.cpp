@@ -658,6 +658,64 @@ private Q_SLOTS:
         }
     }
 
+    void failedInnerUnitUndoesOnlyItself_data() { vestra::test::addBackendRows(); }
+    void failedInnerUnitUndoesOnlyItself()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Empty);
+        Connection &c = db.connection();
+        VESTRA_TRY(c.exec("create table t (code varchar(10) primary key)"));
+        auto codes = [&] {
+            QStringList list;
+            QSqlQuery q = c.exec("select code from t order by code");
+            while (q.next())
+                list << q.value(0).toString();
+            return list;
+        };
+        QStringList hooks;
+        {
+            Transaction outer(c);
+            outer.onCommit([&] { hooks << "outer committed"; });
+            c.exec("insert into t values ('a')");
+            try {
+                Transaction inner(c);
+                inner.onRollback([&] { hooks << "inner rolled back"; });
+                inner.onCommit([&] { hooks << "inner committed"; });
+                c.exec("insert into t values ('b')");
+                c.exec("insert into t values ('a')"); // duplicate key: the inner unit fails
+                inner.commit();
+            } catch (const DatabaseError &) {
+            }
+            // The caller goes on: a statement failing on its own, then more work.
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, c.exec("insert into no_such_table values (1)"));
+            {
+                Transaction second(c);
+                c.exec("insert into t values ('c')");
+                second.onRollback([&] { hooks << "second rolled back"; });
+                second.onCommit([&] { hooks << "second committed"; });
+                second.commit();
+            }
+            QCOMPARE(hooks, QStringList({"inner rolled back"})); // nothing committed yet
+            VESTRA_TRY(outer.commit());
+        }
+        QCOMPARE(codes(), QStringList({"a", "c"}));
+        QCOMPARE(hooks, QStringList({"inner rolled back", "outer committed", "second committed"}));
+
+        // A committed inner unit is undone with the outer one, its hooks told.
+        hooks.clear();
+        {
+            Transaction outer(c);
+            c.exec("insert into t values ('d')");
+            Transaction inner(c);
+            inner.onRollback([&] { hooks << "inner rolled back"; });
+            c.exec("insert into t values ('e')");
+            inner.commit();
+        }
+        QCOMPARE(codes(), QStringList({"a", "c"}));
+        QCOMPARE(hooks, QStringList({"inner rolled back"}));
+        QVERIFY(!Connection::anyTransactionOpen());
+    }
+
     void runsUpgradeStepsOnce_data() { vestra::test::addBackendRows(); }
     void runsUpgradeStepsOnce()
     {

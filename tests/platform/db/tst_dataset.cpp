@@ -1,6 +1,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
+#include "platform/db/masterdetail.h"
 #include "tests/support/testdb.h"
 
 #include <QSignalSpy>
@@ -250,6 +251,268 @@ private Q_SLOTS:
         QCOMPARE(column(*ds, "item"), QStringList({"A01", "A02", "B02", "B01"}));
         ds->cancelBatch(); // nothing pending: nothing changes
         QCOMPARE(column(*ds, "pm"), QStringList({"衬衫2", "T恤", "", "新皮鞋"}));
+    }
+
+    void outerRollbackRestoresClientState_data() { vestra::test::addBackendRows(); }
+    void outerRollbackRestoresClientState()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        Connection &c = shop.connection();
+
+        // Optimistic: a changed record posted inside the caller's unit goes
+        // back to editing with what was typed; a deleted one comes back.
+        auto ds = shop.dataSet("select * from goods order by item");
+        VESTRA_TRY(ds->open());
+        QVERIFY(ds->locate("item", "B01"));
+        {
+            Transaction caller(c);
+            VESTRA_TRY(ds->deleteRecord());
+            QVERIFY(ds->locate("item", "A02"));
+            ds->edit();
+            ds->fieldByName("pm")->setAsString("新T恤");
+            VESTRA_TRY(ds->post());
+            QCOMPARE(ds->state(), DataSetState::Browse);
+        } // rolled back
+        QCOMPARE(ds->state(), DataSetState::Edit);
+        QCOMPARE(ds->fieldByName("item")->asString(), QStringLiteral("A02"));
+        QCOMPARE(ds->fieldByName("pm")->asString(), QStringLiteral("新T恤"));
+        QCOMPARE(ds->fieldByName("pm")->oldValue().toString(), QStringLiteral("T恤"));
+        QCOMPARE(column(*ds, "item"), QStringList({"A01", "A02", "B01", "B02"}));
+        VESTRA_TRY(ds->post()); // saved again, this time for good
+        QCOMPARE(shop.read("select pm from goods where item = 'A02'").toString(), QStringLiteral("新T恤"));
+        QCOMPARE(shop.read("select count(*) from goods where item = 'B01'").toInt(), 1);
+
+        // A new record posted in a rolled-back unit is new again.
+        {
+            Transaction caller(c);
+            ds->append();
+            ds->fieldByName("item")->setAsString("C01");
+            VESTRA_TRY(ds->post());
+        }
+        QCOMPARE(ds->state(), DataSetState::Insert);
+        QCOMPARE(ds->fieldByName("item")->asString(), QStringLiteral("C01"));
+        QCOMPARE(ds->recordCount(), 5);
+        ds->cancel();
+        QCOMPARE(column(*ds, "item"), QStringList({"A01", "A02", "B01", "B02"}));
+
+        // Batch: the changes updateBatch wrote are pending again, and are
+        // written by the next updateBatch; after a commit nothing is pending.
+        auto lines = shop.dataSet("select * from goods order by item", LockMode::Batch);
+        VESTRA_TRY(lines->open());
+        QVERIFY(lines->locate("item", "A01"));
+        lines->edit();
+        lines->fieldByName("lsj")->setAsDecimal(dec("11"));
+        lines->post();
+        QVERIFY(lines->locate("item", "B02"));
+        lines->deleteRecord();
+        lines->append();
+        lines->fieldByName("item")->setAsString("D01");
+        lines->post();
+        QCOMPARE(lines->pendingChangeCount(), 3);
+        {
+            Transaction caller(c);
+            VESTRA_TRY(lines->updateBatch());
+            QVERIFY(!lines->hasPendingChanges());
+        }
+        QCOMPARE(lines->pendingChangeCount(), 3);
+        QCOMPARE(column(*lines, "item"), QStringList({"A01", "A02", "B01", "D01"}));
+        QVERIFY(lines->locate("item", "A01"));
+        QCOMPARE(lines->fieldByName("lsj")->oldValue().value<Decimal>(), dec("12.5"));
+        QCOMPARE(shop.read("select count(*) from goods where item in ('B02', 'D01')").toInt(), 1);
+        {
+            Transaction caller(c);
+            VESTRA_TRY(lines->updateBatch());
+            VESTRA_TRY(caller.commit());
+        }
+        QVERIFY(!lines->hasPendingChanges());
+        QCOMPARE(Decimal::fromVariant(shop.read("select lsj from goods where item = 'A01'")), dec("11"));
+        QCOMPARE(shop.read("select count(*) from goods where item = 'B02'").toInt(), 0);
+        QCOMPARE(shop.read("select count(*) from goods where item = 'D01'").toInt(), 1);
+        lines->cancelBatch(); // nothing pending any more
+        QCOMPARE(column(*lines, "item"), QStringList({"A01", "A02", "B01", "D01"}));
+    }
+
+    void failedBatchInsideCallerUndoesItself_data() { vestra::test::addBackendRows(); }
+    void failedBatchInsideCallerUndoesItself()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        Connection &c = shop.connection();
+        auto lines = shop.dataSet("select * from goods order by item", LockMode::Batch);
+        VESTRA_TRY(lines->open());
+        QVERIFY(lines->locate("item", "B01"));
+        lines->deleteRecord(); // written first, then undone with the failed batch
+        lines->append();
+        lines->fieldByName("item")->setAsString("A01"); // a key that exists: the batch fails
+        lines->post();
+        {
+            Transaction caller(c);
+            c.exec("update goods set pm = 'kept' where item = 'A02'");
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, lines->updateBatch());
+            c.exec("update goods set lsj = 31 where item = 'A02'"); // the caller goes on
+            VESTRA_TRY(caller.commit());
+        }
+        QCOMPARE(shop.read("select pm from goods where item = 'A02'").toString(), QStringLiteral("kept"));
+        QCOMPARE(Decimal::fromVariant(shop.read("select lsj from goods where item = 'A02'")), dec("31"));
+        QCOMPARE(shop.read("select count(*) from goods where item = 'B01'").toInt(), 1);
+        QCOMPARE(lines->pendingChangeCount(), 2);
+    }
+
+    void identityKeysInBatchMode_data() { vestra::test::addBackendRows(); }
+    void identityKeysInBatchMode()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select * from signin order by ID", LockMode::Batch);
+        VESTRA_TRY(ds->open());
+        const auto add = [&](const char *who) {
+            ds->append();
+            ds->fieldByName("dh")->setAsString(who);
+            ds->post();
+        };
+        add("001");
+        add("002");
+        {
+            Transaction caller(shop.connection());
+            VESTRA_TRY(ds->updateBatch());
+            QCOMPARE(column(*ds, "ID"), QStringList({"1", "2"}));
+        }
+        // Rolled back: the keys the database gave are gone with the rows.
+        QCOMPARE(column(*ds, "ID"), QStringList({"", ""}));
+        QCOMPARE(ds->pendingChangeCount(), 2);
+        VESTRA_TRY(ds->updateBatch());
+        const QStringList keys = column(*ds, "ID");
+        QCOMPARE(keys.size(), 2);
+        QVERIFY(!keys.contains(QString()));
+        QVERIFY(keys.at(0).toInt() < keys.at(1).toInt());
+        QCOMPARE(shop.read("select dh from signin where ID = " + keys.at(1)).toString(), QStringLiteral("002"));
+        ds->last();
+        ds->edit();
+        ds->fieldByName("memo")->setAsString("迟到");
+        ds->post();
+        VESTRA_TRY(ds->updateBatch()); // found again by the assigned key
+        QCOMPARE(shop.read("select memo from signin where ID = " + keys.at(1)).toString(), QStringLiteral("迟到"));
+        QCOMPARE(shop.read("select count(*) from signin").toInt(), 2);
+    }
+
+    void masterDetailLink_data() { vestra::test::addBackendRows(); }
+    void masterDetailLink()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        Connection &c = shop.connection();
+        c.exec("create table doczb (dh varchar(12) primary key, memo varchar(20))");
+        c.exec("create table doccb (dh varchar(12), xh int, item varchar(20), sl decimal(12,2), primary key (dh, xh))");
+        c.exec("create table stock (item varchar(20) primary key, qty decimal(12,2))");
+        c.exec("insert into doczb values ('D1', 'one'), ('D2', 'two')");
+        c.exec("insert into doccb values ('D1', 1, 'A01', 1), ('D1', 2, 'A02', 2), ('D2', 1, 'B01', 5)");
+        auto header = shop.dataSet("select * from doczb order by dh");
+        auto lines = shop.dataSet("select * from doccb where dh = :dh order by xh");
+        MasterDetailLink link(header.get(), lines.get());
+        QCOMPARE(lines->lockMode(), LockMode::Batch);
+        QCOMPARE(link.keyFields(), QStringList({"dh"}));
+
+        // The lines follow the header.
+        VESTRA_TRY(header->open());
+        QCOMPARE(column(*lines, "item"), QStringList({"A01", "A02"}));
+        header->next();
+        QCOMPARE(column(*lines, "item"), QStringList({"B01"}));
+
+        // A new document: no lines; new lines take its number, also once it
+        // is renumbered; one unit writes header, lines and the stock.
+        header->append();
+        QVERIFY(lines->isActive());
+        QVERIFY(lines->isEmpty());
+        header->fieldByName("dh")->setAsString("D3");
+        for (int xh : {1, 2}) {
+            lines->append();
+            lines->fieldByName("xh")->setAsInteger(xh);
+            lines->fieldByName("item")->setAsString(xh == 1 ? "C01" : "C02");
+            lines->fieldByName("sl")->setAsDecimal(Decimal(xh));
+            lines->post();
+        }
+        QCOMPARE(column(*lines, "dh"), QStringList({"D3", "D3"}));
+        header->fieldByName("dh")->setAsString("D4"); // another workstation took D3
+        VESTRA_TRY(link.save([&] { c.exec("insert into stock values ('C01', 1)"); }));
+        QCOMPARE(header->state(), DataSetState::Browse);
+        QVERIFY(!lines->hasPendingChanges());
+        QCOMPARE(column(*lines, "dh"), QStringList({"D4", "D4"}));
+        QCOMPARE(shop.read("select count(*) from doccb where dh = 'D4'").toInt(), 2);
+        QCOMPARE(shop.read("select count(*) from doczb where dh = 'D4'").toInt(), 1);
+        QCOMPARE(shop.read("select count(*) from stock").toInt(), 1);
+
+        // A failing save leaves nothing: not the stock, not the lines, not the
+        // header; the header is still being edited and the lines are pending.
+        QVERIFY(header->locate("dh", "D1"));
+        QCOMPARE(column(*lines, "item"), QStringList({"A01", "A02"}));
+        header->edit();
+        header->fieldByName("memo")->setAsString("changed");
+        lines->append();
+        lines->fieldByName("xh")->setAsInteger(3);
+        lines->fieldByName("item")->setAsString("A03");
+        lines->post();
+        QVERIFY(lines->locate("xh", 1));
+        lines->edit();
+        lines->fieldByName("sl")->setAsDecimal(Decimal(9));
+        lines->post();
+        const auto failingStock = [&] {
+            c.exec("update stock set qty = qty + 1 where item = 'C01'");
+            c.exec("insert into stock values ('C01', 1)"); // duplicate key
+        };
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, link.save(failingStock));
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(header->state(), DataSetState::Edit);
+        QCOMPARE(header->fieldByName("memo")->asString(), QStringLiteral("changed"));
+        QCOMPARE(lines->pendingChangeCount(), 2);
+        QCOMPARE(Decimal::fromVariant(shop.read("select qty from stock where item = 'C01'")), Decimal(1));
+        QCOMPARE(shop.read("select memo from doczb where dh = 'D1'").toString(), QStringLiteral("one"));
+        QCOMPARE(shop.read("select count(*) from doccb where dh = 'D1'").toInt(), 2);
+
+        // A failure after the header and lines were written undoes them too.
+        header->beforePost.connect(&link, [](DataSet &) { throw DatabaseError(QStringLiteral("写入失败")); });
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, link.save());
+        QCOMPARE(lines->pendingChangeCount(), 2);
+        QCOMPARE(shop.read("select count(*) from doccb where dh = 'D1'").toInt(), 2);
+        header->beforePost.disconnect(&link);
+        VESTRA_TRY(link.save());
+        QCOMPARE(shop.read("select memo from doczb where dh = 'D1'").toString(), QStringLiteral("changed"));
+        QCOMPARE(shop.read("select count(*) from doccb where dh = 'D1'").toInt(), 3);
+        QCOMPARE(Decimal::fromVariant(shop.read("select sl from doccb where dh = 'D1' and xh = 1")), Decimal(9));
+    }
+
+    // Events hold several listeners; a listener goes with its context object,
+    // and detach drops a context's listeners from the dataset and its fields.
+    void eventsHaveSeveralListenersDroppedWithTheirContext()
+    {
+        DataSet ds;
+        Field *qty = ds.addField("sl", FieldType::Decimal);
+        ds.createDataSet();
+        QStringList heard;
+        auto window = std::make_unique<QObject>();
+        QObject grid;
+        ds.afterPost.connect(window.get(), [&](DataSet &) { heard << "window"; });
+        ds.afterPost.connect(&grid, [&](DataSet &) { heard << "grid"; });
+        qty->onChange.connect(window.get(), [&](Field &) { heard << "window field"; });
+        qty->onChange.connect(&grid, [&](Field &) { heard << "grid field"; });
+        const auto enter = [&](int value) {
+            ds.append();
+            qty->setAsDecimal(Decimal(value));
+            ds.post();
+        };
+        enter(1);
+        QCOMPARE(heard, QStringList({"window field", "grid field", "window", "grid"}));
+
+        heard.clear();
+        ds.detach(&grid);
+        enter(2);
+        QCOMPARE(heard, QStringList({"window field", "window"}));
+
+        heard.clear();
+        window.reset();
+        enter(3);
+        QVERIFY(heard.isEmpty());
+        QVERIFY(!ds.afterPost);
     }
 
     void filterHidesRows_data()
@@ -522,10 +785,10 @@ private Q_SLOTS:
         Field *name = ds->addLookupField("cplbmc", "cplb", categories.get(), "dh", "mc");
         Field *price = ds->addCalculatedField("lsj2", FieldType::Decimal);
         int calculations = 0;
-        ds->onCalcFields = [&](DataSet &d) {
+        ds->onCalcFields.connect(nullptr, [&](DataSet &d) {
             ++calculations;
             d.fieldByName("lsj2")->setAsDecimal(d.fieldByName("lsj")->asDecimal() * Decimal(2));
-        };
+        });
         VESTRA_TRY(ds->open());
         QCOMPARE(column(*ds, "cplbmc"), QStringList({"衬衫类", "T恤类", "男鞋", ""}));
         QCOMPARE(column(*ds, "lsj2"), QStringList({"25", "60", "399.98", "0.2"}));
@@ -606,48 +869,49 @@ private Q_SLOTS:
         auto ds = shop.dataSet("select * from goods order by item");
         QStringList events;
         const auto record = [&](const char *name) { return [&events, name](DataSet &) { events << name; }; };
-        ds->afterOpen = record("afterOpen");
-        ds->afterScroll = record("afterScroll");
-        ds->beforeInsert = record("beforeInsert");
-        ds->onNewRecord = [&](DataSet &d) {
+        ds->afterOpen.connect(nullptr, record("afterOpen"));
+        ds->afterScroll.connect(nullptr, record("afterScroll"));
+        ds->beforeInsert.connect(nullptr, record("beforeInsert"));
+        ds->onNewRecord.connect(nullptr, [&](DataSet &d) {
             events << "onNewRecord";
             d.fieldByName("checkflag")->setAsString("1");
-        };
-        ds->afterInsert = record("afterInsert");
-        ds->beforePost = record("beforePost");
-        ds->afterPost = record("afterPost");
+        });
+        ds->afterInsert.connect(nullptr, record("afterInsert"));
+        ds->beforePost.connect(nullptr, record("beforePost"));
+        ds->afterPost.connect(nullptr, record("afterPost"));
         VESTRA_TRY(ds->open());
         ds->append();
         QCOMPARE(ds->fieldByName("checkflag")->asString(), QStringLiteral("1"));
         ds->fieldByName("item")->setAsString("A01"); // taken: the post fails
-        ds->onPostError = [&](DataSet &d, const DatabaseError &, PostErrorAction &action) {
+        ds->onPostError.connect(nullptr, [&](DataSet &d, const DatabaseError &, PostErrorAction &action) {
             events << "onPostError";
             d.fieldByName("item")->setAsString("A03");
             action = PostErrorAction::Retry;
-        };
+        });
         VESTRA_TRY(ds->post());
         QCOMPARE(events, QStringList({"afterOpen", "afterScroll", "beforeInsert", "onNewRecord", "afterInsert",
                                       "afterScroll", "beforePost", "onPostError", "afterPost"}));
         QCOMPARE(shop.read("select count(*) from goods where item = 'A03'").toInt(), 1);
 
         // Abort from a before-event cancels silently: nothing written, the state kept.
-        ds->beforePost = [](DataSet &) { throw Abort(); };
+        ds->beforePost.connect(nullptr, [](DataSet &) { throw Abort(); });
         ds->edit();
         ds->fieldByName("pm")->setAsString("不保存");
         QVERIFY_THROWS_EXCEPTION(Abort, ds->post());
         QCOMPARE(ds->state(), DataSetState::Edit);
         ds->cancel();
-        ds->beforeDelete = [](DataSet &) { throw Abort(); };
+        ds->beforeDelete.connect(nullptr, [](DataSet &) { throw Abort(); });
         QVERIFY_THROWS_EXCEPTION(Abort, ds->deleteRecord());
         QCOMPARE(shop.read("select count(*) from goods where item = 'A03'").toInt(), 1);
 
         // The Abort action of the post-error handler.
-        ds->beforePost = nullptr;
+        ds->beforePost.clear();
         ds->append();
         ds->fieldByName("item")->setAsString("A01");
-        ds->onPostError = [](DataSet &, const DatabaseError &, PostErrorAction &action) { action = PostErrorAction::Abort; };
+        ds->onPostError.clear();
+        ds->onPostError.connect(nullptr, [](DataSet &, const DatabaseError &, PostErrorAction &action) { action = PostErrorAction::Abort; });
         QVERIFY_THROWS_EXCEPTION(Abort, ds->post());
-        ds->onPostError = nullptr;
+        ds->onPostError.clear();
         QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->post());
         QCOMPARE(ds->state(), DataSetState::Insert);
         ds->cancel();
@@ -698,12 +962,12 @@ private Q_SLOTS:
         ds.createDataSet();
         // The document lines work out the amount when quantity or price changes.
         const auto recalc = [amount, qty, price](Field &) { amount->setAsDecimal((qty->asDecimal() * price->asDecimal()).roundTo(2)); };
-        qty->onChange = recalc;
-        price->onChange = recalc;
-        qty->onValidate = [](Field &, const QVariant &value) {
+        qty->onChange.connect(nullptr, recalc);
+        price->onChange.connect(nullptr, recalc);
+        qty->onValidate.connect(nullptr, [](Field &, const QVariant &value) {
             if (value.isValid() && value.value<Decimal>() > Decimal(10000))
                 throw Abort();
-        };
+        });
         ds.append();
         qty->setAsString("1500");
         price->setAsString("2.345");

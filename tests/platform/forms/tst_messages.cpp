@@ -1,5 +1,6 @@
 #include "platform/db/errors.h"
 #include "platform/forms/messages.h"
+#include "tests/support/testdb.h"
 #include <QDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -41,6 +42,35 @@ class TestMessages : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QApplication::setApplicationDisplayName(QStringLiteral("衡衣服装鞋业管理软件")); }
+
+    // A box inside a unit of work would hold its locks while the clerk
+    // decides; in tests it is refused and the action unwinds. A refusal thrown
+    // inside the unit is shown once the unit has ended.
+    void refusesBoxesInsideUnitsOfWork()
+    {
+        vestra::test::TestDatabase database(QStringLiteral("sqlite"), vestra::test::Schema::Empty);
+        MessageScript script;
+        script.answer(Answer::Yes);
+        {
+            vestra::db::Transaction unit(database.connection());
+            QVERIFY_THROWS_EXCEPTION(MessageInsideUnit, confirm(QStringLiteral("是否继续保存？")));
+            QVERIFY_THROWS_EXCEPTION(MessageInsideUnit, ShowInfo(QStringLiteral("保存成功！")));
+            QDialog dialog;
+            dialog.setWindowTitle(QStringLiteral("产品库存资料"));
+            QVERIFY_THROWS_EXCEPTION(MessageInsideUnit, execModal(dialog));
+        }
+        QCOMPARE(script.refusedInsideUnit(), QStringList({"是否继续保存？", "保存成功！", "产品库存资料"}));
+        QVERIFY(script.shown().isEmpty());
+        QCOMPARE(script.pendingAnswers(), 1); // the question was never asked
+
+        QVERIFY(!runGuarded([&] {
+            vestra::db::Transaction unit(database.connection());
+            throw Refusal(QStringLiteral("今天的单据号已用完（9999），不能再新增单据！"));
+        }));
+        QCOMPARE(script.texts(), QStringList({"今天的单据号已用完（9999），不能再新增单据！"}));
+        QCOMPARE(script.shown().front().caption, infoCaption());
+        QVERIFY(confirm(QStringLiteral("是否继续保存？"))); // outside a unit it is asked
+    }
 
     void answersInOrderAndRecordsEveryBox()
     {

@@ -59,11 +59,11 @@ struct Lines4 {
         lines.addField("dwdh", FieldType::String, 6)->setVisible(false);
         lines.addLookupField("dwmc", "dwdh", &units, "dh", "mc")->setDisplayLabel("单位");
         lines.addCalculatedField("dj", FieldType::Decimal)->setDisplayLabel("单价");
-        lines.onCalcFields = [](DataSet &ds) {
+        lines.onCalcFields.connect(nullptr, [](DataSet &ds) {
             const qint64 sl = ds.fieldByName("sl")->asInteger();
             if (sl != 0 && !ds.fieldByName("je")->isNull())
                 ds.fieldByName("dj")->setAsDecimal(ds.fieldByName("je")->asDecimal() / Decimal::fromInteger(sl));
-        };
+        });
         lines.createDataSet();
         for (const Line &line : Lines) {
             lines.append();
