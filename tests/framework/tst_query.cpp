@@ -10,7 +10,7 @@
 #include "platform/settings/settings.h"
 #include "platform/sheet/sheetreader.h"
 #include "platform/widgets/dbgrid.h"
-#include "tests/common/shareddatamodule.h"
+#include "tests/support/shareddatamodule.h"
 
 #include <QDialog>
 #include <QFile>
@@ -91,8 +91,9 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         m_registry = std::make_unique<settings::ScopedRegistryFile>(m_dir.filePath("registry.ini"));
-        CurrentUserNo = "admin";
     }
+    // Each test's module resets the run-time values at its end.
+    void init() { CurrentUserNo = "admin"; }
 
     void translatedSearch_data() { test::addBackendRows(); }
 

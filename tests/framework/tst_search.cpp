@@ -8,7 +8,7 @@
 #include "platform/forms/messages.h"
 #include "platform/settings/settings.h"
 #include "platform/widgets/dbgrid.h"
-#include "tests/common/shareddatamodule.h"
+#include "tests/support/shareddatamodule.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -85,8 +85,9 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         m_registry = std::make_unique<settings::ScopedRegistryFile>(m_dir.filePath("registry.ini"));
-        CurrentUserNo = "admin";
     }
+    // Each test's module resets the run-time values at its end.
+    void init() { CurrentUserNo = "admin"; }
 
     // The condition text per operator and value class: typed values are
     // always quoted (quotes doubled), numbers must be numbers.

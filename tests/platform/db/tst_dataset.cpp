@@ -257,9 +257,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("items");
-        const QStringList backends = qEnvironmentVariableIsEmpty("VESTRA_TEST_PG")
-                                         ? QStringList{"sqlite"}
-                                         : QStringList{"sqlite", "postgresql"};
+        const QStringList backends = vestra::test::testBackends();
         const QList<std::pair<const char *, QStringList>> cases = {
             {"flag = 1", {"A01", "A02"}},
             {"flag=1 and checkflag='1'", {"A01"}},
