@@ -263,22 +263,6 @@ private Q_SLOTS:
         QFile::remove(path);
         closeAndFree(window);
     }
-
-    // The look of a query window with its footer, for a person to check.
-    void screenshot()
-    {
-        SharedDataModule data("sqlite");
-        VESTRA_TRY(addStock(data.connection()));
-        forms::MessageScript messages;
-        Tfrmorderquery *window = searchWindow(StockHead, QString());
-        window->show();
-        window->resize(707, 397);
-        QTest::qWait(50);
-        const QString folder = qEnvironmentVariable("VESTRA_SCREENS");
-        if (!folder.isEmpty())
-            window->grab().save(folder + "/query.png");
-        closeAndFree(window);
-    }
 };
 
 QTEST_MAIN(TestQuery)

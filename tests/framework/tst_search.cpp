@@ -383,20 +383,6 @@ private Q_SLOTS:
         window->closeWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-
-    // The look of the dialog, for a person to check.
-    void screenshot()
-    {
-        SharedDataModule data("sqlite");
-        forms::MessageScript messages;
-        SearchDialog search("单位资料查询", "select dh,mc,flag from dw");
-        search.search("代号", Between, "002", "006");
-        search.dialog->show();
-        QTest::qWait(50);
-        const QString folder = qEnvironmentVariable("VESTRA_SCREENS");
-        if (!folder.isEmpty())
-            search.dialog->grab().save(folder + "/search.png");
-    }
 };
 
 QTEST_MAIN(TestSearch)
