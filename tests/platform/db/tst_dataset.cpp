@@ -17,7 +17,7 @@ struct Shop {
     explicit Shop(const QString &backend) : db(backend, Schema::Empty)
     {
         Connection &c = db.connection();
-        // Written with the specified types; the connection maps them for the backend.
+        // Written with SQL Server types; the connection maps them for the backend.
         c.exec("create table goods (item varchar(20) primary key, pm varchar(60), lsj decimal(12,2), flag bit, "
                "checkflag char(1) default '1', cplb varchar(30), selflag bit default 0, djrq datetime)");
         c.exec("create table cat (dh varchar(30) primary key, mc varchar(40))");
