@@ -19,9 +19,9 @@ void resetRunTimeValues()
     CurrentRightsHolder.clear();
     ComputerName.clear();
     SystemStartDate = QDate();
-    PickResult = nullptr;
+    PickResult.clear();
     PickConfirmed = false;
-    QuantityMatrix = nullptr;
+    QuantityMatrix.clear();
     OpenExportedFile = nullptr;
     db::Clock::unpin();
 }
