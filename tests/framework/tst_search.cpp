@@ -1,4 +1,5 @@
 #include "common/runtime.h"
+#include "common/udmpublic.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmordersearch.h"
 #include "framework/ufrmpublicsearch.h"
