@@ -229,6 +229,7 @@ bool Tfrmconnectset::prepareDatabase(db::Connection &connection)
         if (!password)
             return false;
         connection.createDatabase(EncodePassword(*password));
+        SuggestedOperator = QStringLiteral("admin");
         return true;
     }
     connection.open();
@@ -239,6 +240,7 @@ bool Tfrmconnectset::prepareDatabase(db::Connection &connection)
         if (!password)
             return false;
         connection.createSchema(EncodePassword(*password));
+        SuggestedOperator = QStringLiteral("admin");
     }
     return true;
 }
