@@ -3,7 +3,7 @@
 # Idempotent: does nothing (and says nothing) when everything is present.
 set -e
 PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev \
-qt6-svg-dev libqt6svg6 libxlsxwriter-dev libquazip1-qt6-dev libcurl4-openssl-dev \
+qt6-svg-dev libqt6svg6 libxlsxwriter-dev libquazip1-qt6-dev libcurl4-openssl-dev libsodium-dev \
 postgresql postgresql-contrib xvfb xauth fonts-noto-cjk"
 missing=""
 for p in $PACKAGES; do
@@ -11,7 +11,14 @@ for p in $PACKAGES; do
 done
 [ -z "$missing" ] && exit 0
 SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        echo "Missing packages:$missing" >&2
+        echo "Run scripts/install-deps.sh as root (or install sudo) to install them." >&2
+        exit 1
+    fi
+    SUDO="sudo"
+fi
 echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq >/dev/null

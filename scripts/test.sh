@@ -1,18 +1,28 @@
 #!/bin/bash
 # Sets up, builds and runs every test: on SQLite always, and on PostgreSQL
 # through a throwaway cluster that this script starts and stops itself.
+#
+# The tests get a build directory of their own (build-test), built with
+# warnings as errors and with AddressSanitizer and UndefinedBehaviorSanitizer:
+# any sanitizer report, leak included, fails its test. CI=1 makes a missing
+# PostgreSQL server fail the run instead of leaving its rows out.
+# Extra arguments go to ctest (e.g. -R tst_dataset).
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD="${VESTRA_BUILD_DIR:-$ROOT/build}"
+BUILD="${VESTRA_TEST_BUILD_DIR:-$ROOT/build-test}"
 
 "$ROOT/scripts/install-deps.sh"
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if command -v ccache >/dev/null 2>&1; then
+    export CMAKE_CXX_COMPILER_LAUNCHER="${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}"
+    export CMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER:-ccache}"
+fi
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRA_WERROR=ON -DVESTRA_SANITIZE=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 
 # --- throwaway PostgreSQL cluster -------------------------------------------
 PGBIN="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)"
 PGDIR="$(mktemp -d /tmp/vestra-pg.XXXXXX)"
-PGPORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo 55432)"
+PGPORT="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo 55433)"
 as_pg() {
     if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
@@ -31,6 +41,7 @@ export VESTRA_TEST_PG="Provider=PostgreSQL;Password=;User ID=$PGUSER_NAME;Initia
 echo "PostgreSQL test server on port $PGPORT"
 
 # --- tests ------------------------------------------------------------------
+export CI="${CI:-1}"
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD"
 ctest --output-on-failure -j"$(nproc)" "$@"

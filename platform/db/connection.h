@@ -41,7 +41,7 @@ public:
 // Column facts the windows read from the catalog (the old syscolumns/systypes).
 struct ColumnInfo {
     QString name;
-    QString type;   // the specified SQL type name, e.g. "varchar", "decimal", "datetime"
+    QString type;   // the SQL Server type the schema declares, e.g. "varchar", "decimal", "datetime"
     int length = 0; // character length, or precision for numbers
     int scale = 0;
     int storedLength = 0; // bytes, as the old catalog's length column gave it (nvarchar(6) -> 12, int -> 4)
@@ -58,8 +58,8 @@ class Dialect;
 struct SchemaFacts;
 struct UpgradeStep;
 
-// One database connection over Qt Sql. Statements are written in the
-// specification's SQL Server dialect and translated for the backend.
+// One database connection over Qt Sql. Statements are written in SQL Server's
+// dialect, as the windows and reports hold them, and translated for the backend.
 class Connection {
 public:
     explicit Connection(const QString &connectionString);

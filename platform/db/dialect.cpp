@@ -52,7 +52,7 @@ class SqliteDialect : public Dialect {
 public:
     Backend backend() const override { return Backend::SQLite; }
 
-    // Declared types keep the specified kind for the catalog while giving the
+    // Declared types keep the schema's SQL Server type for the catalog while giving the
     // storage class we want: VARCHAR(n) is TEXT, "NUMERIC REAL(p,s)" is REAL
     // (never NUMERIC affinity, which would store 5.0 as 5 and divide as
     // integers), "DATETIME TEXT" is TEXT in the form yyyy-mm-dd hh:mm:ss.

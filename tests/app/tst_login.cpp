@@ -16,7 +16,6 @@
 #include "app/ufrmmain.h"
 #include "platform/settings/settings.h"
 #include "tests/support/appfixture.h"
-#include "tests/support/testdb.h"
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
@@ -32,32 +31,11 @@ using forms::MessageScript;
 
 namespace {
 
-void clearCurrentValues()
-{
-    ConnectedOK = false;
-    CurrentUserNo.clear();
-    CurrentUserName.clear();
-    CurrentRightsHolder.clear();
-    CurrentConnectionString.clear();
-    CurrentAccountSet.clear();
-    CurrentDatabase.clear();
-}
+using test::resetRunTimeValues;
 
 // A data module on a fresh database, as the splash leaves it.
-struct Session {
-    test::TestDatabase database;
-    explicit Session(const QString &backend) : database(backend)
-    {
-        destroyDMPublic();
-        DMPublic = new TDMPublic;
-        DMPublic->useConnection(database.openSecondConnection());
-        clearCurrentValues();
-    }
-    ~Session()
-    {
-        destroyDMPublic();
-        db::Clock::unpin();
-    }
+struct Session : test::SharedDataModule {
+    explicit Session(const QString &backend) : SharedDataModule(backend) { resetRunTimeValues(); }
     void addEmployee(const QString &no, const QString &name, const QString &storedPassword)
     {
         database.connection().exec(QStringLiteral("insert into ygda(dh,mc,password,flag) values(%1,%2,%3,1)")
@@ -181,7 +159,7 @@ private Q_SLOTS:
         };
         for (const Case &c : cases) {
             const QByteArray label = (c.userNo + QLatin1Char('/') + c.password).toUtf8();
-            clearCurrentValues();
+            resetRunTimeValues();
             CurrentUserNo = QStringLiteral("previous");
             MessageScript script;
             Tfrmlogin dialog;
@@ -452,7 +430,7 @@ private Q_SLOTS:
             overrideProgramDataFolder(QString());
             destroyDMPublic();
         });
-        clearCurrentValues();
+        resetRunTimeValues();
 
         MessageScript script;
         QPointer<QDialog> shownSplash;

@@ -30,6 +30,8 @@
 
 using namespace vestra;
 using vestra::test::AppFixture;
+using vestra::test::exec;
+using vestra::test::queryText;
 
 namespace {
 
@@ -51,17 +53,6 @@ void registerTestWindow(const QString &className, const QString &formName, bool 
     RegisterFormClass(className, [formName, refuseClose](QWidget *) -> TfrmBase * {
         return new TestWindow(formName, refuseClose);
     });
-}
-
-void exec(const QString &statement)
-{
-    SharedConnection().exec(statement);
-}
-
-QString queryText(const QString &statement)
-{
-    const auto rows = OpenSql(statement);
-    return rows->isEmpty() ? QString() : rows->field(0)->asString();
 }
 
 void grant(const QString &holder, const QString &formNo, int ponoff = 1)

@@ -355,8 +355,7 @@ private Q_SLOTS:
     // a database with tables is only tested.
     void serverDatabase()
     {
-        if (qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
-            QSKIP("needs a PostgreSQL server (VESTRA_TEST_PG)");
+        VESTRA_REQUIRE_POSTGRES();
         const QString backend = QStringLiteral("postgresql");
         test::TestDatabase empty(backend, test::Schema::Empty);
         test::TestDatabase full(backend);

@@ -2,7 +2,7 @@
 #include "common/udmpublic.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
-#include "shareddatamodule.h"
+#include "tests/support/shareddatamodule.h"
 
 #include <QSqlRecord>
 #include <QtTest>

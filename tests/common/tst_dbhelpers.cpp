@@ -7,7 +7,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/forms/messages.h"
-#include "shareddatamodule.h"
+#include "tests/support/shareddatamodule.h"
 
 #include <QtTest>
 

@@ -64,8 +64,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("withPosition");
-        const QStringList backends = qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") ? QStringList{"sqlite"}
-                                                                                  : QStringList{"sqlite", "postgresql"};
+        const QStringList backends = vestra::test::testBackends();
         for (const QString &backend : backends) {
             QTest::addRow("%s, widths", qPrintable(backend)) << backend << false;
             QTest::addRow("%s, widths and positions", qPrintable(backend)) << backend << true;
@@ -138,11 +137,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("masterFirst");
-        for (const char *backend : {"sqlite", "postgresql"}) {
-            if (QString(backend) == "postgresql" && qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
-                continue;
-            QTest::addRow("%s, detail grid first", backend) << backend << false;
-            QTest::addRow("%s, master grid first", backend) << backend << true;
+        for (const QString &backend : vestra::test::testBackends()) {
+            QTest::addRow("%s, detail grid first", qPrintable(backend)) << backend << false;
+            QTest::addRow("%s, master grid first", qPrintable(backend)) << backend << true;
         }
     }
     void onlyTheFirstGridCreatedIsStored()

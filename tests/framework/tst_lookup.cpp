@@ -3,7 +3,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
 #include <QSqlQuery>
-#include "tests/common/shareddatamodule.h"
+#include "tests/support/shareddatamodule.h"
 
 #include <QtTest>
 

@@ -10,7 +10,7 @@
 #include "platform/settings/settings.h"
 #include "platform/sheet/sheetreader.h"
 #include "platform/widgets/dbgrid.h"
-#include "tests/common/shareddatamodule.h"
+#include "tests/support/shareddatamodule.h"
 
 #include <QDialog>
 #include <QFile>
@@ -91,8 +91,9 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         m_registry = std::make_unique<settings::ScopedRegistryFile>(m_dir.filePath("registry.ini"));
-        CurrentUserNo = "admin";
     }
+    // Each test's module resets the run-time values at its end.
+    void init() { CurrentUserNo = "admin"; }
 
     void translatedSearch_data() { test::addBackendRows(); }
 
@@ -260,22 +261,6 @@ private Q_SLOTS:
         QCOMPARE(opened.size(), 1);
         OpenExportedFile = nullptr;
         QFile::remove(path);
-        closeAndFree(window);
-    }
-
-    // The look of a query window with its footer, for a person to check.
-    void screenshot()
-    {
-        SharedDataModule data("sqlite");
-        VESTRA_TRY(addStock(data.connection()));
-        forms::MessageScript messages;
-        Tfrmorderquery *window = searchWindow(StockHead, QString());
-        window->show();
-        window->resize(707, 397);
-        QTest::qWait(50);
-        const QString folder = qEnvironmentVariable("VESTRA_SCREENS");
-        if (!folder.isEmpty())
-            window->grab().save(folder + "/query.png");
         closeAndFree(window);
     }
 };

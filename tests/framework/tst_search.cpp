@@ -1,4 +1,5 @@
 #include "common/runtime.h"
+#include "common/udmpublic.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmordersearch.h"
 #include "framework/ufrmpublicsearch.h"
@@ -8,7 +9,7 @@
 #include "platform/forms/messages.h"
 #include "platform/settings/settings.h"
 #include "platform/widgets/dbgrid.h"
-#include "tests/common/shareddatamodule.h"
+#include "tests/support/shareddatamodule.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -85,8 +86,9 @@ private Q_SLOTS:
     {
         QStandardPaths::setTestModeEnabled(true);
         m_registry = std::make_unique<settings::ScopedRegistryFile>(m_dir.filePath("registry.ini"));
-        CurrentUserNo = "admin";
     }
+    // Each test's module resets the run-time values at its end.
+    void init() { CurrentUserNo = "admin"; }
 
     // The condition text per operator and value class: typed values are
     // always quoted (quotes doubled), numbers must be numbers.
@@ -390,20 +392,6 @@ private Q_SLOTS:
         QVERIFY(messages.shown().isEmpty());
         window->closeWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // The look of the dialog, for a person to check.
-    void screenshot()
-    {
-        SharedDataModule data("sqlite");
-        forms::MessageScript messages;
-        SearchDialog search("单位资料查询", "select dh,mc,flag from dw");
-        search.search("代号", Between, "002", "006");
-        search.dialog->show();
-        QTest::qWait(50);
-        const QString folder = qEnvironmentVariable("VESTRA_SCREENS");
-        if (!folder.isEmpty())
-            search.dialog->grab().save(folder + "/search.png");
     }
 };
 

@@ -29,6 +29,9 @@
 
 using namespace vestra;
 using vestra::test::AppFixture;
+using vestra::test::exec;
+using vestra::test::queryText;
+using vestra::test::count;
 
 namespace {
 
@@ -104,22 +107,6 @@ public:
 protected:
     bool numbersDocuments() const override { return true; }
 };
-
-void exec(const QString &statement)
-{
-    SharedConnection().exec(statement);
-}
-
-QString queryText(const QString &statement)
-{
-    const auto rows = OpenSql(statement);
-    return rows->isEmpty() ? QString() : rows->field(0)->asString().trimmed();
-}
-
-int count(const QString &statement)
-{
-    return queryText(statement).toInt();
-}
 
 void addColour(const QString &code, const QString &name, const QString &flag = QStringLiteral("1"),
                const QString &checkFlag = QStringLiteral("1"))
@@ -434,13 +421,7 @@ void TestSingle::failedSaveLeavesNothing_data()
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("message");
-    const QStringList backends = [] {
-        QStringList names{QStringLiteral("sqlite")};
-        if (qEnvironmentVariableIsSet("VESTRA_TEST_PG"))
-            names << QStringLiteral("postgresql");
-        return names;
-    }();
-    for (const QString &backend : backends) {
+    for (const QString &backend : vestra::test::testBackends()) {
         // A hook of the descendant fails inside the transaction: its message shows.
         QTest::newRow(qPrintable(backend + QStringLiteral(": hook fails")))
             << backend << QStringLiteral("hook") << QStringLiteral("库存不足");

@@ -23,6 +23,7 @@
 #include <QThread>
 
 using namespace vestra;
+using vestra::test::exec;
 
 namespace {
 
@@ -32,11 +33,6 @@ void settle()
         test::AppFixture::processEvents();
         QThread::msleep(20);
     }
-}
-
-void exec(const QString &statement)
-{
-    SharedConnection().exec(statement);
 }
 
 void seed()

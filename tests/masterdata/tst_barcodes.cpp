@@ -29,15 +29,11 @@
 
 using namespace vestra;
 using vestra::test::AppFixture;
+using vestra::test::exec;
 
 namespace {
 
 const QString TakenMessage = QStringLiteral("条码编号：%1已被货品：%2使用，请用新的条码编号！");
-
-void exec(const QString &statement)
-{
-    SharedConnection().exec(statement);
-}
 
 void addStockRow(const QString &warehouse, const QString &item, const QString &size, const QString &colour,
                  const QString &barcode = {})
@@ -328,10 +324,7 @@ void TestBarcodes::closingWithChangesAsks_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QString>("stored");
-    QStringList backends{QStringLiteral("sqlite")};
-    if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
-        backends << QStringLiteral("postgresql");
-    for (const QString &backend : backends) {
+    for (const QString &backend : vestra::test::testBackends()) {
         QTest::newRow(qPrintable(backend + " 是 saves")) << backend << int(forms::Answer::Yes) << true << "001|6900001";
         QTest::newRow(qPrintable(backend + " 否 drops")) << backend << int(forms::Answer::No) << true << "001|";
         QTest::newRow(qPrintable(backend + " 取消 stays")) << backend << int(forms::Answer::Cancel) << false << "001|";

@@ -36,13 +36,9 @@
 
 using namespace vestra;
 using vestra::test::AppFixture;
+using vestra::test::exec;
 
 namespace {
-
-void exec(const QString &statement)
-{
-    SharedConnection().exec(statement);
-}
 
 void addCategory(const QString &code, const QString &name, int flag = 1)
 {

@@ -25,6 +25,9 @@
 
 using namespace vestra;
 using vestra::test::AppFixture;
+using vestra::test::exec;
+using vestra::test::queryText;
+using vestra::test::count;
 
 namespace {
 
@@ -97,45 +100,21 @@ const QList<CodeWindow> &codeWindows()
     return windows;
 }
 
-bool postgresOffered()
-{
-    return !qEnvironmentVariable("VESTRA_TEST_PG").isEmpty();
-}
-
 // One row per backend and window: "sqlite/frmdw", …
 void addWindowRows()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<int>("window");
-    QStringList backends{QStringLiteral("sqlite")};
-    if (postgresOffered())
-        backends << QStringLiteral("postgresql");
-    for (const QString &backend : backends) {
+    for (const QString &backend : vestra::test::testBackends()) {
         for (int i = 0; i < codeWindows().size(); ++i)
             QTest::addRow("%s/%s", qPrintable(backend), codeWindows().at(i).formNo) << backend << i;
     }
-}
-
-void exec(const QString &statement)
-{
-    SharedConnection().exec(statement);
 }
 
 void insert(const Reference &row)
 {
     exec(QStringLiteral("insert into %1 (%2) values (%3)")
              .arg(QLatin1String(row.table), QLatin1String(row.columns), QString::fromUtf8(row.values)));
-}
-
-QString queryText(const QString &statement)
-{
-    const auto rows = OpenSql(statement);
-    return rows->isEmpty() ? QString() : rows->field(0)->asString().trimmed();
-}
-
-int count(const QString &statement)
-{
-    return queryText(statement).toInt();
 }
 
 void addCode(const QString &table, const QString &code, const QString &name, const QString &flag = QStringLiteral("1"))

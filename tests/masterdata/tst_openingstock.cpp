@@ -25,13 +25,9 @@
 
 using namespace vestra;
 using vestra::test::AppFixture;
+using vestra::test::exec;
 
 namespace {
-
-void exec(const QString &statement)
-{
-    SharedConnection().exec(statement);
-}
 
 // Two warehouses, two colours, two sizes and the product A01.
 void seed()

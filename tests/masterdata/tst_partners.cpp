@@ -32,24 +32,11 @@
 
 using namespace vestra;
 using vestra::test::AppFixture;
+using vestra::test::exec;
+using vestra::test::queryText;
+using vestra::test::count;
 
 namespace {
-
-void exec(const QString &statement)
-{
-    SharedConnection().exec(statement);
-}
-
-QString queryText(const QString &statement)
-{
-    const auto rows = OpenSql(statement);
-    return rows->isEmpty() ? QString() : rows->field(0)->asString().trimmed();
-}
-
-int count(const QString &statement)
-{
-    return queryText(statement).toInt();
-}
 
 // A bit column of the first row (NULL reads as false).
 bool bitOf(const QString &statement)

@@ -39,24 +39,11 @@
 
 using namespace vestra;
 using vestra::test::AppFixture;
+using vestra::test::exec;
+using vestra::test::queryText;
+using vestra::test::count;
 
 namespace {
-
-void exec(const QString &statement)
-{
-    SharedConnection().exec(statement);
-}
-
-QString queryText(const QString &statement)
-{
-    const auto rows = OpenSql(statement);
-    return rows->isEmpty() ? QString() : rows->field(0)->asString().trimmed();
-}
-
-int count(const QString &statement)
-{
-    return queryText(statement).toInt();
-}
 
 // A supplier S01, and a customer with the same code; two levels of
 // categories; two warehouses, colours and sizes.

@@ -35,6 +35,7 @@
 
 using namespace vestra;
 using vestra::test::AppFixture;
+using vestra::test::exec;
 
 class TestSizeColour : public QObject {
     Q_OBJECT
@@ -61,11 +62,6 @@ private Q_SLOTS:
 namespace {
 
 const QStringList TenSizes = {"XS", "S", "M", "L", "XL", "2XL", "3XL", "4XL", "5XL", "6XL"};
-
-void exec(const QString &statement)
-{
-    SharedConnection().exec(statement);
-}
 
 // Sizes Z01.. named as given, colours C01.. likewise.
 void addSizes(const QStringList &names)

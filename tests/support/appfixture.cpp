@@ -33,10 +33,8 @@ AppFixture::AppFixture(const QString &backend, Options options) : d(std::make_un
     overrideProgramDataFolder(m_folder.path());
     d->registry = std::make_unique<settings::ScopedRegistryFile>(m_folder.filePath(QStringLiteral("registry.ini")));
 
-    m_database = std::make_unique<TestDatabase>(backend);
-    createDMPublic();
-    DMPublic->useConnection(m_database->openSecondConnection());
-    CurrentConnectionString = m_database->connectionString();
+    m_data = std::make_unique<SharedDataModule>(backend);
+    CurrentConnectionString = m_data->database.connectionString();
     CurrentAccountSet = QStringLiteral("test");
     ConnectedOK = true;
     signInAs(QStringLiteral("admin"));
@@ -61,16 +59,8 @@ AppFixture::~AppFixture()
     processEvents();
     m_messages.reset();
     destroyDMLookup();
-    destroyDMPublic();
-    m_database.reset();
+    m_data.reset();
     overrideProgramDataFolder(QString());
-    CurrentUserNo.clear();
-    CurrentUserName.clear();
-    CurrentRightsHolder.clear();
-    CurrentConnectionString.clear();
-    CurrentAccountSet.clear();
-    ConnectedOK = false;
-    SystemStartDate = QDate();
 }
 
 db::Connection &AppFixture::connection()

@@ -3,7 +3,7 @@
 #include "framework/ufrmbase.h"
 #include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
-#include "testdb.h"
+#include "shareddatamodule.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <memory>
@@ -15,7 +15,7 @@ namespace vestra::test {
 // splash or login (its menu built, the window classes registered). Every
 // message box and modal run goes through messages(), so nothing blocks.
 // Connect.ini, the registry store and the data folder are private temporary
-// files. One fixture at a time.
+// files; its end resets every run-time value. One fixture at a time.
 class AppFixture {
 public:
     struct Options {
@@ -31,7 +31,7 @@ public:
     AppFixture(const AppFixture &) = delete;
     AppFixture &operator=(const AppFixture &) = delete;
 
-    TestDatabase &database() { return *m_database; }
+    TestDatabase &database() { return m_data->database; }
     // The shared connection (DMPublic's ADCNN).
     db::Connection &connection();
     TfrmMain &mainWindow() { return *m_main; }
@@ -66,7 +66,7 @@ private:
     QWidget *findWidget(const QString &name) const;
 
     QTemporaryDir m_folder;
-    std::unique_ptr<TestDatabase> m_database;
+    std::unique_ptr<SharedDataModule> m_data;
     std::unique_ptr<forms::MessageScript> m_messages;
     std::unique_ptr<TfrmMain> m_main;
     struct Private;

@@ -11,11 +11,6 @@ namespace vestra::test {
 
 namespace {
 
-QString postgresServer()
-{
-    return qEnvironmentVariable("VESTRA_TEST_PG");
-}
-
 QString uniqueDatabaseName()
 {
     static QAtomicInteger<quint32> counter;
@@ -49,12 +44,29 @@ void dropPostgresDatabase(const QString &server, const QString &name)
 
 } // namespace
 
+QString postgresServer()
+{
+    return qEnvironmentVariable("VESTRA_TEST_PG");
+}
+
+bool backendsRequired()
+{
+    return !qEnvironmentVariableIsEmpty("CI");
+}
+
+QStringList testBackends()
+{
+    QStringList backends{QStringLiteral("sqlite")};
+    if (!postgresServer().isEmpty() || backendsRequired())
+        backends << QStringLiteral("postgresql");
+    return backends;
+}
+
 void addBackendRows()
 {
     QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    if (!postgresServer().isEmpty())
-        QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    for (const QString &backend : testBackends())
+        QTest::newRow(qPrintable(backend)) << backend;
 }
 
 struct TestDatabase::Private {
@@ -87,7 +99,7 @@ TestDatabase::TestDatabase(const QString &backend, Schema schema) : d(std::make_
         throw db::DatabaseError(QStringLiteral("Unknown test backend ") + backend);
     const QString server = postgresServer();
     if (server.isEmpty())
-        throw db::DatabaseError(QStringLiteral("VESTRA_TEST_PG names no PostgreSQL server."));
+        throw db::DatabaseError(QStringLiteral("No PostgreSQL server to test on: VESTRA_TEST_PG names none (scripts/test.sh starts one)."));
     const QString name = uniqueDatabaseName();
     {
         db::Connection admin(server);

@@ -6,8 +6,20 @@
 
 namespace vestra::test {
 
-// Adds the column "backend" and one row per backend the environment offers:
-// "sqlite" always, "postgresql" when VESTRA_TEST_PG names a server.
+// The PostgreSQL server VESTRA_TEST_PG names (a connection string), or empty.
+QString postgresServer();
+
+// Whether a backend the environment lacks fails the run instead of being left
+// out: under CI (the variable CI set) a missing PostgreSQL server must not
+// pass as a run of the SQLite rows alone.
+bool backendsRequired();
+
+// The backends to run on: "sqlite" always, "postgresql" when VESTRA_TEST_PG
+// names a server or backends are required (its databases then fail to open
+// with a message naming the missing server).
+QStringList testBackends();
+
+// Adds the column "backend" and one row per backend of testBackends().
 void addBackendRows();
 
 enum class Schema { Full, Empty };
@@ -30,6 +42,17 @@ private:
 };
 
 } // namespace vestra::test
+
+// For a test that needs a PostgreSQL server of its own: skips it when none is
+// named, fails it when backends are required.
+#define VESTRA_REQUIRE_POSTGRES()                                                     \
+    do {                                                                              \
+        if (vestra::test::postgresServer().isEmpty()) {                               \
+            if (vestra::test::backendsRequired())                                     \
+                QFAIL("CI is set but VESTRA_TEST_PG names no PostgreSQL server");    \
+            QSKIP("VESTRA_TEST_PG names no PostgreSQL server");                       \
+        }                                                                             \
+    } while (0)
 
 // Fails the test with the driver's text when a statement throws.
 #define VESTRA_TRY(statement)                                                        \

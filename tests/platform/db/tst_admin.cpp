@@ -101,8 +101,7 @@ private Q_SLOTS:
 
     void createsPostgresTablesOnce()
     {
-        if (qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
-            QSKIP("VESTRA_TEST_PG names no PostgreSQL server");
+        VESTRA_REQUIRE_POSTGRES();
         TestDatabase db("postgresql", Schema::Empty);
         db.connection().close();
         const Run created = runAdmin({"init", db.connectionString(), "--admin-password=pw"});

@@ -18,7 +18,7 @@ struct Shop {
     explicit Shop(const QString &backend) : db(backend, Schema::Empty)
     {
         Connection &c = db.connection();
-        // Written with the specified types; the connection maps them for the backend.
+        // Written with SQL Server types; the connection maps them for the backend.
         c.exec("create table goods (item varchar(20) primary key, pm varchar(60), lsj decimal(12,2), flag bit, "
                "checkflag char(1) default '1', cplb varchar(30), selflag bit default 0, djrq datetime)");
         c.exec("create table cat (dh varchar(30) primary key, mc varchar(40))");
@@ -520,9 +520,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("items");
-        const QStringList backends = qEnvironmentVariableIsEmpty("VESTRA_TEST_PG")
-                                         ? QStringList{"sqlite"}
-                                         : QStringList{"sqlite", "postgresql"};
+        const QStringList backends = vestra::test::testBackends();
         const QList<std::pair<const char *, QStringList>> cases = {
             {"flag = 1", {"A01", "A02"}},
             {"flag=1 and checkflag='1'", {"A01"}},
