@@ -228,7 +228,7 @@ bool Tfrmconnectset::prepareDatabase(db::Connection &connection)
         const std::optional<QString> password = AskAdminPassword(this);
         if (!password)
             return false;
-        connection.createDatabase(EncodePassword(*password));
+        connection.createDatabase(HashPassword(*password));
         return true;
     }
     connection.open();
@@ -238,7 +238,7 @@ bool Tfrmconnectset::prepareDatabase(db::Connection &connection)
         const std::optional<QString> password = AskAdminPassword(this);
         if (!password)
             return false;
-        connection.createSchema(EncodePassword(*password));
+        connection.createSchema(HashPassword(*password));
     }
     return true;
 }

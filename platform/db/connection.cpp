@@ -1,4 +1,5 @@
 #include "connection.h"
+#include "password.h"
 #include "dialect.h"
 #include "schemaloader.h"
 #include "schemaversion.h"
@@ -502,7 +503,7 @@ void Connection::installSupport()
     transaction.commit();
 }
 
-void Connection::createSchema(const QString &encodedAdminPassword)
+void Connection::createSchema(const QString &adminPasswordHash)
 {
     open();
     const SchemaDefinition &schema = shippedSchema();
@@ -526,7 +527,7 @@ void Connection::createSchema(const QString &encodedAdminPassword)
 
     // The shipped rows are plain inserts; on PostgreSQL they travel in
     // batches, saving a round trip per row.
-    const QStringList rows = shippedRowStatements(encodedAdminPassword);
+    const QStringList rows = shippedRowStatements();
     const SchemaFacts &facts = schemaFacts();
     const int batchSize = d->backend == Backend::PostgreSQL ? 200 : 1;
     QStringList batch;
@@ -541,6 +542,7 @@ void Connection::createSchema(const QString &encodedAdminPassword)
             flush();
     }
     flush();
+    storePassword(*this, QStringLiteral("admin"), adminPasswordHash);
     setSchemaVersion(*this, qMax(schemaVersion(*this), latestSchemaVersion()));
     transaction.commit();
 }
@@ -553,10 +555,10 @@ bool Connection::needsCreation() const
     return !file.isEmpty() && !QFileInfo::exists(file);
 }
 
-void Connection::createDatabase(const QString &encodedAdminPassword)
+void Connection::createDatabase(const QString &adminPasswordHash)
 {
     if (d->backend != Backend::SQLite) {
-        createSchema(encodedAdminPassword);
+        createSchema(adminPasswordHash);
         return;
     }
     const QString file = ConnectionString::parse(d->connectionString).value(QStringLiteral("data source"));
@@ -570,7 +572,7 @@ void Connection::createDatabase(const QString &encodedAdminPassword)
     empty.close();
     try {
         open();
-        createSchema(encodedAdminPassword);
+        createSchema(adminPasswordHash);
     } catch (...) {
         // Leave no half-made file behind: the next start would take it for a database.
         close();

@@ -82,7 +82,7 @@ void addMenuRow(const QString &formNo, const QString &name, const QString &order
 void addUser(const QString &userNo, const QString &name, const QString &password)
 {
     exec(QStringLiteral("insert into ygda (dh, mc, password, czyflag, flag, checkflag) values (%1, %2, %3, 1, 1, '1')")
-             .arg(db::QuotedStr(userNo), db::QuotedStr(name), db::QuotedStr(EncodePassword(password))));
+             .arg(db::QuotedStr(userNo), db::QuotedStr(name), db::QuotedStr(db::encodePassword(password))));
 }
 
 // The titles and component names of a menu's entries, "name:title" each.

@@ -468,7 +468,7 @@ void TestPartners::operatorGetsGroupRightsAndLogsIn()
     QCOMPARE(app.messages().texts(), QStringList());
     QCOMPARE(form->MastData->state(), db::DataSetState::Browse);
     QCOMPARE(queryText(QStringLiteral("select mc from ygda where dh='E01'")), QStringLiteral("ZHANG"));
-    QCOMPARE(storedPassword(QStringLiteral("E01")), EncodePassword(QStringLiteral("Secret9")));
+    QCOMPARE(VerifyPassword(QStringLiteral("Secret9"), storedPassword(QStringLiteral("E01"))), db::PasswordCheck::Ok);
     const QStringList groupRights = rightsAsUserRows(QStringLiteral("0001"));
     QVERIFY(groupRights.size() > 50);
     QCOMPARE(rightsOf(QStringLiteral("E01")), groupRights);
@@ -504,7 +504,7 @@ void TestPartners::operatorGetsGroupRightsAndLogsIn()
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnEdit")));
     typeInto(form->edtpassword, QStringLiteral("other"));
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
-    QCOMPARE(storedPassword(QStringLiteral("E01")), EncodePassword(QStringLiteral("other")));
+    QCOMPARE(VerifyPassword(QStringLiteral("other"), storedPassword(QStringLiteral("E01"))), db::PasswordCheck::Ok);
 }
 
 // Unticking the operator box removes the employee's user rows and nothing
@@ -587,7 +587,7 @@ void TestPartners::employeeRefusalsDiscardChanges()
         QCOMPARE(count(QStringLiteral("select count(*) from ygda")), employees);
         QCOMPARE(count(QStringLiteral("select count(*) from yhqxb")), rights);
     }
-    QCOMPARE(storedPassword(QStringLiteral("admin")), EncodePassword(QStringLiteral("admin")));
+    QCOMPARE(storedPassword(QStringLiteral("admin")), db::encodePassword(QStringLiteral("admin")));
 
     // No code: said, and the row stays open for one.
     app.messages().clear();
@@ -646,7 +646,7 @@ void TestPartners::failedSaveLeavesNeitherRowNorRights()
     app.messages().clear();
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
     QCOMPARE(app.messages().texts(), QStringList());
-    QCOMPARE(storedPassword(QStringLiteral("E03")), EncodePassword(QStringLiteral("pw3")));
+    QCOMPARE(VerifyPassword(QStringLiteral("pw3"), storedPassword(QStringLiteral("E03"))), db::PasswordCheck::Ok);
     QCOMPARE(rightsOf(QStringLiteral("E03")), groupRights);
 
     // Unticking the operator, refused: the rights stay with the employee.
@@ -773,7 +773,7 @@ void TestPartners::employeeWindowPicture()
                             "values (%1, %2, %3, %4, %5, %6, %7, 1, '1')")
                  .arg(db::QuotedStr(QLatin1String(person[0])), db::QuotedStr(QString::fromUtf8(person[1])),
                       db::QuotedStr(QLatin1String(person[2])), db::QuotedStr(QLatin1String(person[3])),
-                      db::QuotedStr(EncodePassword(QStringLiteral("1234"))), QLatin1String(person[4]),
+                      db::QuotedStr(db::encodePassword(QStringLiteral("1234"))), QLatin1String(person[4]),
                       QLatin1String(person[5])));
     }
     app.mainWindow().resize(1100, 700);

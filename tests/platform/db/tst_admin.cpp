@@ -60,12 +60,12 @@ private Q_SLOTS:
         const QString cs = ConnectionString::sqlite(file);
         const Run created = runAdmin({"init", cs, "--admin-password", "s3cret"});
         QVERIFY2(created.exitCode == 0, qPrintable(created.output));
-        QCOMPARE(adminPassword(cs), encodePassword("s3cret"));
+        QCOMPARE(verifyPassword("s3cret", adminPassword(cs)), PasswordCheck::Ok);
 
         const Run again = runAdmin({"init", cs, "--admin-password", "other"});
         QCOMPARE(again.exitCode, 1);
         QVERIFY2(again.output.contains("already exists"), qPrintable(again.output));
-        QCOMPARE(adminPassword(cs), encodePassword("s3cret"));
+        QCOMPARE(verifyPassword("s3cret", adminPassword(cs)), PasswordCheck::Ok);
     }
 
     void asksForThePasswordTwice()
@@ -81,7 +81,7 @@ private Q_SLOTS:
 
         const Run created = runAdmin({"init", cs}, "管理 \n管理 \n");
         QVERIFY2(created.exitCode == 0, qPrintable(created.output));
-        QCOMPARE(adminPassword(cs), encodePassword("管理"));
+        QCOMPARE(verifyPassword("管理", adminPassword(cs)), PasswordCheck::Ok);
     }
 
     void createsPostgresTablesOnce()
@@ -92,11 +92,11 @@ private Q_SLOTS:
         db.connection().close();
         const Run created = runAdmin({"init", db.connectionString(), "--admin-password=pw"});
         QVERIFY2(created.exitCode == 0, qPrintable(created.output));
-        QCOMPARE(adminPassword(db.connectionString()), encodePassword("pw"));
+        QCOMPARE(verifyPassword("pw", adminPassword(db.connectionString())), PasswordCheck::Ok);
         const Run again = runAdmin({"init", db.connectionString(), "--admin-password", "other"});
         QCOMPARE(again.exitCode, 1);
         QVERIFY2(again.output.contains("left unchanged"), qPrintable(again.output));
-        QCOMPARE(adminPassword(db.connectionString()), encodePassword("pw"));
+        QCOMPARE(verifyPassword("pw", adminPassword(db.connectionString())), PasswordCheck::Ok);
     }
 };
 
