@@ -292,6 +292,13 @@ void Tfrmcpqcsd::checkRow()
             throw db::Abort();
         }
     }
+    // The product may have been renamed or deleted on another workstation
+    // since the window opened: a row under the old code would be stock of no
+    // product.
+    if (OpenSql(QStringLiteral("select item from cpda where item=") + db::QuotedStr(m_item))->isEmpty()) {
+        ShowInfo(QStringLiteral("货品%1已被其他用户改名或删除，期初库存没有保存。请关闭本窗口，在产品档案中重新打开。").arg(m_item));
+        throw db::Abort();
+    }
 }
 
 void Tfrmcpqcsd::reopenOnPostedRow()
