@@ -646,8 +646,19 @@ void Tfrmcpdawh::SaveInTransaction()
     if (!category.isEmpty()
         && OpenSql(QStringLiteral("select dh from cplb where dh=") + db::QuotedStr(category))->isEmpty())
         throw db::DatabaseError(QStringLiteral("产品类别%1已不存在，可能已被其他用户删除，请重新选择！").arg(category));
-    if (MastData->state() == db::DataSetState::Edit && newCode != m_oldCode.trimmed())
-        CarryProductCode(*MastData->connection(), m_oldCode.trimmed(), newCode);
+    if (MastData->state() == db::DataSetState::Edit && newCode != m_oldCode.trimmed()) {
+        try {
+            CarryProductCode(connection, m_oldCode.trimmed(), newCode);
+        } catch (const db::DatabaseError &error) {
+            // Rows under the new code already exist somewhere (left over, or
+            // written by another workstation): say so in the user's words.
+            qWarning("Carrying product code %s to %s failed: %s", qPrintable(m_oldCode.trimmed()), qPrintable(newCode),
+                     qPrintable(error.message()));
+            throw db::DatabaseError(
+                QStringLiteral("货品编号不能改为%1：库存或单据中已有这个编号的记录，请用其它的编号！").arg(newCode),
+                error.statement());
+        }
+    }
     if (chkCopy->isChecked())
         rememberCopy();
 }

@@ -112,6 +112,8 @@ public:
     db::DataSet *ADOSuppliers = nullptr;
 
 protected:
+    // This window always opens at its designed place and size.
+    void ApplyBounds(const QString &bounds) override { Q_UNUSED(bounds); }
     void FormCreate() override;
     void BtnSaveClick() override;
     QString DuplicateKeyMessage() const override;

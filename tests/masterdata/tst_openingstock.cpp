@@ -131,6 +131,8 @@ private Q_SLOTS:
     void typedNamesBecomeCodes();
     void incompleteRowsRefused_data() { test::addBackendRows(); }
     void incompleteRowsRefused();
+    void productRenamedMeanwhileRefused_data() { test::addBackendRows(); }
+    void productRenamedMeanwhileRefused();
     void duplicateRowReported_data() { test::addBackendRows(); }
     void duplicateRowReported();
     void pickerSetsCodeAndName_data() { test::addBackendRows(); }
@@ -274,6 +276,27 @@ void TestOpeningStock::incompleteRowsRefused()
     QSqlQuery count = SharedConnection().exec(QStringLiteral("select count(*) from cpkc"));
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toInt(), 0);
+    window->closeWindow();
+}
+
+// Another workstation renames the product while its opening stock is open:
+// a row is refused instead of being written under the old code.
+void TestOpeningStock::productRenamedMeanwhileRefused()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    Tfrmcpqcsd *window = openWindow();
+    app.database().openSecondConnection()->exec(QStringLiteral("update cpda set item='A09' where item='A01'"));
+    newRow(window, QStringLiteral("总仓"), QStringLiteral("黑色"), QStringLiteral("S"), QStringLiteral("5"));
+    QTest::keyClick(window->DBGrid1, Qt::Key_Down);
+    QCOMPARE(app.messages().texts(),
+             QStringList{QStringLiteral("货品A01已被其他用户改名或删除，期初库存没有保存。请关闭本窗口，在产品档案中重新打开。")});
+    QCOMPARE(window->ADOCPKC->state(), db::DataSetState::Insert);
+    QSqlQuery count = SharedConnection().exec(QStringLiteral("select count(*) from cpkc"));
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toInt(), 0);
+    QTest::keyClick(window->DBGrid1, Qt::Key_Escape);
     window->closeWindow();
 }
 

@@ -16,6 +16,7 @@
 #include "masterdata/ufrmygda.h"
 #include "platform/db/field.h"
 #include "platform/forms/formhost.h"
+#include "platform/settings/settings.h"
 #include "platform/widgets/dbedits.h"
 #include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
@@ -208,6 +209,8 @@ private Q_SLOTS:
 
     void companyShowsAllRowsUnderFixedLabels_data() { test::addBackendRows(); }
     void companyShowsAllRowsUnderFixedLabels();
+
+    void designedPlaceWindowsIgnoreStoredBounds();
 
     void employeeWindowPicture();
 };
@@ -759,6 +762,30 @@ void TestPartners::companyShowsAllRowsUnderFixedLabels()
 
 // Not a check: with VESTRA_SCREENS set to a folder, saves a picture of the
 // employee window in the main window there.
+// The people, company and product windows open at their designed size
+// whatever a closing stored for them.
+void TestPartners::designedPlaceWindowsIgnoreStoredBounds()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    for (const char *formNo : {"frmkhda", "frmcsda", "frmygda", "frmgsda", "frmcpdawh"}) {
+        const QString name = QLatin1String(formNo);
+        TfrmBase *form = app.openForm(name);
+        QVERIFY2(form, formNo);
+        const QSize designed = form->size();
+        QVERIFY(form->closeWindow());
+        AppFixture::processEvents();
+        // Bounds larger than designed and away from the corner: top;left;height;width.
+        QVERIFY(settings::WriteWindowBounds(name, QStringLiteral("40;50;%1;%2")
+                                                      .arg(designed.height() + 37)
+                                                      .arg(designed.width() + 53)));
+        form = app.openForm(name);
+        QVERIFY2(form, formNo);
+        QVERIFY2(form->size() == designed, formNo);
+        QVERIFY(form->closeWindow());
+        AppFixture::processEvents();
+    }
+}
+
 void TestPartners::employeeWindowPicture()
 {
     const QString folder = qEnvironmentVariable("VESTRA_SCREENS");

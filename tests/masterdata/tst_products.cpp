@@ -423,6 +423,9 @@ void TestProducts::failedCodeChangeUndoesTheSave()
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
     QCOMPARE(app.messages().shown().size(), 1);
     QCOMPARE(app.messages().shown().first().kind, forms::MessageKind::Error);
+    // In the user's words, not the name of the database's key.
+    QCOMPARE(app.messages().texts().first(),
+             QStringLiteral("货品编号不能改为A02：库存或单据中已有这个编号的记录，请用其它的编号！"));
     QCOMPARE(form->MastData->state(), db::DataSetState::Edit);
     QCOMPARE(codeUse(QStringLiteral("A01")),
              (QStringList{"rkdcb:1", "xsdcb:1", "dbdcb:1", "cpkc:2", "cpykc:1", "cpda:1"}));
