@@ -228,6 +228,8 @@ private Q_SLOTS:
     void checksRefuseTheSave();
     void codeChangeCarriedEverywhere_data() { test::addBackendRows(); }
     void codeChangeCarriedEverywhere();
+    void categoryDeletedMeanwhileRefused_data() { test::addBackendRows(); }
+    void categoryDeletedMeanwhileRefused();
     void failedCodeChangeUndoesTheSave_data() { test::addBackendRows(); }
     void failedCodeChangeUndoesTheSave();
     void newRowFromExistingCodeAndCopy_data() { test::addBackendRows(); }
@@ -402,6 +404,29 @@ void TestProducts::codeChangeCarriedEverywhere()
              (QStringList{"rkdcb:0", "xsdcb:0", "dbdcb:0", "cpkc:0", "cpykc:0", "cpda:1"}));
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnCancel")));
     QCOMPARE(form->MastData->fieldByName(QStringLiteral("item"))->asString(), QStringLiteral("A02"));
+}
+
+// Another workstation deletes the product's category while it is being
+// edited: the save is refused in words and nothing is written.
+void TestProducts::categoryDeletedMeanwhileRefused()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addMasterData();
+    addProduct(QStringLiteral("A01"), QStringLiteral("旧款夹克"), QStringLiteral("002"));
+    Tfrmcpdawh *form = openProducts(app);
+    QVERIFY(form);
+    QVERIFY(form->MastData->locate(QStringLiteral("item"), QStringLiteral("A01")));
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnEdit")));
+    typeInto(form->edtpm, QStringLiteral("新款夹克"));
+    app.database().openSecondConnection()->exec(QStringLiteral("delete from cplb where dh='002'"));
+
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(),
+             QStringList{QStringLiteral("产品类别002已不存在，可能已被其他用户删除，请重新选择！")});
+    QCOMPARE(form->MastData->state(), db::DataSetState::Edit);
+    QCOMPARE(queryText(QStringLiteral("select pm from cpda where item='A01'")), QStringLiteral("旧款夹克"));
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnCancel")));
 }
 
 // A table refuses the new code (a stock row of that code is left over): the
