@@ -280,7 +280,8 @@ Qt::ItemFlags QuantityMatrixViewModel::flags(const QModelIndex &index) const
 
 // --- QuantityGridView ---------------------------------------------------------------
 
-// The cell editor: digits only, right-aligned like the numbers it edits.
+// The cell editor: signed numbers with two decimals, right-aligned like the
+// numbers it edits.
 // Enter and the arrows store the cell and move on, so a clerk never has to
 // leave the keys of the number block.
 class QuantityCellDelegate : public QStyledItemDelegate {
@@ -479,8 +480,12 @@ void QuantityGridView::keyPressEvent(QKeyEvent *event)
     }
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).isPrint() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
-        // Only a digit starts typing a quantity; other characters are refused.
-        if (text.size() != 1 || text.at(0) < QLatin1Char('0') || text.at(0) > QLatin1Char('9')) {
+        // A digit, a sign or the point starts typing a quantity; other
+        // characters are refused.
+        const QChar first = text.at(0);
+        const bool starts = (first >= QLatin1Char('0') && first <= QLatin1Char('9')) || first == QLatin1Char('-')
+                            || first == QLatin1Char('+') || first == QLatin1Char('.');
+        if (text.size() != 1 || !starts) {
             event->accept();
             return;
         }

@@ -1,6 +1,7 @@
 // Not a test: saves pictures of the main window with the desktop, logged in
 // as admin on a fresh local database, for a look at the layout.
 //   app_screens <folder>   (offscreen or under Xvfb)
+#include "app/ufrmabout.h"
 #include "app/ufrmmain.h"
 #include "app/vestraapplication.h"
 #include "tests/support/appfixture.h"
@@ -48,6 +49,13 @@ int main(int argc, char *argv[])
         main.Panel1->grab().save(folder + QStringLiteral("/toolbar-") + suffix + QStringLiteral(".png"));
         if (entry.size.width() == 1280)
             main.grab().save(folder + QStringLiteral("/main.png"));
+    }
+
+    // The about window, on its own.
+    if (auto *about = qobject_cast<TfrmAbout *>(fixture.openForm(QStringLiteral("frmAbout")))) {
+        settle();
+        about->grab().save(folder + QStringLiteral("/about.png"));
+        about->closeWindow();
     }
     return 0;
 }

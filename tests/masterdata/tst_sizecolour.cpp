@@ -579,6 +579,7 @@ void TestSizeColour::matrixTypedFromTheKeyboard()
     QVERIFY(!grid.setQuantity(0, 1, QStringLiteral("1")));
 
     // Typed into a cell, a return line and its totals.
+    matrix->StringGrid1->setFocus();
     matrix->StringGrid1->setCurrentIndex(matrix->Matrix->index(0, 0));
     typeText(matrix, QStringLiteral("-1.25"));
     press(matrix, Qt::Key_Return);
