@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/ufrmbase.h"
 #include <QString>
+#include <memory>
 
 class QLabel;
 
@@ -8,6 +9,7 @@ namespace vestra::db {
 class DataSet;
 class DataSource;
 class Field;
+class Transaction;
 }
 namespace vestra::widgets {
 class DBGrid;
@@ -87,6 +89,9 @@ private:
     void moveToNextCell();
 
     QString m_item;
+    // The unit a row's write runs in, from the product check before it to
+    // the end of the write, so a rename on another workstation waits.
+    std::unique_ptr<db::Transaction> m_postUnit;
     QString m_sizeGroup;
     QString m_colourGroup;
     // Set while a picker writes a name, which then needs no look-up.
