@@ -56,9 +56,13 @@ void TfrmBegin::FormShow()
 {
     // Whatever happens while connecting, the splash goes away on time;
     // ConnectedOK tells the main window how it went.
-    forms::runGuarded([] {
+    forms::runGuarded([this] {
         createDMPublic();
-        DMPublic->chooseProfile = ChooseConnectionProfile;
+        // The splash steps aside for the profile window and what follows it.
+        DMPublic->chooseProfile = [this] {
+            hide();
+            ChooseConnectionProfile();
+        };
         DMPublic->DataModuleCreate();
         RecreateLookupModule();
     });

@@ -229,6 +229,7 @@ bool Tfrmconnectset::prepareDatabase(db::Connection &connection)
         if (!password)
             return false;
         connection.createDatabase(HashPassword(*password));
+        SuggestedOperator = QStringLiteral("admin");
         return true;
     }
     connection.open();
@@ -239,6 +240,7 @@ bool Tfrmconnectset::prepareDatabase(db::Connection &connection)
         if (!password)
             return false;
         connection.createSchema(HashPassword(*password));
+        SuggestedOperator = QStringLiteral("admin");
     }
     return true;
 }

@@ -145,6 +145,12 @@ void Tfrmlogin::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     move(235, 195);
     edtuserno->setFocus();
+    // Right after a new account set was created its administrator logs in first.
+    if (edtuserno->text().isEmpty() && !SuggestedOperator.isEmpty()) {
+        edtuserno->setText(SuggestedOperator);
+        SuggestedOperator.clear();
+        forms::runGuarded([this] { edtusernoExit(); });
+    }
 }
 
 void Tfrmlogin::showAccountSet()

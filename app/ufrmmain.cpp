@@ -2,6 +2,7 @@
 #include "calculator.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
+#include "common/udmpublic.h"
 #include "formclasses.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -30,6 +32,7 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 static void initIcons()
 {
@@ -472,7 +475,7 @@ void TfrmMain::OpenForm(const QString &formNo)
     }
 
     // A built-in command runs, then the class lookup below finds nothing.
-    runBuiltIn(formNo);
+    const bool builtIn = runBuiltIn(formNo);
 
     const QString className = QStringLiteral("T") + formNo.trimmed();
     FormFactory factory;
@@ -482,8 +485,13 @@ void TfrmMain::OpenForm(const QString &formNo)
         forms::ShowInfo(formNo + QStringLiteral(" 类没有注册"));
         return;
     }
-    if (!factory)
+    if (!factory) {
+        // An entry whose window this build does not have yet says so rather
+        // than doing nothing.
+        if (!builtIn)
+            forms::ShowInfo(QStringLiteral("该功能尚未提供。"));
         return;
+    }
     showForm(factory, className, caption, formModel);
 }
 
@@ -550,20 +558,53 @@ void TfrmMain::NexitClick()
 {
     if (!forms::confirmOkCancel(QStringLiteral("您确定要退出系统吗？")))
         return;
-    forms::CloseAllMdiChildren();
+    // Each window is asked once: one that stays open keeps the program open.
+    if (!forms::CloseAllMdiChildren())
+        return;
     close();
 }
 
 void TfrmMain::NrestartClick()
 {
+    const QString previousString = CurrentConnectionString;
+    const QString previousAccountSet = CurrentAccountSet;
+    const QString previousDatabase = CurrentDatabase;
+    bool loggedIn = false;
     {
         Tfrmlogin login(this);
-        forms::execModal(login);
+        loggedIn = forms::execModal(login) == QDialog::Accepted && ConnectedOK;
         // Whatever the outcome, the session starts over; a login that did
         // not complete leaves the previous user's values.
         forms::CloseAllMdiChildren();
     }
+    if (!loggedIn && CurrentConnectionString != previousString)
+        returnToAccountSet(previousString, previousAccountSet, previousDatabase);
     showmenu();
+    // The desktop comes back for whoever is signed in now.
+    if (m_openDesktopOnShow && !CurrentUserNo.isEmpty())
+        forms::runGuarded([this] { OpenForm(QStringLiteral("frmSysTop")); });
+}
+
+void TfrmMain::returnToAccountSet(const QString &connectionString, const QString &accountSet,
+                                  const QString &database)
+{
+    // A login cancelled after choosing another account set: the previous user
+    // goes on where they were signed in, not on the other database.
+    CurrentConnectionString = connectionString;
+    CurrentAccountSet = accountSet;
+    CurrentDatabase = database;
+    try {
+        auto previous = std::make_unique<db::Connection>(connectionString);
+        previous->open();
+        DMPublic->useConnection(std::move(previous));
+        RecreateLookupModule();
+    } catch (const db::DatabaseError &error) {
+        // Not reachable again: nobody stays signed in on the other database.
+        CurrentUserNo.clear();
+        CurrentUserName.clear();
+        CurrentRightsHolder.clear();
+        forms::showError(QStringLiteral("无法重新连接帐套“%1”，请重新登录。\n%2").arg(accountSet, error.message()));
+    }
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

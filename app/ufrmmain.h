@@ -72,6 +72,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Connects again to the account set in use before a cancelled re-login.
+    void returnToAccountSet(const QString &connectionString, const QString &accountSet, const QString &database);
     void buildToolbar();
     void buildStatusBar();
     void Timer1Timer();

@@ -3,6 +3,7 @@
 #include "platform/forms/messages.h"
 #include "ufrmconnectset.h"
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -23,8 +24,9 @@ namespace vestra {
 
 namespace {
 
-const QString Yes = QStringLiteral("Yes");
-const QString No = QStringLiteral("No");
+// The default column, in the words of the rest of the program.
+const QString Yes = QStringLiteral("是");
+const QString No = QStringLiteral("否");
 
 // Loads connect.ini, reporting a file that cannot be opened or created
 // (the list is then empty).
@@ -95,6 +97,15 @@ TfrmSelectServer::TfrmSelectServer(QWidget *parent) : QDialog(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(ListView1, 1);
+    // Shown while there is no profile: what to do first.
+    lblHint = new QLabel(QStringLiteral("还没有帐套。请按“新建”：选“本地数据库”在本机建立帐套，"
+                                        "或选服务器并填写连接已有的帐套；建好后即可登录。"),
+                         this);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setWordWrap(true);
+    lblHint->setContentsMargins(8, 6, 8, 6);
+    lblHint->hide();
+    layout->addWidget(lblHint);
     layout->addLayout(panel);
 
     setMinimumSize(370, 300);
@@ -138,13 +149,15 @@ void TfrmSelectServer::loadList()
         item->setText(ServerColumn, profile.serverName);
         item->setText(AccountSetColumn, profile.accountSetName);
         item->setText(DatabaseColumn, profile.databaseName);
-        item->setText(DefaultColumn, profile.isDefault ? Yes : No);
+        // Start-up takes the first marked profile: only that one shows as default.
+        item->setText(DefaultColumn, profile.isDefault && current < 0 ? Yes : No);
         item->setData(ConnectionColumn, Qt::UserRole, profile.connectionField);
         if (current < 0 && profile.isDefault)
             current = ListView1->topLevelItemCount() - 1;
     }
     if (ListView1->topLevelItemCount() > 0)
         ListView1->setCurrentItem(ListView1->topLevelItem(qMax(current, 0)));
+    lblHint->setVisible(ListView1->topLevelItemCount() == 0);
 }
 
 QList<ConnectProfile> TfrmSelectServer::listedProfiles() const
@@ -178,6 +191,7 @@ void TfrmSelectServer::rewriteFromList()
 
 void TfrmSelectServer::BtnNewClick()
 {
+    const bool firstProfile = ListView1->topLevelItemCount() == 0;
     Tfrmconnectset dialog(this);
     if (forms::execModal(dialog) != QDialog::Accepted)
         return; // cancelled or never connected: nothing is stored
@@ -187,7 +201,12 @@ void TfrmSelectServer::BtnNewClick()
     profile.databaseName = dialog.edtdatabase->text();
     profile.isDefault = true;
     profile.setConnectionString(dialog.testedConnectionString());
-    if (!ConnectProfileFile().append(profile))
+    // The new profile is the one default: the others lose their marks.
+    QList<ConnectProfile> profiles = listedProfiles();
+    for (ConnectProfile &other : profiles)
+        other.isDefault = false;
+    profiles.append(profile);
+    if (!ConnectProfileFile().rewrite(profiles))
         forms::ShowInfo(QStringLiteral("文件connect.ini不能打开！"));
     // The tested profile is the one in use now, as if it had been selected.
     CurrentAccountSet = profile.accountSetName.trimmed();
@@ -196,12 +215,18 @@ void TfrmSelectServer::BtnNewClick()
     if (const int rows = ListView1->topLevelItemCount(); rows > 0)
         ListView1->setCurrentItem(ListView1->topLevelItem(rows - 1));
     BtnSelect->setFocus();
+    // The first account set of a new installation is the one to use: go on to the login.
+    if (firstProfile && ListView1->topLevelItemCount() == 1)
+        BtnSelectClick();
 }
 
 void TfrmSelectServer::BtnDeleteClick()
 {
     const int row = selectedRow();
     if (row < 0)
+        return;
+    const QString name = ListView1->topLevelItem(row)->text(AccountSetColumn);
+    if (!forms::confirm(QStringLiteral("确定要删除帐套“%1”的连接吗？\n（只删除连接，不删除数据库。）").arg(name)))
         return;
     delete ListView1->takeTopLevelItem(row);
     rewriteFromList();

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QToolButton;
+class QLabel;
 class QTreeWidget;
 
 namespace vestra {
@@ -32,6 +33,8 @@ public:
     QToolButton *BtnDefault = nullptr;
     QToolButton *BtnSelect = nullptr;
     QToolButton *BtnExit = nullptr;
+    // What to do first, shown while the list is empty.
+    QLabel *lblHint = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

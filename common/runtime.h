@@ -17,6 +17,9 @@ inline QString CurrentConnectionString, CurrentAccountSet, CurrentDatabase;
 inline bool ConnectedOK = false;
 inline QString CurrentUserNo, CurrentUserName, CurrentRightsHolder;
 inline QString ComputerName;
+// The operator the next login starts with: the administrator right after a
+// new account set was created in this run; empty otherwise.
+inline QString SuggestedOperator;
 inline QDate SystemStartDate;
 // The result dataset of the last search or pick dialog that closed; it
 // belongs to the dialog, so it turns null once the dialog is freed.

@@ -115,6 +115,16 @@ void TDMLookup::EnsureOpen(db::DataSet *dataSet)
         dataSet->open();
 }
 
+void TDMLookup::Reread(db::DataSet *dataSet)
+{
+    if (!dataSet)
+        return;
+    if (dataSet->isActive())
+        dataSet->refresh();
+    else
+        dataSet->open();
+}
+
 QString TDMLookup::CodeOfName(const db::DataSet *dataSet, const QString &name)
 {
     if (!dataSet || !dataSet->isActive())

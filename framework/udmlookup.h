@@ -63,6 +63,9 @@ public:
     void RefreshForDocument();
     // Opens the dataset when it is closed (errors go to the caller).
     static void EnsureOpen(db::DataSet *dataSet);
+    // Opens the dataset or reads it again, so rows added since it was read
+    // (a new supplier, warehouse or category) resolve too.
+    static void Reread(db::DataSet *dataSet);
 
     // Name to code: the `dh` of the first row whose `mc` equals the name
     // exactly (ADOCM, ADOYS, …); empty when none. The position is kept.

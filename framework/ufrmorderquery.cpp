@@ -59,7 +59,6 @@ void ShowFormOnRecord(const QString &formNo, const QString &keyField, const QStr
     TfrmBase *form = factory(nullptr);
     if (!form)
         return;
-    form->hide();
     if (auto *data = form->findChild<db::DataSet *>(QStringLiteral("MastData")); data && data->isActive())
         data->locate(keyField, value);
     forms::ShowModalForm(form);

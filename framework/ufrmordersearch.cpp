@@ -34,13 +34,13 @@ TfrmOrderSearch::TfrmOrderSearch(QWidget *parent)
     resize(760, 520);
     setWindowTitle(QStringLiteral("单据查询"));
 
+    // The window prints nothing, so it has no 预览 or 打印.
     auto *tools = new QHBoxLayout;
-    QPushButton *buttons[4];
-    const char *names[] = {"BtnSearch", "BtnView", "BtnPrint", "BtnClose"};
-    const QString texts[] = {QStringLiteral("查询[&S]"), QStringLiteral("预览[&V]"), QStringLiteral("打印[P]"),
-                             QStringLiteral("退出[&C]")};
+    QPushButton *buttons[2];
+    const char *names[] = {"BtnSearch", "BtnClose"};
+    const QString texts[] = {QStringLiteral("查询[&S]"), QStringLiteral("退出[&C]")};
     tools->addStretch(1);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 2; ++i) {
         buttons[i] = new QPushButton(texts[i], this);
         buttons[i]->setObjectName(QLatin1String(names[i]));
         tools->addWidget(buttons[i]);
@@ -79,7 +79,7 @@ TfrmOrderSearch::TfrmOrderSearch(QWidget *parent)
     layout->addWidget(body, 1);
 
     connect(buttons[0], &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnSearchClick(); }); });
-    connect(buttons[3], &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCloseClick(); }); });
+    connect(buttons[1], &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCloseClick(); }); });
 }
 
 TfrmOrderSearch::~TfrmOrderSearch() = default;

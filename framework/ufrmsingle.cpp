@@ -12,6 +12,7 @@
 #include "platform/forms/messages.h"
 #include "platform/widgets/dataaware.h"
 #include "platform/widgets/dbedits.h"
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -171,7 +172,8 @@ void TfrmSingle::buildToolBar()
                           &TfrmSingle::btnCancelClick);
     ToolBar1->addSeparator();
     BtnCheck = addButton(QStringLiteral("BtnCheck"), AuditCaption, QStringLiteral("audit"), {}, &TfrmSingle::BtnCheckClick);
-    btnPriview = addButton(QStringLiteral("btnPriview"), QStringLiteral("预览"), QStringLiteral("preview"), {}, nullptr);
+    btnPriview = addButton(QStringLiteral("btnPriview"), QStringLiteral("预览"), QStringLiteral("preview"), {},
+                           &TfrmSingle::BtnPrintClick);
     BtnPrint = addButton(QStringLiteral("BtnPrint"), QStringLiteral("打印"), QStringLiteral("print"), QStringLiteral("Alt + P"),
                          &TfrmSingle::BtnPrintClick);
     ToolBar1->addSeparator();
@@ -204,8 +206,19 @@ void TfrmSingle::FormCreate()
     MastData->last();
 
     captionLabels();
+    setToolButtonShown(btnPriview, HasPrintout());
+    setToolButtonShown(BtnPrint, HasPrintout());
     UpdateButtons(this);
     TfrmBase::FormCreate();
+}
+
+void TfrmSingle::setToolButtonShown(QWidget *button, bool shown)
+{
+    // A widget in a tool bar is shown and hidden through its action.
+    for (QAction *action : ToolBar1->actions()) {
+        if (ToolBar1->widgetForAction(action) == button)
+            action->setVisible(shown);
+    }
 }
 
 void TfrmSingle::captionLabels()

@@ -121,6 +121,9 @@ public:
     virtual void SaveRecord();
     // Nothing in the base; answers whether MastData is empty.
     virtual bool PrintRecord();
+    // Whether the window has a printout. Without one, 预览 and 打印 are not
+    // shown (a window that prints overrides this and PrintRecord).
+    virtual bool HasPrintout() const { return false; }
     // Runs before the save transaction; throw to stop the save.
     virtual void CheckBeforeSave();
     // Runs inside the save transaction before the data is written.
@@ -139,6 +142,9 @@ public:
     virtual QString NewCode();
 
 protected:
+    // Shows or hides a button of the tool bar (through its action).
+    void setToolButtonShown(QWidget *button, bool shown);
+
     // --- Event handlers (descendants may override and call the base)
     void FormCreate() override;
     void FormCloseQuery(bool &canClose) override;

@@ -126,6 +126,12 @@ void TfrmCodeTable::buildContent()
     setTabOrder(edtmc, memobz);
 }
 
+void TfrmCodeTable::FormCreate()
+{
+    TfrmSingle::FormCreate();
+    restoreGridLayout(cxGrid1DBTableView1);
+}
+
 QString TfrmCodeTable::table() const
 {
     return TableOfSql(m_definition.mastSql);

@@ -77,6 +77,8 @@ public:
     widgets::DBGrid *cxGrid1DBTableView1 = nullptr;
 
 protected:
+    // Restores the list's column widths, as they were when the user last closed the window.
+    void FormCreate() override;
     void BtnSaveClick() override;
     void BtnDeleteClick() override;
     void BtnSearchClick() override;

@@ -8,6 +8,7 @@
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbedits.h"
 #include "platform/widgets/dbgrid.h"
+#include "stockrows.h"
 #include "ufrmcpdasel.h"
 
 #include <QGridLayout>
@@ -38,7 +39,8 @@ TCPTMForm::TCPTMForm(QWidget *parent) : TfrmBase(QStringLiteral("CPTMForm"), par
     // The opening quantity is typed only while a row is added; it becomes the stock.
     CPTMData->beforeInsert = [](db::DataSet &data) { data.fieldByName(OpeningField)->setReadOnly(false); };
     CPTMData->beforeEdit = [](db::DataSet &data) { data.fieldByName(OpeningField)->setReadOnly(true); };
-    CPTMData->beforePost = [](db::DataSet &data) {
+    CPTMData->beforePost = [this](db::DataSet &data) {
+        refuseSecondStockRow();
         if (data.state() == db::DataSetState::Insert)
             data.fieldByName(QStringLiteral("cksl"))->setValue(data.fieldByName(OpeningField)->value());
     };
@@ -164,6 +166,10 @@ void TCPTMForm::buildGrid()
         column->setVisible(true);
         column->setReadOnly(field != QLatin1String("tm"));
     }
+    // A 13-digit EAN barcode is shown whole.
+    const int barcodeWidth = DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("8888888888888")) + 24;
+    DBGrid1->columnByField(QStringLiteral("tm"))->setWidth(qMax(130, barcodeWidth));
+    DBGrid1->columnByField(QStringLiteral("pm"))->setWidth(160);
 }
 
 void TCPTMForm::defineFields()
@@ -197,9 +203,10 @@ void TCPTMForm::defineFields()
 void TCPTMForm::FormCreate()
 {
     if (TDMLookup *lookup = DMLookup) {
+        // Names added since the login (a new supplier, warehouse, category) resolve too.
         lookup->RefreshForDocument();
         for (db::DataSet *names : {lookup->ADOCK, lookup->ADOCPLB, lookup->ADOKhcs})
-            TDMLookup::EnsureOpen(names);
+            TDMLookup::Reread(names);
     }
     defineFields();
     restoreGridLayout(DBGrid1);
@@ -225,8 +232,10 @@ void TCPTMForm::UpdateButtons()
     const bool editing = CPTMData->isEditing();
     for (QPushButton *button : {BtnSearch, BtnAppend, BtnEdit, BtnExit, BtnFirst, BtnPrior, BtnNext, BtnLast})
         button->setEnabled(!editing);
-    BtnSave->setEnabled(editing);
-    btnCancel->setEnabled(editing);
+    // Rows refused by the database stay pending: they can be saved again or dropped.
+    const bool pending = editing || (CPTMData->isActive() && CPTMData->hasPendingChanges());
+    BtnSave->setEnabled(pending);
+    btnCancel->setEnabled(pending);
     pnlEntry->setEnabled(editing);
     // The opening quantity shows whether it can be typed.
     QPalette colours = edtQty->palette();
@@ -255,12 +264,53 @@ void TCPTMForm::BtnSaveClick()
     if (CPTMData->isEditing())
         CPTMData->post();
     // On failure the rows stay pending, so nothing typed is lost.
-    CPTMData->updateBatch();
+    try {
+        CPTMData->updateBatch();
+    } catch (const db::DatabaseError &error) {
+        forms::showError(QStringLiteral("库存记录没有保存：%1\n输入的行仍保留在窗口中，可以改正后再保存，或按“取消”放弃。")
+                             .arg(error.message()));
+    }
+    UpdateButtons();
 }
 
 void TCPTMForm::btnCancelClick()
 {
-    CPTMData->cancel();
+    // The row being typed goes first; without one, the rows not yet saved.
+    if (CPTMData->isEditing())
+        CPTMData->cancel();
+    else if (CPTMData->isActive() && CPTMData->hasPendingChanges())
+        CPTMData->cancelBatch();
+    UpdateButtons();
+}
+
+void TCPTMForm::refuseSecondStockRow()
+{
+    const auto field = [this](const char *name) { return CPTMData->fieldByName(QLatin1String(name)); };
+    const char *const keys[] = {"ckdh", "item", "cmdh", "ysdh"};
+    if (CPTMData->state() == db::DataSetState::Edit) {
+        bool keyChanged = false;
+        for (const char *name : keys)
+            keyChanged = keyChanged || field(name)->asString() != field(name)->oldValue().toString();
+        if (!keyChanged)
+            return;
+    }
+    bool taken = StockRowExists(field("ckdh")->asString(), field("item")->asString(), field("cmdh")->asString(),
+                                field("ysdh")->asString());
+    // A row added in this window and not saved yet counts as well.
+    for (int row = 0; !taken && row < CPTMData->recordCount(); ++row) {
+        if (row == CPTMData->currentRow())
+            continue;
+        bool same = true;
+        for (const char *name : keys)
+            same = same && CPTMData->value(row, field(name)->index()).toString().compare(field(name)->asString(), Qt::CaseInsensitive) == 0;
+        taken = same;
+    }
+    if (taken) {
+        forms::ShowInfo(StockRowExistsMessage(field("ckmc")->displayText(), field("item")->asString(),
+                                              field("ysmc")->displayText(), field("cmmc")->displayText())
+                        + QStringLiteral("\n请改正仓库、商品、颜色或尺码，或按“取消”放弃这一行。"));
+        throw db::Abort(); // the row stays as typed
+    }
 }
 
 void TCPTMForm::ItemButtonClick()

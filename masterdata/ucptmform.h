@@ -84,6 +84,9 @@ private:
     void defineFields();
     void openRows();
     void UpdateButtons();
+    // Refuses (after saying which) a row whose warehouse, product, size and
+    // colour another stock row has already.
+    void refuseSecondStockRow();
 };
 
 } // namespace vestra

@@ -132,7 +132,7 @@ TfrmCMYSZSZ::~TfrmCMYSZSZ()
 // --- Layout ---------------------------------------------------------------------
 
 QToolButton *TfrmCMYSZSZ::addToolButton(const QString &name, const QString &caption, const QString &icon,
-                                        void (TfrmCMYSZSZ::*handler)())
+                                        std::function<void()> handler)
 {
     auto *button = new QToolButton(ToolBar1);
     button->setObjectName(name);
@@ -142,7 +142,7 @@ QToolButton *TfrmCMYSZSZ::addToolButton(const QString &name, const QString &capt
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus); // a click must not take the focus from the editor being typed in
     button->setMinimumWidth(50);
-    connect(button, &QToolButton::clicked, this, [this, handler] { forms::runGuarded([this, handler] { (this->*handler)(); }); });
+    connect(button, &QToolButton::clicked, this, [handler = std::move(handler)] { forms::runGuarded(handler); });
     ToolBar1->addWidget(button);
     return button;
 }
@@ -154,19 +154,18 @@ void TfrmCMYSZSZ::buildToolBar()
     ToolBar1->setIconSize(QSize(22, 22));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
-    BtnFirst = addToolButton(QStringLiteral("BtnFirst"), QStringLiteral("首条"), QStringLiteral("first"), &TfrmCMYSZSZ::BtnFirstClick);
-    BtnPrior = addToolButton(QStringLiteral("BtnPrior"), QStringLiteral("上条"), QStringLiteral("prior"), &TfrmCMYSZSZ::BtnPriorClick);
-    BtnNext = addToolButton(QStringLiteral("BtnNext"), QStringLiteral("下条"), QStringLiteral("next"), &TfrmCMYSZSZ::BtnNextClick);
-    BtnLast = addToolButton(QStringLiteral("BtnLast"), QStringLiteral("尾条"), QStringLiteral("last"), &TfrmCMYSZSZ::BtnLastClick);
+    BtnFirst = addToolButton(QStringLiteral("BtnFirst"), QStringLiteral("首条"), QStringLiteral("first"), [this] { BtnFirstClick(); });
+    BtnPrior = addToolButton(QStringLiteral("BtnPrior"), QStringLiteral("上条"), QStringLiteral("prior"), [this] { BtnPriorClick(); });
+    BtnNext = addToolButton(QStringLiteral("BtnNext"), QStringLiteral("下条"), QStringLiteral("next"), [this] { BtnNextClick(); });
+    BtnLast = addToolButton(QStringLiteral("BtnLast"), QStringLiteral("尾条"), QStringLiteral("last"), [this] { BtnLastClick(); });
     ToolBar1->addSeparator();
-    BtnAppend = addToolButton(QStringLiteral("BtnAppend"), QStringLiteral("新增[&N]"), QStringLiteral("add"), &TfrmCMYSZSZ::BtnAppendClick);
-    BtnEdit = addToolButton(QStringLiteral("BtnEdit"), QStringLiteral("修改[&E]"), QStringLiteral("edit"), &TfrmCMYSZSZ::BtnEditClick);
-    BtnDelete = addToolButton(QStringLiteral("BtnDelete"), QStringLiteral("删除[&D]"), QStringLiteral("delete"), &TfrmCMYSZSZ::BtnDeleteClick);
-    BtnSave = addToolButton(QStringLiteral("BtnSave"), QStringLiteral("保存[&S]"), QStringLiteral("save"), &TfrmCMYSZSZ::BtnSaveClick);
-    btnCancel = addToolButton(QStringLiteral("btnCancel"), QStringLiteral("取消[&C]"), QStringLiteral("cancel"), &TfrmCMYSZSZ::btnCancelClick);
+    BtnAppend = addToolButton(QStringLiteral("BtnAppend"), QStringLiteral("新增[&N]"), QStringLiteral("add"), [this] { BtnAppendClick(); });
+    BtnEdit = addToolButton(QStringLiteral("BtnEdit"), QStringLiteral("修改[&E]"), QStringLiteral("edit"), [this] { BtnEditClick(); });
+    BtnDelete = addToolButton(QStringLiteral("BtnDelete"), QStringLiteral("删除[&D]"), QStringLiteral("delete"), [this] { BtnDeleteClick(); });
+    BtnSave = addToolButton(QStringLiteral("BtnSave"), QStringLiteral("保存[&S]"), QStringLiteral("save"), [this] { BtnSaveClick(); });
+    btnCancel = addToolButton(QStringLiteral("btnCancel"), QStringLiteral("取消[&C]"), QStringLiteral("cancel"), [this] { btnCancelClick(); });
     ToolBar1->addSeparator();
-    BtnExit = addToolButton(QStringLiteral("BtnExit"), QStringLiteral("退出[&Q]"), QStringLiteral("close"), nullptr);
-    connect(BtnExit, &QToolButton::clicked, this, [this] { close(); });
+    BtnExit = addToolButton(QStringLiteral("BtnExit"), QStringLiteral("退出[&Q]"), QStringLiteral("close"), [this] { close(); });
 }
 
 QPushButton *TfrmCMYSZSZ::addTransferButton(const QString &name, const QString &caption, void (TfrmCMYSZSZ::*handler)())

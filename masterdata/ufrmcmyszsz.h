@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "framework/ufrmbase.h"
 #include "platform/db/dataset.h"
 #include <QString>
@@ -106,7 +107,7 @@ private:
     void buildToolBar();
     void buildContent();
     QToolButton *addToolButton(const QString &name, const QString &caption, const QString &icon,
-                               void (TfrmCMYSZSZ::*handler)());
+                               std::function<void()> handler);
     QPushButton *addTransferButton(const QString &name, const QString &caption, void (TfrmCMYSZSZ::*handler)());
     void updateButtons();
     void showKind();

@@ -40,7 +40,8 @@ namespace vestra {
 namespace {
 
 const QString CodeField = QStringLiteral("item");
-const QString TotalsFormat = QStringLiteral("###,###,###,###,###.##");
+// Quantities in the stock grid, its rows and its totals alike.
+const QString QuantityFormat = QStringLiteral("#,##0.00");
 
 // What 复制 remembers: the texts (cut to their column's length) and the numbers.
 const struct {
@@ -277,21 +278,18 @@ QWidget *Tfrmcpdawh::buildPanel()
 
     grid->addWidget(captionLabel(QStringLiteral("lblcplbmc"), edtcplbmc, panel), 2, 0);
     grid->addWidget(edtcplbmc, 2, 1);
-    // The groups are kept on the panel, hidden with their labels.
-    int column = 2;
-    for (widgets::DBLookupComboBox *box : {cbcmzdh, cbyszdh}) {
-        QLabel *label = captionLabel(QStringLiteral("lbl") + box->dataField(), box, panel);
-        grid->addWidget(label, 2, column++);
-        grid->addWidget(box, 2, column++);
-        label->hide();
-        box->hide();
-    }
+    // The size and colour groups: the goods receipt's size-by-colour entry
+    // and the opening stock read them.
+    grid->addWidget(captionLabel(QStringLiteral("lblcmzdh"), cbcmzdh, panel), 1, 4);
+    grid->addWidget(cbcmzdh, 1, 5);
+    grid->addWidget(captionLabel(QStringLiteral("lblyszdh"), cbyszdh, panel), 2, 2);
+    grid->addWidget(cbyszdh, 2, 3);
     auto *actions = new QHBoxLayout;
     actions->setSpacing(12);
     actions->addStretch(1);
     actions->addWidget(chkCopy);
     actions->addWidget(btnQCSD);
-    grid->addLayout(actions, 2, 2, 1, 4);
+    grid->addLayout(actions, 2, 4, 1, 2);
 
     grid->setColumnStretch(1, 2);
     grid->setColumnStretch(3, 3);
@@ -362,7 +360,7 @@ QWidget *Tfrmcpdawh::buildTabs()
         column->setWidth(spec.width);
     }
     for (const char *summed : {"qckcsl", "cksl"})
-        cxGridKCDBTableView1->columnByField(QLatin1String(summed))->setFooterSum(TotalsFormat);
+        cxGridKCDBTableView1->columnByField(QLatin1String(summed))->setFooterSum(QuantityFormat);
     cxGridKCDBTableView1->horizontalHeader()->setStretchLastSection(true);
     // The caption of the totals line, at its left end under the warehouse names.
     if (auto *footer = cxGridKCDBTableView1->findChild<widgets::DBGridFooter *>()) {
@@ -421,6 +419,9 @@ void Tfrmcpdawh::defineFields()
             ->setAsDecimal(LowestSellingPrice(retail.asDecimal(), data.fieldByName(QStringLiteral("zk"))->asDecimal()));
     };
     MastData->fieldByName(CodeField)->onChange = [this](db::Field &) { fillFromExistingProduct(); };
+    MastData->fieldByName(CodeField)->onValidate = [this](db::Field &, const QVariant &value) {
+        refuseTakenCodeWhileEditing(value.toString());
+    };
 
     ADOCPKC->fetchFields();
     TDMLookup *lookup = DMLookup;
@@ -431,6 +432,8 @@ void Tfrmcpdawh::defineFields()
     ADOCPKC->addLookupField(QStringLiteral("ckmc"), QStringLiteral("ckdh"), lookup ? lookup->ADOCK : nullptr,
                             QStringLiteral("dh"), QStringLiteral("mc"));
     ApplyFieldCaptions(*ADOCPKC, QStringLiteral("cpkc"));
+    for (const char *quantity : {"qckcsl", "cksl"})
+        ADOCPKC->fieldByName(QLatin1String(quantity))->setDisplayFormat(QuantityFormat);
 }
 
 // Code tables and categories may have changed since the login built the
@@ -692,8 +695,29 @@ void Tfrmcpdawh::applyCopy()
 
 // --- Field rules -------------------------------------------------------------------
 
+void Tfrmcpdawh::refuseTakenCodeWhileEditing(const QString &typed)
+{
+    // A product being modified may take a new code, never another product's:
+    // its own data must not be replaced by that product's.
+    if (MastData->state() != db::DataSetState::Edit)
+        return;
+    const QString code = typed.trimmed();
+    if (code.isEmpty() || code.compare(m_oldCode.trimmed(), Qt::CaseInsensitive) == 0)
+        return;
+    if (!OpenSql(QStringLiteral("select item from cpda where item=") + db::QuotedStr(code))->isEmpty()) {
+        ShowInfo(QStringLiteral("货品编号%1在货品档案中已经存在,请用其它的编号！").arg(code));
+        // The code box shows the product's code again once the refusal has unwound.
+        db::Field *field = MastData->fieldByName(CodeField);
+        QMetaObject::invokeMethod(this, [this, field] { Q_EMIT MastDs->dataChanged(field); }, Qt::QueuedConnection);
+        throw db::Abort(); // the code and everything else stay as they were
+    }
+}
+
 void Tfrmcpdawh::fillFromExistingProduct()
 {
+    // Filling from an existing product helps to add a new one only.
+    if (MastData->state() != db::DataSetState::Insert)
+        return;
     const QString code = currentCode().trimmed();
     if (code.isEmpty())
         return;

@@ -91,8 +91,8 @@ public:
     widgets::DBButtonEdit *edtgysdh = nullptr;
     widgets::DBTextEdit *edtcsmc = nullptr;
     widgets::DBButtonEdit *edtcplbmc = nullptr;
-    widgets::DBLookupComboBox *cbcmzdh = nullptr; // present, hidden
-    widgets::DBLookupComboBox *cbyszdh = nullptr; // present, hidden
+    widgets::DBLookupComboBox *cbcmzdh = nullptr; // size group
+    widgets::DBLookupComboBox *cbyszdh = nullptr; // colour group
     QCheckBox *chkCopy = nullptr;                  // 复制
     QPushButton *btnQCSD = nullptr;                // 期初设定
     QTabWidget *PageControl1 = nullptr;
@@ -131,6 +131,7 @@ private:
     void rememberCopy();
     void applyCopy();
     void fillFromExistingProduct();
+    void refuseTakenCodeWhileEditing(const QString &typed);
     void currentProductChanged();
     void showLookupOf(const db::Field *key);
     void cycleListSort(int section);

@@ -13,6 +13,7 @@
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbedits.h"
 #include "platform/widgets/dbgrid.h"
+#include "stockrows.h"
 
 #include <QAbstractItemDelegate>
 #include <QHBoxLayout>
@@ -31,6 +32,8 @@ const QString StockSql = QStringLiteral(
     "(select mc from cm where dh=cmdh) as cmmc from cpkc where item=:item");
 const QString OpeningField = QStringLiteral("qckcsl");
 const QString StockField = QStringLiteral("cksl");
+// Quantities in the grid, its rows and its totals alike.
+const QString QuantityFormat = QStringLiteral("#,##0.00");
 
 // A name column: the code it stands for, where names are found, the picker.
 struct NameColumn {
@@ -105,6 +108,11 @@ bool isBlank(const db::Field &field)
 QString OpeningStockUsedMessage()
 {
     return QStringLiteral("本产品相应的颜色尺码已被使用不能再更改期初数据！");
+}
+
+QString NegativeOpeningMessage(const db::Decimal &quantity)
+{
+    return QStringLiteral("期初数量%1是负数，确定要输入吗？").arg(quantity.toString());
 }
 
 bool OpeningStockUsed(const QString &item, const QString &cmdh, const QString &ysdh)
@@ -195,10 +203,10 @@ void Tfrmcpqcsd::buildContent()
     DBGrid1->setSortsByTitleClick(false);
     for (const NameColumn &spec : NameColumns)
         DBGrid1->addColumn(spec.name, spec.name)->setButtonEdit(true);
-    DBGrid1->addColumn(OpeningField, OpeningField)->setFooterSum(QStringLiteral("###,###,###,###,###.##"));
+    DBGrid1->addColumn(OpeningField, OpeningField)->setFooterSum(QuantityFormat);
     widgets::DBGridColumn *stock = DBGrid1->addColumn(StockField, StockField);
     stock->setReadOnly(true);
-    stock->setFooterSum(QStringLiteral("###,###,###,###,###.##"));
+    stock->setFooterSum(QuantityFormat);
     DBGrid1->addColumn(QStringLiteral("bz"), QStringLiteral("bz"));
     for (widgets::DBGridColumn *column : DBGrid1->columns())
         column->setVisible(true);
@@ -230,7 +238,8 @@ void Tfrmcpqcsd::defineFields()
     ADOCPKC->addLookupField(QStringLiteral("pm"), QStringLiteral("item"), lookup ? lookup->ADOCpda : nullptr,
                             QStringLiteral("item"), QStringLiteral("pm"));
     ApplyFieldCaptions(*ADOCPKC, QStringLiteral("cpkc"));
-    ADOCPKC->fieldByName(OpeningField)->setDisplayFormat(QStringLiteral("#,##0.00"));
+    ADOCPKC->fieldByName(OpeningField)->setDisplayFormat(QuantityFormat);
+    ADOCPKC->fieldByName(StockField)->setDisplayFormat(QuantityFormat);
     for (const NameColumn &spec : NameColumns)
         ADOCPKC->fieldByName(spec.name)->onValidate = [this](db::Field &field, const QVariant &value) {
             nameTyped(field, value);
@@ -268,6 +277,14 @@ void Tfrmcpqcsd::SetupProduct(const QString &item, const QString &sizeGroup, con
     ADOCPKC->open();
     lblItem->setText(LabelCaption(lblItem));
     lblPm->setText(LabelCaption(lblPm));
+    // The header names the product even before it has a stock row, and a
+    // product created since the login.
+    edtItem->setDataSource(nullptr);
+    edtPm->setDataSource(nullptr);
+    edtItem->setText(item);
+    const auto name = OpenSql(QStringLiteral("select pm from cpda where item=") + db::QuotedStr(item));
+    edtPm->setText(name->isEmpty() ? QString() : name->field(0)->asString());
+    edtPm->setReadOnly(true);
 }
 
 void Tfrmcpqcsd::newRecord()
@@ -291,6 +308,24 @@ bool Tfrmcpqcsd::isUntouchedNewRow() const
 
 void Tfrmcpqcsd::checkRow()
 {
+    // Runs once the row is complete (below), before the database refuses a second row.
+    const auto duplicate = [this] {
+        const auto code = [this](const char *name) { return ADOCPKC->fieldByName(QLatin1String(name))->asString(); };
+        if (ADOCPKC->state() == db::DataSetState::Edit) {
+            bool keyChanged = false;
+            for (const char *name : {"ckdh", "cmdh", "ysdh"}) {
+                const db::Field *field = ADOCPKC->fieldByName(QLatin1String(name));
+                keyChanged = keyChanged || field->asString() != field->oldValue().toString();
+            }
+            if (!keyChanged)
+                return;
+        }
+        if (StockRowExists(code("ckdh"), m_item, code("cmdh"), code("ysdh"))) {
+            ShowInfo(StockRowExistsMessage(code("ckmc"), m_item, code("ysmc"), code("cmmc"))
+                     + QStringLiteral("\n请改正仓库、颜色或尺码，或按 Esc 放弃这一行。"));
+            throw db::Abort(); // the row stays as typed; Escape drops it
+        }
+    };
     const struct {
         const char *field;
         const char *message;
@@ -301,6 +336,7 @@ void Tfrmcpqcsd::checkRow()
             throw db::Abort();
         }
     }
+    duplicate();
     // The product may have been renamed or deleted on another workstation
     // since the window opened: a row under the old code would be stock of no
     // product. The check and the write form one unit that a rename of the
@@ -334,6 +370,9 @@ void Tfrmcpqcsd::nameTyped(db::Field &nameField, const QVariant &name)
 {
     if (m_settingName)
         return;
+    // An empty cell is no name: leaving it, or opening its picker, changes nothing.
+    if (name.toString().trimmed().isEmpty())
+        throw db::Abort();
     const NameColumn *spec = nameColumn(nameField.name());
     TDMLookup *lookup = DMLookup;
     const QString code = spec && lookup ? TDMLookup::CodeOfName(spec->names(*lookup), name.toString()) : QString();
@@ -347,15 +386,19 @@ void Tfrmcpqcsd::nameTyped(db::Field &nameField, const QVariant &name)
 void Tfrmcpqcsd::openingChanging(db::Field &field, const QVariant &value)
 {
     // New rows take any opening quantity; an existing row only until a document uses it.
-    if (ADOCPKC->state() != db::DataSetState::Edit)
-        return;
     if (value.isValid() == !field.isNull() && (!value.isValid() || db::Decimal::fromVariant(value) == field.asDecimal()))
         return; // no change
-    const auto code = [this](const char *name) { return ADOCPKC->fieldByName(QLatin1String(name))->asString(); };
-    if (OpeningStockUsed(code("item"), code("cmdh"), code("ysdh"))) {
-        ShowInfo(OpeningStockUsedMessage());
-        throw db::Abort(); // the previous quantity stays
+    if (ADOCPKC->state() == db::DataSetState::Edit) {
+        const auto code = [this](const char *name) { return ADOCPKC->fieldByName(QLatin1String(name))->asString(); };
+        if (OpeningStockUsed(code("item"), code("cmdh"), code("ysdh"))) {
+            ShowInfo(OpeningStockUsedMessage());
+            throw db::Abort(); // the previous quantity stays
+        }
     }
+    // A negative stock on hand is unusual enough to be asked about.
+    if (value.isValid() && !value.toString().trimmed().isEmpty() && db::Decimal::fromVariant(value) < db::Decimal(0)
+        && !forms::confirm(NegativeOpeningMessage(db::Decimal::fromVariant(value))))
+        throw db::Abort();
 }
 
 void Tfrmcpqcsd::PickerButtonClick(widgets::DBGridColumn *column)

@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/ufrmbase.h"
+#include "platform/db/decimal.h"
 #include <QString>
 #include <memory>
 
@@ -27,6 +28,8 @@ bool OpeningStockUsed(const QString &item, const QString &cmdh, const QString &y
 
 // "本产品相应的颜色尺码已被使用不能再更改期初数据！"
 QString OpeningStockUsedMessage();
+// The question before a negative opening quantity is taken.
+QString NegativeOpeningMessage(const db::Decimal &quantity);
 
 // Opening stock of one product (货品期初设定): its stock rows per warehouse,
 // size and colour, with the opening quantity from which the stock quantity

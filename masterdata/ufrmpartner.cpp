@@ -34,7 +34,8 @@ QString mastSql(const PartnerKind &kind)
 
 QString searchSql(const PartnerKind &kind)
 {
-    return QStringLiteral("select khcsdh,khcsflag,mc from khcsda where khcsflag='%1'").arg(kind.kindFlag);
+    // The kind is the same on every row: the search shows what tells partners apart.
+    return QStringLiteral("select khcsdh,mc,jc,tel,lxr from khcsda where khcsflag='%1'").arg(kind.kindFlag);
 }
 
 } // namespace

@@ -244,7 +244,10 @@ void TfrmTMManager::buildColumns()
         column->setReadOnly(name != BarcodeField);
     }
     DBGrid1->columnByField(QStringLiteral("pm"))->setWidth(160);
-    DBGrid1->columnByField(BarcodeField)->setWidth(130);
+    DBGrid1->columnByField(QStringLiteral("csmc"))->setWidth(150);
+    // A 13-digit EAN barcode is shown whole.
+    const int barcodeWidth = DBGrid1->fontMetrics().horizontalAdvance(QStringLiteral("8888888888888")) + 24;
+    DBGrid1->columnByField(BarcodeField)->setWidth(qMax(130, barcodeWidth));
 }
 
 void TfrmTMManager::defineFields()
@@ -277,10 +280,11 @@ void TfrmTMManager::defineFields()
 void TfrmTMManager::FormCreate()
 {
     if (TDMLookup *lookup = DMLookup) {
-        // Products, sizes and colours added since the login get their names.
+        // Products, sizes, colours, categories and suppliers added since the
+        // login get their names.
         lookup->RefreshForDocument();
-        TDMLookup::EnsureOpen(lookup->ADOCPLB);
-        TDMLookup::EnsureOpen(lookup->ADOKhcs);
+        TDMLookup::Reread(lookup->ADOCPLB);
+        TDMLookup::Reread(lookup->ADOKhcs);
     }
     openList(FirstListSql);
     restoreGridLayout(DBGrid1);

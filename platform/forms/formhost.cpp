@@ -60,6 +60,8 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         const QSize designSize = form->size();
         layout->addWidget(form);
+        // A window hidden before it was handed over would leave an empty host.
+        form->setVisible(true);
         form->installEventFilter(this);
         resize(designSize.expandedTo(form->minimumSize()));
     }
@@ -132,6 +134,31 @@ QDialog *ModalHostOf(const QWidget *form)
     return form ? dynamic_cast<FormDialog *>(form->parentWidget()) : nullptr;
 }
 
+namespace {
+
+// A child window opens whole inside the frame: one designed larger than the
+// room there is gives up some of its size (its minimum too), and one placed
+// partly outside moves in, so its right edge, bottom and close box are in reach.
+void keepInsideArea(QMdiSubWindow *sub, QMdiArea *area, const QSize &frame)
+{
+    const QSize room = area->viewport()->size();
+    if (room.isEmpty())
+        return;
+    QSize size = sub->size();
+    if (size.width() > room.width() || size.height() > room.height()) {
+        if (QWidget *form = sub->widget())
+            form->setMinimumSize(form->minimumSize().boundedTo(room - frame));
+        sub->setMinimumSize(sub->minimumSize().boundedTo(room));
+        size = size.boundedTo(room);
+        sub->resize(size);
+    }
+    const QPoint at(qBound(0, sub->x(), room.width() - size.width()), qBound(0, sub->y(), room.height() - size.height()));
+    if (at != sub->pos())
+        sub->move(at);
+}
+
+} // namespace
+
 QMdiSubWindow *ShowAsMdiChild(QWidget *form)
 {
     QMdiArea *area = MainMdiArea();
@@ -159,6 +186,7 @@ QMdiSubWindow *ShowAsMdiChild(QWidget *form)
     // The frame's extent is known once shown: size the host around the window.
     const QSize frame = sub->size() - form->size();
     sub->resize(designSize + frame);
+    keepInsideArea(sub, area, frame);
     if (requested.isValid())
         SetWindowRect(form, requested.toRect());
     return sub;

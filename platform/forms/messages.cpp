@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QPushButton>
 #include <QStringList>
 #include <QtDebug>
@@ -72,6 +75,15 @@ Answer runBox(MessageKind kind, const QString &text, const QString &caption, But
     if (buttons == Buttons::OkCancel || buttons == Buttons::YesNoCancel)
         addButton(box, QMessageBox::Cancel, QStringLiteral("取消"));
     box.setDefaultButton(hasOk ? QMessageBox::Ok : QMessageBox::Yes);
+    // A short text makes a narrow box whose title bar cuts the caption off
+    // (window managers add the program's name to it): the box is made wide
+    // enough for the whole title and the title bar's buttons.
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    const QString title = displayName.isEmpty() ? caption : caption + QStringLiteral(" — ") + displayName;
+    const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) + 160;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                      1, grid->columnCount());
 
     switch (box.exec()) {
     case QMessageBox::Ok: return Answer::Ok;

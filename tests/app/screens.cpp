@@ -1,14 +1,34 @@
-// Not a test: saves pictures of the main window with the desktop, logged in
-// as admin on a fresh local database, for a look at the layout.
-//   app_screens <folder>   (offscreen or under Xvfb)
+// Not a test: saves pictures for a look at the layout.
+//   app_screens <folder>             the main window with the desktop, logged
+//                                    in as admin on a fresh local database
+//   app_screens <folder> first-run   the first run on a machine without
+//                                    account sets, step by step, as the
+//                                    whole screen shows it (run under Xvfb
+//                                    with a 1366 × 768 screen)
 #include "app/ufrmabout.h"
+#include "app/ufrmadminpassword.h"
+#include "app/ufrmbegin.h"
+#include "app/ufrmconnectset.h"
+#include "app/ufrmlogin.h"
 #include "app/ufrmmain.h"
+#include "app/ufrmselectserver.h"
 #include "app/vestraapplication.h"
+#include "common/programfolder.h"
+#include "common/runtime.h"
+#include "common/udmpublic.h"
+#include "platform/forms/messages.h"
+#include "platform/settings/settings.h"
 #include "tests/support/appfixture.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 
 using namespace vestra;
 
@@ -22,14 +42,14 @@ void settle()
     }
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+void grabScreen(const QString &file)
 {
-    VestraApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
+    settle();
+    QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+}
 
+int mainWindowPictures(const QString &folder)
+{
     test::AppFixture::Options options;
     options.showMainWindow = false;
     options.openDesktop = true;
@@ -58,4 +78,62 @@ int main(int argc, char *argv[])
         about->closeWindow();
     }
     return 0;
+}
+
+// Splash, empty profile window with its hint, the connection dialog on the
+// local database, the administrator's password, the login with admin filled.
+int firstRunPictures(const QString &folder)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    VestraApplication::setUpLook();
+    QTemporaryDir data;
+    overrideProgramDataFolder(data.path());
+    settings::ScopedRegistryFile registry(data.filePath(QStringLiteral("registry.ini")));
+
+    forms::MessageScript script;
+    script.onModal([&](QDialog &splash) {
+        grabScreen(folder + QStringLiteral("/first-run-1-splash.png"));
+        while (splash.isVisible())
+            settle();
+    });
+    script.onModal([&](QDialog &window) {
+        grabScreen(folder + QStringLiteral("/first-run-2-profiles.png"));
+        dynamic_cast<TfrmSelectServer &>(window).BtnNew->click();
+    });
+    script.onModal([&](QDialog &dialog) {
+        grabScreen(folder + QStringLiteral("/first-run-3-connection.png"));
+        dynamic_cast<Tfrmconnectset &>(dialog).btnok->click();
+    });
+    script.onModal([&](QDialog &dialog) {
+        auto &ask = dynamic_cast<Tfrmadminpassword &>(dialog);
+        ask.edtpassword->setText(QStringLiteral("start"));
+        ask.edtconfirm->setText(QStringLiteral("start"));
+        grabScreen(folder + QStringLiteral("/first-run-4-password.png"));
+        ask.btnok->click();
+    });
+    TfrmBegin::setDisplayTime(300);
+    TfrmBegin splash;
+    forms::execModal(splash);
+    if (!ConnectedOK)
+        return 1;
+
+    Tfrmlogin login;
+    login.show();
+    grabScreen(folder + QStringLiteral("/first-run-5-login.png"));
+    login.hide();
+    destroyDMPublic();
+    overrideProgramDataFolder(QString());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    VestraApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(folder);
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("first-run"))
+        return firstRunPictures(folder);
+    return mainWindowPictures(folder);
 }

@@ -11,7 +11,9 @@
 #include "common/programfolder.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
+#include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
+#include "app/ufrmmain.h"
 #include "platform/settings/settings.h"
 #include "tests/support/appfixture.h"
 #include "tests/support/testdb.h"
@@ -430,6 +432,57 @@ private Q_SLOTS:
         QVERIFY(!ConnectedOK);
     }
 
+    // 重新登录 → 选择服务器 → another account set → 退出: the previous user
+    // goes on with the previous connection (their windows open, no 权限不足).
+    // A re-login that completes brings the desktop back.
+    void cancelledReloginKeepsTheAccountSet()
+    {
+        test::AppFixture app(QStringLiteral("sqlite"), {true, true});
+        test::AppFixture::processEvents();
+        test::TestDatabase branch(QStringLiteral("sqlite"));
+        ConnectProfile other;
+        other.accountSetName = QStringLiteral("分店");
+        other.serverName = QStringLiteral(".");
+        other.databaseName = QStringLiteral("branch");
+        other.setConnectionString(branch.connectionString());
+        QVERIFY(ConnectProfileFile().rewrite({other}));
+        const QString before = DMPublic->ADCNN->connectionString();
+        CurrentConnectionString = before;
+        CurrentAccountSet = QStringLiteral("总店");
+        branch.connection().exec(QStringLiteral("delete from yhqxb where groupno='admin'"));
+
+        app.messages().onModal([](QDialog &dialog) {
+            auto &login = dynamic_cast<Tfrmlogin &>(dialog);
+            login.BtnSelServer->click();
+            QCOMPARE(login.accountSetPanel->text(), QStringLiteral("分店"));
+            login.btnexit->click();
+        });
+        app.messages().onModal([](QDialog &window) {
+            auto &select = dynamic_cast<TfrmSelectServer &>(window);
+            select.ListView1->setCurrentItem(select.ListView1->topLevelItem(0));
+            select.BtnSelect->click();
+        });
+        app.mainWindow().NrestartClick();
+        QCOMPARE(app.messages().pendingDrivers(), 0);
+        QCOMPARE(DMPublic->ADCNN->connectionString(), before);
+        QCOMPARE(CurrentConnectionString, before);
+        QCOMPARE(CurrentAccountSet, QStringLiteral("总店"));
+        QCOMPARE(CurrentUserNo, QStringLiteral("admin"));
+        QVERIFY(app.openForm(QStringLiteral("frmys")));
+        QVERIFY2(app.messages().texts().isEmpty(), qPrintable(app.messages().texts().join(u'\n')));
+        QVERIFY(forms::FindMdiChild(QStringLiteral("frmSysTop")));
+
+        // Logged in again: the windows close and the desktop is back.
+        app.messages().onModal([](QDialog &dialog) {
+            auto &login = dynamic_cast<Tfrmlogin &>(dialog);
+            tryLogin(login, QStringLiteral("admin"), QStringLiteral("admin"));
+        });
+        app.mainWindow().NrestartClick();
+        test::AppFixture::processEvents();
+        QVERIFY(!forms::FindMdiChild(QStringLiteral("frmys")));
+        QVERIFY(forms::FindMdiChild(QStringLiteral("frmSysTop")));
+    }
+
     // A fresh machine: no connect.ini, so the start-up connection fails and
     // the profile window comes up; 新建 with the defaults creates the local
     // database (one password question), 选择 connects, admin logs in.
@@ -445,12 +498,20 @@ private Q_SLOTS:
         clearCurrentValues();
 
         MessageScript script;
-        script.onModal([](QDialog &splash) { QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 20000); });
-        script.onModal([](QDialog &window) {
+        QPointer<QDialog> shownSplash;
+        script.onModal([&](QDialog &splash) {
+            shownSplash = &splash;
+            QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 20000);
+        });
+        script.onModal([&](QDialog &window) {
             auto &select = dynamic_cast<TfrmSelectServer &>(window);
+            // The splash is not left standing behind the dialogs.
+            QVERIFY(shownSplash && !shownSplash->isVisible());
             QCOMPARE(select.focusWidget(), select.BtnNew);
+            // The first account set created is chosen at once.
             select.BtnNew->click();
-            select.BtnSelect->click();
+            QVERIFY(!select.isVisible());
+            QCOMPARE(select.result(), int(QDialog::Accepted));
         });
         script.onModal([](QDialog &dialog) { dynamic_cast<Tfrmconnectset &>(dialog).btnok->click(); });
         script.onModal([](QDialog &dialog) {
@@ -468,9 +529,13 @@ private Q_SLOTS:
         QVERIFY(DMPublic && DMPublic->ADCNN && DMPublic->ADCNN->isOpen());
         QCOMPARE(CurrentAccountSet, QStringLiteral("mavrek"));
 
+        // The new account set's administrator is offered; the password is next.
         Tfrmlogin login;
         login.show();
         QCOMPARE(login.accountSetPanel->text(), QStringLiteral("mavrek"));
+        QCOMPARE(login.edtuserno->text(), QStringLiteral("admin"));
+        QCOMPARE(login.edtcaption->text().isEmpty(), false);
+        QCOMPARE(login.focusWidget(), login.edtPassword);
         tryLogin(login, QStringLiteral("admin"), QStringLiteral("start"));
         QVERIFY(script.texts().isEmpty());
         QVERIFY(ConnectedOK);

@@ -143,6 +143,7 @@ private Q_SLOTS:
     void modalWindowsAndBuiltIns();
     void buttonsOpenTheirForms_data() { test::addBackendRows(); }
     void buttonsOpenTheirForms();
+    void missingWindowsSaySo();
     void desktopOnFirstShow_data() { test::addBackendRows(); }
     void desktopOnFirstShow();
     void reloginKeepsMenuWithoutRights_data() { test::addBackendRows(); }
@@ -296,13 +297,14 @@ void TestMainWindow::dispatcherRightsCheck()
     app.openForm(QStringLiteral("frm'x"));
     QCOMPARE(app.messages().texts(), QStringList({QStringLiteral("打开权限不足！")}));
 
-    // A right for a number without a registered class: nothing happens.
+    // A right for a number without a registered class: no window, and the
+    // user is told so.
     app.signInAs(QStringLiteral("admin"));
     addMenuRow(QStringLiteral("frmNoSuchClass"), QStringLiteral("无此窗口"), QStringLiteral("0901"));
     grant(QStringLiteral("admin"), QStringLiteral("frmNoSuchClass"));
     app.messages().clear();
     QVERIFY(!app.openForm(QStringLiteral("frmNoSuchClass")));
-    QVERIFY(app.messages().shown().isEmpty());
+    QCOMPARE(app.messages().texts(), QStringList({QStringLiteral("该功能尚未提供。")}));
     QCOMPARE(forms::MdiChildren().size(), 1);
 }
 
@@ -395,6 +397,30 @@ void TestMainWindow::modalWindowsAndBuiltIns()
     main.OpenForm(QStringLiteral("frmcloseallwindow"));
     AppFixture::processEvents();
     QCOMPARE(forms::MdiChildren(), QList<QWidget *>({refuser}));
+    QVERIFY(app.messages().shown().isEmpty());
+}
+
+void TestMainWindow::missingWindowsSaySo()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    TfrmMain &main = app.mainWindow();
+    auto *desktop = qobject_cast<TfrmSysTop *>(app.openForm(QStringLiteral("frmSysTop")));
+    QVERIFY(desktop);
+    // A window this build does not have: the menu entry, the toolbar button
+    // and the desktop button say so instead of doing nothing.
+    RegisterFormClass(QStringLiteral("Tfrmrkd"), {});
+    QAction *entry = main.menuItem(QStringLiteral("frmrkd"));
+    QVERIFY(entry);
+    const QString notYet = QStringLiteral("该功能尚未提供。");
+    entry->trigger();
+    QVERIFY(AppFixture::clickButton(&main, QStringLiteral("ImgBtn1")));
+    QVERIFY(AppFixture::clickButton(desktop, QStringLiteral("ImgBtn3")));
+    QCOMPARE(app.messages().texts(), QStringList({notYet, notYet, notYet}));
+    QVERIFY(!forms::FindMdiChild(QStringLiteral("frmrkd")));
+
+    // Built-in commands have no window and say nothing.
+    app.messages().clear();
+    main.OpenForm(QStringLiteral("frmcloseallwindow"));
     QVERIFY(app.messages().shown().isEmpty());
 }
 
@@ -563,6 +589,19 @@ void TestMainWindow::exitAsksAndSignsOut()
     QVERIFY(main.isVisible());
     QCOMPARE(forms::MdiChildren(), QList<QWidget *>({refuser}));
     QCOMPARE(queryText(signOut), QString());
+
+    // A window being edited is asked once; keeping the edit keeps the program open.
+    TfrmBase *colours = app.openForm(QStringLiteral("frmys"));
+    QVERIFY(colours);
+    QVERIFY(AppFixture::clickButton(colours, QStringLiteral("BtnAppend")));
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Ok).answer(forms::Answer::No);
+    main.NexitClick();
+    AppFixture::processEvents();
+    QCOMPARE(app.messages().texts(),
+             QStringList({QStringLiteral("您确定要退出系统吗？"), QStringLiteral("确定不保存数据退出？")}));
+    QVERIFY(main.isVisible());
+    QVERIFY(AppFixture::clickButton(colours, QStringLiteral("btnCancel")));
 
     // OK with children that agree: they close, the sign-out is written, the frame closes.
     static_cast<TestWindow *>(refuser)->refuseClose = false;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -126,6 +127,9 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(iniPath));
         QCOMPARE(window.ListView1->topLevelItemCount(), 0);
         QCOMPARE(window.focusWidget(), window.BtnNew);
+        // The empty window says what to do.
+        QVERIFY(window.lblHint->isVisible());
+        QVERIFY(window.lblHint->text().contains(QStringLiteral("本地数据库")));
         window.BtnSelect->click();
         QCOMPARE(script.texts(), QStringList{QStringLiteral("请先设置与服务器数据库连接！")});
         QVERIFY(window.isVisible());
@@ -167,7 +171,9 @@ private Q_SLOTS:
         QCOMPARE(list->headerItem()->text(3), QStringLiteral("默认"));
         QVERIFY(list->isColumnHidden(TfrmSelectServer::DatabaseColumn));
         QVERIFY(list->isColumnHidden(TfrmSelectServer::ConnectionColumn));
-        QCOMPARE(list->topLevelItem(0)->text(TfrmSelectServer::DefaultColumn), QStringLiteral("No"));
+        QCOMPARE(list->topLevelItem(0)->text(TfrmSelectServer::DefaultColumn), QStringLiteral("否"));
+        QCOMPARE(list->topLevelItem(1)->text(TfrmSelectServer::DefaultColumn), QStringLiteral("是"));
+        QVERIFY(window.lblHint->isHidden());
         QCOMPARE(list->currentItem(), list->topLevelItem(1)); // the default one
 
         // Set default on the third: only it is marked; connection fields stay byte for byte.
@@ -194,10 +200,15 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(iniPath), marked); // selecting changes no mark
         QVERIFY(script.texts().isEmpty());
 
-        // Delete the second row: the others remain, in order, untouched.
+        // Delete the second row, after asking: the others remain, in order, untouched.
         TfrmSelectServer again;
         again.show();
         again.ListView1->setCurrentItem(again.ListView1->topLevelItem(1));
+        again.BtnDelete->click();
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("确定要删除帐套“分店”的连接吗？\n（只删除连接，不删除数据库。）")});
+        QCOMPARE(fileBytes(iniPath), marked);
+        script.clear();
+        script.answer(forms::Answer::Yes);
         again.BtnDelete->click();
         QCOMPARE(again.ListView1->topLevelItemCount(), 2);
         const QByteArray afterDelete = fileBytes(iniPath);
@@ -209,6 +220,7 @@ private Q_SLOTS:
         again.ListView1->clearSelection();
         again.BtnDelete->click();
         QCOMPARE(fileBytes(iniPath), afterDelete);
+        script.clear();
         again.BtnSelect->click();
         QCOMPARE(script.texts(), QStringList{QStringLiteral("请选择一个连接服务器！")});
         QVERIFY(again.isVisible());
@@ -304,10 +316,14 @@ private Q_SLOTS:
         QCOMPARE(VerifyPassword(QStringLiteral("boss"), admin.value(0).toString()), db::PasswordCheck::Ok);
 
         // The same database again: it exists, so nobody is asked anything.
+        // The newer profile is the one default.
         script.onModal([](QDialog &dialog) { dynamic_cast<Tfrmconnectset &>(dialog).btnok->click(); });
         window.BtnNew->click();
         QCOMPARE(script.modalRuns().size(), 3);
-        QCOMPARE(ConnectProfileFile().load().profiles.size(), 2);
+        const QList<ConnectProfile> both = ConnectProfileFile().load().profiles;
+        QCOMPARE(both.size(), 2);
+        QCOMPARE(QList<bool>({both[0].isDefault, both[1].isDefault}), QList<bool>({false, true}));
+        QCOMPARE(window.ListView1->topLevelItem(0)->text(TfrmSelectServer::DefaultColumn), QStringLiteral("否"));
     }
 
     // Declining the password leaves no database and no profile; the dialog stays.

@@ -332,6 +332,9 @@ private Q_SLOTS:
         });
         QString shown;
         messages.onModal([&](QDialog &host) {
+            // The window is shown with its controls, not as an empty host.
+            auto *window = host.findChild<TfrmBase *>("frmcsda");
+            QVERIFY(window && window->isVisibleTo(&host));
             shown = host.findChild<db::DataSet *>("MastData")->fieldByName("csdh")->asString();
             host.reject();
         });

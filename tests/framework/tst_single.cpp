@@ -214,6 +214,10 @@ void TestSingle::startUp()
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lbldh"))->text(), QStringLiteral("代号"));
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("lblmc"))->text(), QStringLiteral("名称"));
     QCOMPARE(enabledButtons(window), BrowseButtons);
+    // The window prints nothing: 预览 and 打印 are not offered.
+    QVERIFY(!window->btnPriview->isVisibleTo(window));
+    QVERIFY(!window->BtnPrint->isVisibleTo(window));
+    QVERIFY(window->BtnCheck->isVisibleTo(window));
     // Auto-edit is off: the editors do not start an edit by typing.
     QVERIFY(window->name->isReadOnly());
 

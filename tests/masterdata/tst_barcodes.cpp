@@ -450,8 +450,13 @@ void TestBarcodes::stockRowEntryAddsRows()
     QFETCH(QString, backend);
     AppFixture app(backend);
     seed();
+    exec(QStringLiteral("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S02','2','新潮鞋业',1)"));
+    exec(QStringLiteral("insert into cpda (item,pm,dwdh,gysdh,cplb,flag) values ('C01','帆布鞋','001','S02','002',1)"));
+    addStockRow(QStringLiteral("001"), QStringLiteral("C01"), QStringLiteral("001"), QStringLiteral("001"));
     TfrmTMManager *window = openList(app);
     QVERIFY(window);
+    QVERIFY(window->TMData->locate(QStringLiteral("item"), QStringLiteral("C01")));
+    QCOMPARE(window->TMData->fieldByName(QStringLiteral("csmc"))->displayText(), QStringLiteral("新潮鞋业"));
 
     QString refusal;
     app.messages().onModal([&](QDialog &dialog) {
@@ -459,7 +464,7 @@ void TestBarcodes::stockRowEntryAddsRows()
         QVERIFY(entry);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("商品条码设置"));
         QVERIFY(entry->CPTMData->isActive());
-        QCOMPARE(entry->CPTMData->recordCount(), 5);
+        QCOMPARE(entry->CPTMData->recordCount(), 6);
         QVERIFY(!entry->pnlEntry->isEnabled());
         QVERIFY(!entry->BtnSave->isEnabled());
         QVERIFY(entry->BtnDelete->isHidden());
@@ -494,15 +499,30 @@ void TestBarcodes::stockRowEntryAddsRows()
         QVERIFY(entry->edtQty->isReadOnly());
         QVERIFY(AppFixture::clickButton(entry, QStringLiteral("btnCancel")));
 
-        // A stock row that exists already: the error is shown and the row kept.
+        // A stock row that exists already: said in words, the row kept as
+        // typed, and 取消 drops it.
         addRow(QStringLiteral("二店"), QStringLiteral("6906"), QStringLiteral("3"));
         refusal = app.messages().texts().value(0);
-        QCOMPARE(entry->CPTMData->pendingChangeCount(), 1);
+        QCOMPARE(entry->CPTMData->state(), db::DataSetState::Insert);
+        QCOMPARE(entry->edtTm->text(), QStringLiteral("6906"));
+        QVERIFY(entry->btnCancel->isEnabled());
+        QVERIFY(AppFixture::clickButton(entry, QStringLiteral("btnCancel")));
+        QCOMPARE(entry->CPTMData->state(), db::DataSetState::Browse);
+        QVERIFY(!entry->CPTMData->hasPendingChanges());
+        QCOMPARE(entry->CPTMData->recordCount(), 7);
+
+        // A supplier and product created since the login show their names.
+        QVERIFY(AppFixture::clickButton(entry, QStringLiteral("BtnAppend")));
+        QTest::keyClicks(entry->edtItem, QStringLiteral("c01"));
+        entry->edtItem->updateRecord();
+        QCOMPARE(entry->edtCsmc->text(), QStringLiteral("新潮鞋业"));
+        QVERIFY(AppFixture::clickButton(entry, QStringLiteral("btnCancel")));
         QVERIFY(AppFixture::clickButton(entry, QStringLiteral("BtnExit")));
     });
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAddStock")));
     QCOMPARE(app.messages().pendingDrivers(), 0);
-    QVERIFY(!refusal.isEmpty());
+    QCOMPARE(refusal, QStringLiteral("仓库“二店”中已有货品A01（颜色：白色，尺码：M）的库存记录，不能重复增加！\n"
+                                     "请改正仓库、商品、颜色或尺码，或按“取消”放弃这一行。"));
 
     QSqlQuery row = SharedConnection().exec(
         QStringLiteral("select tm,cksl,qckcsl,aqsl,selflag from cpkc where ckdh='003' and item='A01' and cmdh='002' and ysdh='002'"));
@@ -514,7 +534,7 @@ void TestBarcodes::stockRowEntryAddsRows()
     QCOMPARE(row.value(4).toInt(), 0);
     QVERIFY(!row.next());
     // The list was queried again and shows the new row.
-    QCOMPARE(window->TMData->recordCount(), 4);
+    QCOMPARE(window->TMData->recordCount(), 5);
     QVERIFY(window->TMData->locate(QStringLiteral("tm"), QStringLiteral("6905")));
 }
 

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QHeaderView>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -213,6 +214,7 @@ private Q_SLOTS:
     void closingDuringEditAsksOnce();
     void emptyCodeRefused_data() { test::addBackendRows(); }
     void emptyCodeRefused();
+    void columnWidthsRemembered();
 };
 
 void TestCodeTables::addModifyAndDuplicate()
@@ -418,6 +420,21 @@ void TestCodeTables::withoutRightsNothingWorks()
     QCOMPARE(app.messages().texts(), QStringList());
     QVERIFY(app.messages().modalRuns().isEmpty());
     QCOMPARE(count(QStringLiteral("select count(*) from ys where dh='R1'")), 1);
+}
+
+// Widths the user gave the list's columns come back when the window opens again.
+void TestCodeTables::columnWidthsRemembered()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    TfrmCodeTable *form = openCodeWindow(app, QStringLiteral("frmck"));
+    QVERIFY(form);
+    const int name = form->cxGrid1DBTableView1->columnByField(QStringLiteral("mc"))->index();
+    form->cxGrid1DBTableView1->horizontalHeader()->resizeSection(name, 321);
+    QVERIFY(form->closeWindow());
+    AppFixture::processEvents();
+    form = openCodeWindow(app, QStringLiteral("frmck"));
+    QVERIFY(form);
+    QCOMPARE(form->cxGrid1DBTableView1->horizontalHeader()->sectionSize(name), 321);
 }
 
 void TestCodeTables::emptyCodeRefused()

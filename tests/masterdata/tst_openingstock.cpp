@@ -143,6 +143,7 @@ private Q_SLOTS:
     void pickerSetsCodeAndName();
     void closingPostsTheRow_data() { test::addBackendRows(); }
     void closingPostsTheRow();
+    void firstRowsOfANewProduct();
 };
 
 void TestOpeningStock::openingQuantityUntilFirstDocument()
@@ -158,7 +159,7 @@ void TestOpeningStock::openingQuantityUntilFirstDocument()
     QCOMPARE(window->SizeGroup(), QStringLiteral("01"));
 
     newRow(window, QStringLiteral("总仓"), QStringLiteral("黑色"), QStringLiteral("S"), QStringLiteral("10"));
-    QCOMPARE(shown(window, QStringLiteral("cksl")), QStringLiteral("10"));
+    QCOMPARE(shown(window, QStringLiteral("cksl")), QStringLiteral("10.00"));
     leaveRow(window);
     QVERIFY(app.messages().shown().isEmpty());
     QCOMPARE(stored("001", "001", "001"), QStringLiteral("10|10"));
@@ -168,7 +169,8 @@ void TestOpeningStock::openingQuantityUntilFirstDocument()
     QCOMPARE(window->edtPm->text(), QStringLiteral("男式衬衫"));
     QCOMPARE(shown(window, QStringLiteral("qckcsl")), QStringLiteral("10.00"));
     const int opening = window->DBGrid1->columnByField(QStringLiteral("qckcsl"))->index();
-    QCOMPARE(window->DBGrid1->footerText(opening), QStringLiteral("10"));
+    // One format for the quantities of the grid, totals included.
+    QCOMPARE(window->DBGrid1->footerText(opening), QStringLiteral("10.00"));
 
     // No document yet: the change goes through to the stock.
     typeCell(window, QStringLiteral("qckcsl"), QStringLiteral("12"));
@@ -193,7 +195,7 @@ void TestOpeningStock::openingQuantityUntilFirstDocument()
     leaveRow(window);
     QVERIFY(app.messages().shown().isEmpty());
     QCOMPARE(stored("001", "002", "001"), QStringLiteral("6|6"));
-    QCOMPARE(window->DBGrid1->footerText(opening), QStringLiteral("18"));
+    QCOMPARE(window->DBGrid1->footerText(opening), QStringLiteral("18.00"));
     window->closeWindow();
 }
 
@@ -346,12 +348,25 @@ void TestOpeningStock::duplicateRowReported()
     QCOMPARE(window->ADOCPKC->recordCount(), 1);
     newRow(window, QStringLiteral("总仓"), QStringLiteral("黑色"), QStringLiteral("S"), QStringLiteral("2"));
     QTest::keyClick(window->DBGrid1, Qt::Key_Down);
-    QCOMPARE(app.messages().shown().size(), 1);
-    QCOMPARE(app.messages().shown().first().kind, forms::MessageKind::Error);
+    // Said in words, naming the row that exists; the typed row stays for correcting.
+    QCOMPARE(app.messages().texts(),
+             QStringList({QStringLiteral("仓库“总仓”中已有货品A01（颜色：黑色，尺码：S）的库存记录，不能重复增加！\n"
+                                         "请改正仓库、颜色或尺码，或按 Esc 放弃这一行。")}));
     QCOMPARE(window->ADOCPKC->state(), db::DataSetState::Insert);
+    QCOMPARE(shown(window, QStringLiteral("qckcsl")), QStringLiteral("2.00"));
     QCOMPARE(stored("001", "001", "001"), QStringLiteral("7|7"));
+    // Another size is accepted; Escape drops a refused row.
+    typeCell(window, QStringLiteral("cmmc"), QStringLiteral("M"));
+    leaveRow(window);
+    QCOMPARE(stored("001", "002", "001"), QStringLiteral("2|2"));
+    newRow(window, QStringLiteral("总仓"), QStringLiteral("黑色"), QStringLiteral("S"), QString());
+    QTest::keyClick(window->DBGrid1, Qt::Key_Down);
+    QCOMPARE(app.messages().shown().size(), 2);
     QTest::keyClick(window->DBGrid1, Qt::Key_Escape);
+    QCOMPARE(window->ADOCPKC->state(), db::DataSetState::Browse);
+    QCOMPARE(window->ADOCPKC->recordCount(), 2);
     window->closeWindow();
+    QCOMPARE(app.messages().shown().size(), 2);
 }
 
 void TestOpeningStock::pickerSetsCodeAndName()
@@ -384,6 +399,59 @@ void TestOpeningStock::pickerSetsCodeAndName()
     pick(QStringLiteral("ckmc"), QStringLiteral("仓库资料"), QStringLiteral("001"), false);
     QCOMPARE(shown(window, QStringLiteral("ckdh")), QStringLiteral("002"));
     QVERIFY(app.messages().shown().isEmpty());
+    window->closeWindow();
+}
+
+// A product created after the login, without stock rows yet: the header
+// names it; the picker button of an empty cell opens the picker without a
+// refusal first; a negative opening quantity is asked about.
+void TestOpeningStock::firstRowsOfANewProduct()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    seed();
+    exec(QStringLiteral("insert into cpda (item,pm,dwdh,gysdh,cplb,flag) values ('B01','牛仔裤','001','S01','001',1)"));
+    auto *window = CreateForm<Tfrmcpqcsd>();
+    window->SetupProduct(QStringLiteral("B01"), QString(), QString());
+    forms::ShowAsMdiChild(window);
+    AppFixture::processEvents();
+    QCOMPARE(window->edtItem->text(), QStringLiteral("B01"));
+    QCOMPARE(window->edtPm->text(), QStringLiteral("牛仔裤"));
+
+    QTest::keyClick(window->DBGrid1, Qt::Key_Insert);
+    widgets::DBGrid *grid = window->DBGrid1;
+    grid->setCurrentIndex(grid->model()->index(window->ADOCPKC->currentRow(), grid->columnByField(QStringLiteral("cmmc"))->index()));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *candidate : grid->viewport()->findChildren<QLineEdit *>())
+        if (candidate->isVisible())
+            editor = candidate;
+    QVERIFY(editor);
+    bool pickerRan = false;
+    app.messages().onModal([&](QDialog &dialog) {
+        pickerRan = dialog.findChild<TfrmPublicSearch *>() != nullptr;
+        dialog.reject();
+    });
+    const QList<QAction *> actions = editor->actions();
+    QVERIFY(!actions.isEmpty());
+    actions.last()->trigger();
+    AppFixture::processEvents();
+    QVERIFY(pickerRan);
+    QCOMPARE(app.messages().texts(), QStringList());
+
+    typeCell(window, QStringLiteral("ckmc"), QStringLiteral("总仓"));
+    typeCell(window, QStringLiteral("ysmc"), QStringLiteral("黑色"));
+    typeCell(window, QStringLiteral("cmmc"), QStringLiteral("S"));
+    // No: the quantity stays empty. Yes: it is taken and becomes the stock.
+    typeCell(window, QStringLiteral("qckcsl"), QStringLiteral("-3"));
+    QCOMPARE(app.messages().texts(), QStringList({QStringLiteral("期初数量-3是负数，确定要输入吗？")}));
+    QVERIFY(window->ADOCPKC->fieldByName(QStringLiteral("qckcsl"))->isNull());
+    app.messages().answer(forms::Answer::Yes);
+    typeCell(window, QStringLiteral("qckcsl"), QStringLiteral("-3"));
+    leaveRow(window);
+    QSqlQuery query = SharedConnection().exec(QStringLiteral("select qckcsl,cksl from cpkc where item='B01'"));
+    QVERIFY(query.next());
+    QCOMPARE(db::Decimal::fromVariant(query.value(1)), db::Decimal(-3));
+    QCOMPARE(app.messages().shown().size(), 2);
     window->closeWindow();
 }
 

@@ -245,8 +245,15 @@ void TestPartners::partnerCodesPerKind()
     QVERIFY(customers->edtCode->isReadOnly());
     QVERIFY(AppFixture::clickButton(customers, QStringLiteral("btnCancel")));
 
-    // The search offers the customers and goes to the one chosen.
-    app.messages().onModal(chooseInSearch(QStringLiteral("OLD")));
+    // The search offers the customers, without the kind column every row
+    // shares, and goes to the one chosen.
+    app.messages().onModal([](QDialog &dialog) {
+        auto *search = dialog.findChild<TfrmPublicSearch *>();
+        QVERIFY(search);
+        QVERIFY(search->ResultData()->isActive());
+        QVERIFY(!search->ResultData()->findField(QStringLiteral("khcsflag")));
+        chooseInSearch(QStringLiteral("OLD"))(dialog);
+    });
     QVERIFY(AppFixture::clickButton(customers, QStringLiteral("BtnSearch")));
     QCOMPARE(customers->edtCode->text(), QStringLiteral("OLD"));
 

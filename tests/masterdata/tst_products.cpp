@@ -285,12 +285,26 @@ void TestProducts::newProductWithPickersAndPrices()
     QFETCH(QString, backend);
     AppFixture app(backend);
     addMasterData();
+    exec(QStringLiteral("insert into cmyszzb (zdh,zmc,flag) values ('01','成人尺码','1')"));
+    exec(QStringLiteral("insert into cmyszzb (zdh,zmc,flag) values ('02','基本色','2')"));
     Tfrmcpdawh *form = openProducts(app);
     QVERIFY(form);
     QCOMPARE(form->findChild<QLabel *>(QStringLiteral("lblitem"))->text(), QStringLiteral("产品型号"));
     QCOMPARE(form->findChild<QLabel *>(QStringLiteral("lbldwdh"))->text(), QStringLiteral("单位"));
+    // The size and colour groups can be chosen, each box with its label.
+    for (QWidget *box : {static_cast<QWidget *>(form->cbcmzdh), static_cast<QWidget *>(form->cbyszdh)}) {
+        QVERIFY2(box->isVisibleTo(form), qPrintable(box->objectName()));
+        auto *label = form->findChild<QLabel *>(QStringLiteral("lbl") + box->objectName().mid(2));
+        QVERIFY2(label && label->isVisibleTo(form) && !label->text().isEmpty(), qPrintable(box->objectName()));
+    }
 
     typeNewProduct(app, form, QStringLiteral("b01"), QStringLiteral("199"));
+    for (auto [box, name] : {std::pair{form->cbcmzdh, QStringLiteral("成人尺码")}, {form->cbyszdh, QStringLiteral("基本色")}}) {
+        const int index = box->findText(name);
+        QVERIFY2(index >= 0, qPrintable(name));
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
     QCOMPARE(form->edtitem->text(), QStringLiteral("B01"));
     QCOMPARE(form->edtcsmc->text(), QStringLiteral("华美制衣"));
     QCOMPARE(form->edtcplbmc->text(), QStringLiteral("衬衫"));
@@ -320,6 +334,8 @@ void TestProducts::newProductWithPickersAndPrices()
     QCOMPARE(row->fieldByName(QStringLiteral("selflag"))->asInteger(), 0);
     QCOMPARE(row->fieldByName(QStringLiteral("flag"))->asInteger(), 1);
     QCOMPARE(row->fieldByName(QStringLiteral("checkflag"))->asString(), QStringLiteral("1"));
+    QCOMPARE(queryText(QStringLiteral("select cmzdh from cpda where item='B01'")), QStringLiteral("01"));
+    QCOMPARE(queryText(QStringLiteral("select yszdh from cpda where item='B01'")), QStringLiteral("02"));
     // The list shows the new product with its names.
     QCOMPARE(form->MastData->fieldByName(QStringLiteral("csmc"))->asString(), QStringLiteral("华美制衣"));
     QCOMPARE(form->edtlsj->text(), QStringLiteral("99.99"));
@@ -391,19 +407,27 @@ void TestProducts::codeChangeCarriedEverywhere()
              (QStringList{"rkdcb:1", "xsdcb:1", "dbdcb:1", "cpkc:2", "cpykc:1", "cpda:1"}));
     QCOMPARE(form->ADOCPKC->recordCount(), 2); // the stock tab follows the new code
 
-    // To an existing code: the duplicate message, and nothing changes.
+    // To an existing code: refused as it is typed, without taking anything
+    // of that product; nothing changes.
     app.messages().clear();
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnEdit")));
-    typeInto(form->edtitem, QStringLiteral("C01"));
-    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
+    forms::runGuarded([&] { typeInto(form->edtitem, QStringLiteral("C01")); });
+    AppFixture::processEvents();
     QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("货品编号C01在货品档案中已经存在,请用其它的编号！")});
     QCOMPARE(form->MastData->state(), db::DataSetState::Edit);
-    QCOMPARE(codeUse(QStringLiteral("A02")),
-             (QStringList{"rkdcb:1", "xsdcb:1", "dbdcb:1", "cpkc:2", "cpykc:1", "cpda:1"}));
+    QCOMPARE(form->edtitem->text(), QStringLiteral("A02"));
+    QCOMPARE(form->MastData->fieldByName(QStringLiteral("item"))->asString(), QStringLiteral("A02"));
+    QCOMPARE(form->MastData->fieldByName(QStringLiteral("pm"))->asString(), QStringLiteral("旧款夹克"));
     QCOMPARE(codeUse(QStringLiteral("C01")),
              (QStringList{"rkdcb:0", "xsdcb:0", "dbdcb:0", "cpkc:0", "cpykc:0", "cpda:1"}));
-    QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnCancel")));
-    QCOMPARE(form->MastData->fieldByName(QStringLiteral("item"))->asString(), QStringLiteral("A02"));
+    // Saved under yet another code, the product keeps its own data.
+    typeInto(form->edtitem, QStringLiteral("A03"));
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().shown().size(), 1);
+    QCOMPARE(queryText(QStringLiteral("select pm from cpda where item='A03'")), QStringLiteral("旧款夹克"));
+    QCOMPARE(queryText(QStringLiteral("select pm from cpda where item='C01'")), QStringLiteral("另一款"));
+    QCOMPARE(codeUse(QStringLiteral("A03")),
+             (QStringList{"rkdcb:1", "xsdcb:1", "dbdcb:1", "cpkc:2", "cpykc:1", "cpda:1"}));
 }
 
 // Another workstation deletes the product's category while it is being
@@ -602,8 +626,10 @@ void TestProducts::stockTabAndListSort()
     QCOMPARE(form->ADOCPKC->fieldByName(QStringLiteral("ckmc"))->asString(), QStringLiteral("门店"));
     QCOMPARE(form->ADOCPKC->fieldByName(QStringLiteral("ysmc"))->asString(), QStringLiteral("白色"));
     QCOMPARE(form->ADOCPKC->fieldByName(QStringLiteral("cmmc"))->asString(), QStringLiteral("L"));
-    QCOMPARE(stock->footerText(stock->columnByField(QStringLiteral("qckcsl"))->index()), QStringLiteral("1,510"));
-    QCOMPARE(stock->footerText(stock->columnByField(QStringLiteral("cksl"))->index()), QStringLiteral("1,246"));
+    // One format for the quantities of the grid, totals included.
+    QCOMPARE(stock->footerText(stock->columnByField(QStringLiteral("qckcsl"))->index()), QStringLiteral("1,510.00"));
+    QCOMPARE(stock->footerText(stock->columnByField(QStringLiteral("cksl"))->index()), QStringLiteral("1,246.00"));
+    QCOMPARE(form->ADOCPKC->fieldByName(QStringLiteral("cksl"))->displayText(), QStringLiteral("1,234.00"));
     QCOMPARE(stock->columnByField(QStringLiteral("ckmc"))->caption(), QStringLiteral("仓库"));
 
     QVERIFY(form->MastData->locate(QStringLiteral("item"), QStringLiteral("B01")));
@@ -710,6 +736,7 @@ void TestProducts::pickerTreeSearchAndResult()
             app.messages().onModal([](QDialog &dialog) {
                 auto *window = dialog.findChild<Tfrmcpdawh *>();
                 QVERIFY(window);
+                QVERIFY(window->isVisibleTo(&dialog) && window->edtitem->isVisibleTo(&dialog));
                 QCOMPARE(window->MastData->fieldByName(QStringLiteral("item"))->asString(), QStringLiteral("K01"));
                 window->close();
             });
