@@ -10,25 +10,15 @@
 
 namespace vestra {
 
-namespace {
-
-template <typename T>
-void registerClass(const QString &className)
-{
-    RegisterFormClass(className, [](QWidget *parent) -> TfrmBase * { return CreateForm<T>(parent); });
-}
-
-} // namespace
-
 void RegisterFormClasses()
 {
-    registerClass<TfrmSysTop>(QStringLiteral("TfrmSysTop"));
-    registerClass<TfrmOrderSearch>(QStringLiteral("TfrmOrderSearch"));
+    RegisterFormClass<TfrmSysTop>(QStringLiteral("TfrmSysTop"));
+    RegisterFormClass<TfrmOrderSearch>(QStringLiteral("TfrmOrderSearch"));
     RegisterFormClass(QStringLiteral("Tfrmorderquery"), [](QWidget *parent) -> TfrmBase * {
         return CreateForm<Tfrmorderquery>(QStringLiteral("frmorderquery"), parent);
     });
-    registerClass<TfrmPublicSearch>(QStringLiteral("TfrmPublicSearch"));
-    registerClass<TfrmAbout>(QStringLiteral("TfrmAbout"));
+    RegisterFormClass<TfrmPublicSearch>(QStringLiteral("TfrmPublicSearch"));
+    RegisterFormClass<TfrmAbout>(QStringLiteral("TfrmAbout"));
     RegisterMasterDataForms();
 }
 

@@ -3,6 +3,7 @@
 #include "udmpublic.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include <QSqlQuery>
 
 namespace vestra {
 
@@ -13,22 +14,38 @@ db::Connection &SharedConnection()
     return *DMPublic->ADCNN;
 }
 
-std::unique_ptr<db::DataSet> OpenSql(const QString &statement)
+std::unique_ptr<db::DataSet> OpenSql(const QString &statement, const QVariantMap &params)
 {
     auto query = std::make_unique<db::DataSet>(&SharedConnection());
     query->setSql(statement);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        query->setParam(it.key(), it.value());
     query->open();
     return query;
 }
 
-bool ExecSql(const QString &statement)
+bool ExecSql(const QString &statement, const QVariantMap &params)
 {
     try {
-        SharedConnection().exec(statement);
+        SharedConnection().exec(statement, params);
         return true;
     } catch (const std::exception &) {
         return false;
     }
+}
+
+QVariant ScalarSql(const QString &statement, const QVariantMap &params)
+{
+    QSqlQuery query = SharedConnection().execForwardOnly(statement, params);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+bool ExistsSql(const QString &statement, const QVariantMap &params)
+{
+    QSqlQuery query = SharedConnection().execForwardOnly(
+        // On lines of its own: a comment at the end of the statement ends with its line.
+        QStringLiteral("select case when exists (\n") + statement + QStringLiteral("\n) then 1 else 0 end"), params);
+    return query.next() && query.value(0).toInt() == 1;
 }
 
 void FlushDataSet(db::DataSet *dataSet)
@@ -62,9 +79,10 @@ QString NextDocNo(const QString &table, const QString &field)
 
 QString NextDocNoOfDay(const QString &table, const QString &field, const QString &dateCode)
 {
-    const auto query = OpenSql(QStringLiteral(" Select Max(%1) From %2 where %1 like %3")
-                                   .arg(field, table, db::QuotedStr(dateCode + QLatin1Char('%'))));
-    const QString largest = query->field(0)->asString().trimmed();
+    const QString largest = ScalarSql(QStringLiteral(" Select Max(%1) From %2 where %1 like :day").arg(field, table),
+                                      {{QStringLiteral("day"), QString(dateCode + QLatin1Char('%'))}})
+                                .toString()
+                                .trimmed();
     if (largest.isEmpty())
         return dateCode + QStringLiteral("0001");
 
@@ -89,8 +107,8 @@ void RenameCodeEverywhere(const QString &oldValue, const QString &newValue, cons
     for (const QString &table : tables) {
         if (table.compare(exceptTable, Qt::CaseInsensitive) == 0)
             continue;
-        ExecSql(QStringLiteral("update %1 set %2=%3 where %2=%4")
-                    .arg(table, column, db::QuotedStr(newValue), db::QuotedStr(oldValue)));
+        ExecSql(QStringLiteral("update %1 set %2=:new where %2=:old").arg(table, column),
+                {{QStringLiteral("new"), newValue}, {QStringLiteral("old"), oldValue}});
     }
 }
 

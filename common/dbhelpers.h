@@ -2,6 +2,8 @@
 #include "platform/forms/messages.h"
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
+#include <QVariantMap>
 #include <memory>
 
 namespace vestra {
@@ -14,11 +16,22 @@ class DataSet;
 // Statements over the shared connection (DMPublic->ADCNN). Without a
 // connection every helper that needs one throws db::DatabaseError.
 
+// Values a user typed or chose go into a statement through `:name`
+// placeholders and params ({"code", text}): the connection writes each in
+// through its one quoting path (text quoted with single quotes doubled,
+// numbers plain, NULL for an invalid value), never by joining text.
+
 // Opens a new dataset on the statement; the caller owns it. Errors propagate.
-std::unique_ptr<db::DataSet> OpenSql(const QString &statement);
+std::unique_ptr<db::DataSet> OpenSql(const QString &statement, const QVariantMap &params = {});
 // Runs the statement; false on any error, without a message. For batch runs
 // whose single failures do not matter.
-bool ExecSql(const QString &statement);
+bool ExecSql(const QString &statement, const QVariantMap &params = {});
+// The first value of the statement's first row, as the driver gives it;
+// an invalid QVariant when there is no row. Errors propagate.
+QVariant ScalarSql(const QString &statement, const QVariantMap &params = {});
+// Whether the statement has a row; the server stops at the first one.
+// Errors propagate.
+bool ExistsSql(const QString &statement, const QVariantMap &params = {});
 // The information box captioned "提示".
 using forms::ShowInfo;
 // Writes what a dataset holds back: every pending change of a batch

@@ -9,8 +9,8 @@ TUserRight::TUserRight(const QString &holder, const QString &formNo) : Holder(ho
 {
     const auto query = OpenSql(
         QStringLiteral("select psearch,pinsert, pedit, pdelete, pprint, papprove,  pcheck,  pother1, pother2,pother3 "
-                       " from yhqxb  where groupno = ")
-        + db::QuotedStr(holder) + QStringLiteral(" and formno = ") + db::QuotedStr(formNo));
+                       " from yhqxb  where groupno = :holder and formno = :form"),
+        {{QStringLiteral("holder"), holder}, {QStringLiteral("form"), formNo}});
     if (query->isEmpty())
         return;
     query->first();

@@ -1,4 +1,5 @@
 #pragma once
+#include "ufrmbase.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,6 +17,12 @@ using FormFactory = std::function<TfrmBase *(QWidget *parent)>;
 // ignore the case of letters, so "Tfrmusersec" finds "TfrmUsersec".
 // Registering a name again replaces the earlier factory.
 void RegisterFormClass(const QString &className, FormFactory factory);
+// Registers class T under the name: its windows are made by CreateForm<T>.
+template <typename T>
+void RegisterFormClass(const QString &className)
+{
+    RegisterFormClass(className, [](QWidget *parent) -> TfrmBase * { return CreateForm<T>(parent); });
+}
 // The factory of the class, or an empty function when none is registered.
 // Windows made by the factory have already run their start-up (FormCreate).
 FormFactory FindFormClass(const QString &className);

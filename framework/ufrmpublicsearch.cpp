@@ -5,11 +5,13 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
+#include "platform/db/selectstatement.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbgrid.h"
 #include "ufrmorderquery.h"
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,36 +39,6 @@ QString numberLiteral(const QString &text)
     if (!isPlainNumber(text))
         throw SearchInputError{QStringLiteral("“%1”不是有效的数值，请重新输入！").arg(text)};
     return text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
-}
-
-// The statement with everything inside brackets and literals blanked, so a
-// WHERE of a sub-select does not count as the statement's own.
-QString topLevelText(const QString &statement)
-{
-    QString text = statement;
-    int depth = 0;
-    QChar closing;
-    for (QChar &c : text) {
-        if (!closing.isNull()) {
-            if (c == closing)
-                closing = QChar();
-            c = QLatin1Char(' ');
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            closing = c;
-            c = QLatin1Char(' ');
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-            c = QLatin1Char(' ');
-        } else if (c == QLatin1Char(')')) {
-            depth = qMax(0, depth - 1);
-            c = QLatin1Char(' ');
-        } else if (depth > 0) {
-            c = QLatin1Char(' ');
-        }
-    }
-    return text;
 }
 
 } // namespace
@@ -131,20 +103,17 @@ QString SearchCondition(const QString &expression, SearchValueClass valueClass, 
 
 QString SearchStatement(const QString &baseSql, const QString &condition)
 {
-    static const QRegularExpression fromWord(QStringLiteral("\\bFROM\\b"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression whereWord(QStringLiteral("\\bWHERE\\b"), QRegularExpression::CaseInsensitiveOption);
-    const QString text = topLevelText(baseSql);
-    const QRegularExpressionMatch from = fromWord.match(text);
-    const bool hasWhere = from.hasMatch() && whereWord.match(text, from.capturedEnd()).hasMatch();
-    if (hasWhere)
-        return baseSql + condition;
-    return baseSql + QStringLiteral(" where 1=1 ") + condition;
+    const db::SelectStatement shape = db::SelectStatement::read(baseSql);
+    if (!shape.isSelect())
+        return baseSql + QStringLiteral(" where 1=1 ") + condition;
+    // In every select of the statement, ahead of its GROUP BY / ORDER BY.
+    return shape.withConditionText(condition, QStringLiteral(" where 1=1 ") + condition);
 }
 
 // --- TfrmPublicSearch ------------------------------------------------------
 
 TfrmPublicSearch::TfrmPublicSearch(QWidget *parent)
-    : TfrmBase(QStringLiteral("frmPublicSearch"), parent)
+    : TfrmPicker(QStringLiteral("frmPublicSearch"), parent)
 {
     resize(640, 420);
 
@@ -187,22 +156,16 @@ TfrmPublicSearch::TfrmPublicSearch(QWidget *parent)
     m_memo->setReadOnly(true);
     m_memo->hide();
 
-    auto *ok = new QPushButton(QStringLiteral("确定[&Q]"), this);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消[&C]"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    cancel->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    // Enter outside the value box confirms.
+    BtnOK->setText(QStringLiteral("确定[&Q]"));
+    BtnOK->setDefault(true);
+    BtnCancel->setText(QStringLiteral("取消[&C]"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(conditionRow);
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_memo);
-    layout->addLayout(buttons);
+    layout->addWidget(ButtonBox);
 
     m_result = new db::DataSet(DMPublic ? DMPublic->ADCNN : nullptr, this);
     m_result->setObjectName(QStringLiteral("ResultData"));
@@ -213,8 +176,6 @@ TfrmPublicSearch::TfrmPublicSearch(QWidget *parent)
     operatorChanged();
     connect(m_operator, &QComboBox::currentIndexChanged, this, [this] { operatorChanged(); });
     connect(search, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnSearchClick(); }); });
-    connect(ok, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnOKClick(); }); });
-    connect(cancel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCancelClick(); }); });
     // Typing (not a text set by the program) finds the row as it goes.
     connect(m_value, &QLineEdit::textEdited, this, [this] { forms::runGuarded([this] { LocateTypedValue(); }); });
     connect(m_grid, &QAbstractItemView::doubleClicked, this,
@@ -334,26 +295,21 @@ void TfrmPublicSearch::LocateTypedValue()
 
 void TfrmPublicSearch::BtnOKClick()
 {
-    m_confirmed = true;
     PickResult = m_result;
-    PickConfirmed = true;
-    setModalResult(QDialog::Accepted);
+    TfrmPicker::BtnOKClick();
 }
 
 void TfrmPublicSearch::BtnCancelClick()
 {
-    m_confirmed = false;
     PickResult = m_result;
-    PickConfirmed = false;
-    setModalResult(QDialog::Rejected);
+    TfrmPicker::BtnCancelClick();
 }
 
 void TfrmPublicSearch::FormClose()
 {
-    TfrmBase::FormClose();
     // Only 确定 confirms: the window frame or Escape cancel like 取消.
+    TfrmPicker::FormClose();
     PickResult = m_result;
-    PickConfirmed = m_confirmed;
 }
 
 bool TfrmPublicSearch::eventFilter(QObject *watched, QEvent *event)
@@ -366,7 +322,7 @@ bool TfrmPublicSearch::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return TfrmBase::eventFilter(watched, event);
+    return TfrmPicker::eventFilter(watched, event);
 }
 
 void TfrmPublicSearch::DBGrid1DblClick()

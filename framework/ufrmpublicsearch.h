@@ -1,5 +1,5 @@
 #pragma once
-#include "ufrmbase.h"
+#include "ufrmpicker.h"
 #include <QString>
 
 class QComboBox;
@@ -42,9 +42,10 @@ struct SearchInputError {
 QString SearchCondition(const QString &expression, SearchValueClass valueClass, SearchOperator op,
                         const QString &value, const QString &secondValue);
 
-// The base statement with the condition: appended when the statement has a
-// WHERE of its own after its FROM (one inside brackets does not count), else
-// after " where 1=1 ".
+// The base statement with the condition (" and …"): written after the
+// statement's own WHERE condition (one inside brackets does not count; an
+// OR in it is bracketed first), else after " where 1=1 "; always ahead of
+// GROUP BY and ORDER BY, and in every select of a union.
 QString SearchStatement(const QString &baseSql, const QString &condition);
 
 // --- The general search dialog ---------------------------------------------
@@ -62,7 +63,7 @@ QString SearchStatement(const QString &baseSql, const QString &condition);
 // edtValue, lblTo "到", edtValue2, BtnSearch "查询", BtnOK "确定[&Q]" (default),
 // BtnCancel "取消[&C]", DBGrid1 (the result grid), MemoSql (hidden, the
 // statement last run), ResultData / ResultDs (the result dataset and source).
-class TfrmPublicSearch : public TfrmBase {
+class TfrmPublicSearch : public TfrmPicker {
     Q_OBJECT
 public:
     explicit TfrmPublicSearch(QWidget *parent = nullptr);
@@ -81,8 +82,8 @@ public:
     // Refuses (message, nothing changes) when an operator is chosen without a
     // field, or a number-class value is not a number.
     virtual void BtnSearchClick();
-    virtual void BtnOKClick();
-    virtual void BtnCancelClick();
+    void BtnOKClick() override;
+    void BtnCancelClick() override;
     // Moves to the first row where some field equals the typed text.
     void LocateTypedValue();
     // The grid's double-click: when the caption names 厂商 or 客户, the
@@ -113,7 +114,6 @@ private:
     QString m_baseSql;
     QString m_condition;
     SearchValueClass m_valueClass = SearchValueClass::None;
-    bool m_confirmed = false;
 };
 
 } // namespace vestra

@@ -144,15 +144,13 @@ void TfrmCodeTable::lockList()
 
 bool TfrmCodeTable::CodeExists(const QString &code) const
 {
-    const auto rows = OpenSql(QStringLiteral("select dh from %1 where dh=%2").arg(table(), db::QuotedStr(code)));
-    return !rows->isEmpty();
+    return ExistsSql(QStringLiteral("select dh from %1 where dh=:code").arg(table()), {{QStringLiteral("code"), code}});
 }
 
 QString TfrmCodeTable::CodeUsage(const QString &code) const
 {
-    const QString quoted = db::QuotedStr(code);
     for (const CodeUseCheck &check : m_definition.useChecks) {
-        if (!OpenSql(QString(check.statement).replace(QStringLiteral("%1"), quoted))->isEmpty())
+        if (ExistsSql(check.statement, {{QStringLiteral("code"), code}}))
             return check.message;
     }
     return {};

@@ -14,8 +14,8 @@ class DBTextEdit;
 
 namespace vestra {
 
-// A select that finds a row still referring to a code. "%1" stands for the
-// quoted code (it may occur more than once).
+// A select that finds a row still referring to a code, given as the
+// parameter :code (it may occur more than once).
 struct CodeUseCheck {
     QString statement;
     QString message; // shown when the select finds a row

@@ -21,35 +21,25 @@
 
 namespace vestra {
 
-namespace {
-
-template <typename T>
-void registerClass(const QString &className)
-{
-    RegisterFormClass(className, [](QWidget *parent) -> TfrmBase * { return CreateForm<T>(parent); });
-}
-
-} // namespace
-
 void RegisterMasterDataForms()
 {
-    registerClass<Tfrmdw>(QStringLiteral("Tfrmdw"));
-    registerClass<Tfrmys>(QStringLiteral("Tfrmys"));
-    registerClass<Tfrmcm>(QStringLiteral("Tfrmcm"));
-    registerClass<Tfrmbm>(QStringLiteral("Tfrmbm"));
-    registerClass<Tfrmck>(QStringLiteral("Tfrmck"));
-    registerClass<Tfrmfktj>(QStringLiteral("Tfrmfktj"));
-    registerClass<Tfrmxsfs>(QStringLiteral("Tfrmxsfs"));
-    registerClass<Tfrmcplb>(QStringLiteral("Tfrmcplb"));
-    registerClass<Tfrmkhda>(QStringLiteral("Tfrmkhda"));
-    registerClass<Tfrmcsda>(QStringLiteral("Tfrmcsda"));
-    registerClass<Tfrmygda>(QStringLiteral("Tfrmygda"));
-    registerClass<Tfrmgsda>(QStringLiteral("Tfrmgsda"));
-    registerClass<TfrmTMManager>(QStringLiteral("TfrmTMManager"));
-    registerClass<Tfrmcpdawh>(QStringLiteral("Tfrmcpdawh"));
-    registerClass<Tfrmcpdasel>(QStringLiteral("Tfrmcpdasel"));
-    registerClass<TfrmCPGL>(QStringLiteral("TfrmCPGL"));
-    registerClass<TfrmCMYSZSZ>(QStringLiteral("TfrmCMYSZSZ"));
+    RegisterFormClass<Tfrmdw>(QStringLiteral("Tfrmdw"));
+    RegisterFormClass<Tfrmys>(QStringLiteral("Tfrmys"));
+    RegisterFormClass<Tfrmcm>(QStringLiteral("Tfrmcm"));
+    RegisterFormClass<Tfrmbm>(QStringLiteral("Tfrmbm"));
+    RegisterFormClass<Tfrmck>(QStringLiteral("Tfrmck"));
+    RegisterFormClass<Tfrmfktj>(QStringLiteral("Tfrmfktj"));
+    RegisterFormClass<Tfrmxsfs>(QStringLiteral("Tfrmxsfs"));
+    RegisterFormClass<Tfrmcplb>(QStringLiteral("Tfrmcplb"));
+    RegisterFormClass<Tfrmkhda>(QStringLiteral("Tfrmkhda"));
+    RegisterFormClass<Tfrmcsda>(QStringLiteral("Tfrmcsda"));
+    RegisterFormClass<Tfrmygda>(QStringLiteral("Tfrmygda"));
+    RegisterFormClass<Tfrmgsda>(QStringLiteral("Tfrmgsda"));
+    RegisterFormClass<TfrmTMManager>(QStringLiteral("TfrmTMManager"));
+    RegisterFormClass<Tfrmcpdawh>(QStringLiteral("Tfrmcpdawh"));
+    RegisterFormClass<Tfrmcpdasel>(QStringLiteral("Tfrmcpdasel"));
+    RegisterFormClass<TfrmCPGL>(QStringLiteral("TfrmCPGL"));
+    RegisterFormClass<TfrmCMYSZSZ>(QStringLiteral("TfrmCMYSZSZ"));
 }
 
 } // namespace vestra

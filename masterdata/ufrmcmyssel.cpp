@@ -7,6 +7,7 @@
 #include "quantitygrid.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,7 +39,7 @@ QStringList memberNames(const QString &kind, const QString &group, db::DataSet *
 
 } // namespace
 
-TfrmCMYSSel::TfrmCMYSSel(QWidget *parent) : TfrmBase(QStringLiteral("frmCMYSSel"), parent)
+TfrmCMYSSel::TfrmCMYSSel(QWidget *parent) : TfrmPicker(QStringLiteral("frmCMYSSel"), parent, false)
 {
     setWindowTitle(QStringLiteral("尺码颜色选择"));
     Grid = new QuantityGridModel(this);
@@ -68,23 +69,13 @@ void TfrmCMYSSel::buildContent()
     lblHint->setObjectName(QStringLiteral("lblHint"));
     lblHint->setStyleSheet(QStringLiteral("color: #666;"));
 
-    BtnOK = new QPushButton(QStringLiteral("确 定(&Y)"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setAutoDefault(false);
-    BtnCancel = new QPushButton(QStringLiteral("取 消(&C)"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
-
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(lblHint, 1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    buttons->addWidget(ButtonBox);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(StringGrid1, 1);
     layout->addLayout(buttons);
 
-    connect(BtnOK, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnOKClick(); }); });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCancelClick(); }); });
     // After the last cell, Enter goes on to 确定 (a second Enter confirms).
     connect(StringGrid1, &QuantityGridView::endReached, this, [this] { BtnOK->setFocus(); });
 }
@@ -131,25 +122,13 @@ void TfrmCMYSSel::fitToContent()
     resize(sizeHint().expandedTo(minimumSize()));
 }
 
-void TfrmCMYSSel::BtnOKClick()
-{
-    m_confirmed = true;
-    setModalResult(QDialog::Accepted);
-}
-
-void TfrmCMYSSel::BtnCancelClick()
-{
-    m_confirmed = false;
-    setModalResult(QDialog::Rejected);
-}
-
 void TfrmCMYSSel::FormClose()
 {
-    TfrmBase::FormClose();
+    TfrmPicker::FormClose();
     // A quantity still being typed counts as typed.
     StringGrid1->commitOpenEditor();
     // Anything but 确定 hands back a matrix without quantities.
-    if (!m_confirmed)
+    if (!isConfirmed())
         Grid->fillQuantities(QStringLiteral("0"));
     QuantityMatrix = Grid;
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/ufrmbase.h"
+#include "framework/ufrmpicker.h"
 #include "platform/db/decimal.h"
 #include <QList>
 #include <QString>
@@ -30,7 +30,7 @@ class QuantityMatrixViewModel;
 // and Escape set every quantity to "0", so they yield no lines.
 //
 // Components: StringGrid1 (the table), BtnOK "确 定(&Y)", BtnCancel "取 消(&C)".
-class TfrmCMYSSel : public TfrmBase {
+class TfrmCMYSSel : public TfrmPicker {
     Q_OBJECT
 public:
     explicit TfrmCMYSSel(QWidget *parent = nullptr);
@@ -45,15 +45,11 @@ public:
     // The matrix is sized to its content, never to a stored rectangle.
     void ApplyBounds(const QString &bounds) override { Q_UNUSED(bounds); }
 
-    void BtnOKClick();
-    void BtnCancelClick();
 
     QuantityGridModel *Grid = nullptr;
     QuantityMatrixViewModel *Matrix = nullptr;
     QuantityGridView *StringGrid1 = nullptr;
     QLabel *lblHint = nullptr;
-    QPushButton *BtnOK = nullptr;
-    QPushButton *BtnCancel = nullptr;
 
 protected:
     void FormClose() override;
@@ -62,7 +58,6 @@ private:
     void buildContent();
     void fitToContent();
 
-    bool m_confirmed = false;
 };
 
 // One quantity of the matrix: the cell's size and colour by name and by the

@@ -13,6 +13,7 @@
 #include "platform/widgets/dbgrid.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -47,7 +48,7 @@ QString ProductPickerSql()
                           "  left outer join cplb L on L.dh=C.cplb");
 }
 
-Tfrmcpdasel::Tfrmcpdasel(QWidget *parent) : TfrmBase(QStringLiteral("frmcpdasel"), parent)
+Tfrmcpdasel::Tfrmcpdasel(QWidget *parent) : TfrmPicker(QStringLiteral("frmcpdasel"), parent)
 {
     setWindowTitle(QStringLiteral("货品档案资料"));
     CpdaData = new db::DataSet(DMPublic ? DMPublic->ADCNN : nullptr, this);
@@ -105,13 +106,6 @@ void Tfrmcpdasel::buildContent()
         column->setWidth(90);
     }
 
-    BtnOK = new QPushButton(QStringLiteral("确 定(&Y)"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setAutoDefault(false);
-    BtnCancel = new QPushButton(QStringLiteral("取 消(&C)"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
-
     auto *search = new QHBoxLayout;
     auto *searchLabel = new QLabel(QStringLiteral("查找"), this);
     searchLabel->setBuddy(edtSearch);
@@ -120,8 +114,7 @@ void Tfrmcpdasel::buildContent()
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    buttons->addWidget(ButtonBox);
 
     auto *right = new QWidget(this);
     auto *rightLayout = new QVBoxLayout(right);
@@ -140,18 +133,8 @@ void Tfrmcpdasel::buildContent()
 
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { forms::runGuarded([this] { FilterByNode(); }); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { forms::runGuarded([this] { FilterByNode(); }); });
-    connect(edtSearch, &QLineEdit::textEdited, this, [this](const QString &text) {
-        // The box takes upper case only.
-        if (text != text.toUpper()) {
-            const int cursor = edtSearch->cursorPosition();
-            edtSearch->setText(text.toUpper());
-            edtSearch->setCursorPosition(cursor);
-        }
-        forms::runGuarded([this] { LocateSearchText(); });
-    });
+    MakeUpperCaseSearch(edtSearch, [this] { LocateSearchText(); });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { forms::runGuarded([this] { DBGrid1DblClick(); }); });
-    connect(BtnOK, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnOKClick(); }); });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCancelClick(); }); });
 }
 
 void Tfrmcpdasel::FormCreate()
@@ -207,10 +190,7 @@ void Tfrmcpdasel::OpenProductList()
 {
     CpdaData->close();
     if (!m_fieldsDefined) {
-        // The fields without the rows (a server sends the whole result of the plain statement).
-        CpdaData->setSql(ProductPickerSql() + QStringLiteral(" where 1=0"));
-        CpdaData->fetchFields();
-        CpdaData->setSql(ProductPickerSql());
+        CpdaData->fetchFields(); // the fields only: no rows are read
         ApplyFieldCaptions(*CpdaData, QStringLiteral("cpda"));
         restoreGridLayout(DBGrid1);
         m_fieldsDefined = true;
@@ -246,20 +226,6 @@ void Tfrmcpdasel::LocateSearchText()
     }
 }
 
-void Tfrmcpdasel::BtnOKClick()
-{
-    m_confirmed = true;
-    PickConfirmed = true;
-    setModalResult(QDialog::Accepted);
-}
-
-void Tfrmcpdasel::BtnCancelClick()
-{
-    m_confirmed = false;
-    PickConfirmed = false;
-    setModalResult(QDialog::Rejected);
-}
-
 void Tfrmcpdasel::DBGrid1DblClick()
 {
     if (!CpdaData->isActive() || CpdaData->isEmpty())
@@ -270,10 +236,8 @@ void Tfrmcpdasel::DBGrid1DblClick()
 
 void Tfrmcpdasel::FormClose()
 {
-    TfrmBase::FormClose();
+    TfrmPicker::FormClose();
     PickResult = CpdaData;
-    // Only 确定 (or Enter in the list) confirms: closing by the frame or Escape is a cancel.
-    PickConfirmed = m_confirmed;
 }
 
 void Tfrmcpdasel::showEvent(QShowEvent *event)

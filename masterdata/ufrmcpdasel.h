@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/ufrmbase.h"
+#include "framework/ufrmpicker.h"
 #include <QString>
 #include <optional>
 
@@ -37,7 +37,7 @@ QString ProductPickerSql();
 //
 // Components: TreeView1, edtSearch, DBGrid1 over CpdaData / CpdaDs,
 // BtnOK "确 定(&Y)", BtnCancel "取 消(&C)".
-class Tfrmcpdasel : public TfrmBase {
+class Tfrmcpdasel : public TfrmPicker {
     Q_OBJECT
 public:
     explicit Tfrmcpdasel(QWidget *parent = nullptr);
@@ -55,8 +55,6 @@ public:
     // Moves the list to the first row in which a field, tried in field
     // order, starts with the search text.
     void LocateSearchText();
-    void BtnOKClick();
-    void BtnCancelClick();
     // Opens the product window on the current product.
     void DBGrid1DblClick();
 
@@ -65,8 +63,6 @@ public:
     widgets::DBGrid *DBGrid1 = nullptr;
     db::DataSet *CpdaData = nullptr;
     db::DataSource *CpdaDs = nullptr;
-    QPushButton *BtnOK = nullptr;
-    QPushButton *BtnCancel = nullptr;
 
 protected:
     void FormCreate() override;
@@ -78,7 +74,6 @@ private:
     void buildContent();
 
     bool m_fieldsDefined = false;
-    bool m_confirmed = false;
 };
 
 } // namespace vestra

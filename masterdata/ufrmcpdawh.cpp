@@ -80,16 +80,6 @@ private:
     }
 };
 
-// Defines the fields of a dataset from its statement without reading its
-// rows (a server sends the whole result of the plain statement).
-void fetchFieldsOnly(db::DataSet &data)
-{
-    const QString sql = data.sql();
-    data.setSql(sql + QStringLiteral(" where 1=0"));
-    data.fetchFields();
-    data.setSql(sql);
-}
-
 QLabel *captionLabel(const QString &name, QWidget *buddy, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -404,7 +394,7 @@ void Tfrmcpdawh::buildList()
 
 void Tfrmcpdawh::defineFields()
 {
-    fetchFieldsOnly(*MastData);
+    MastData->fetchFields(); // the fields only: no rows are read
     MastData->addLookupField(QStringLiteral("csmc"), QStringLiteral("gysdh"), ADOSuppliers, QStringLiteral("khcsdh"),
                              QStringLiteral("mc"));
     MastData->addLookupField(QStringLiteral("cplbmc"), QStringLiteral("cplb"), DMLookup ? DMLookup->ADOCPLB : nullptr,

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,7 +44,7 @@ bool isZero(const db::Field &field)
 
 } // namespace
 
-Tfrmcplbsel::Tfrmcplbsel(QWidget *parent) : TfrmBase(QStringLiteral("frmcplbsel"), parent)
+Tfrmcplbsel::Tfrmcplbsel(QWidget *parent) : TfrmPicker(QStringLiteral("frmcplbsel"), parent)
 {
     setWindowTitle(QStringLiteral("产品库存资料"));
     CpkcData = new db::DataSet(DMPublic ? DMPublic->ADCNN : nullptr, this);
@@ -90,13 +91,6 @@ void Tfrmcplbsel::buildContent()
     DBGrid1->installEventFilter(this);
     buildColumns();
 
-    BtnOK = new QPushButton(QStringLiteral("确 定(&Y)"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setAutoDefault(false);
-    BtnCancel = new QPushButton(QStringLiteral("取 消(&C)"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
-
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("范围"), this));
     top->addWidget(cbScope);
@@ -108,8 +102,7 @@ void Tfrmcplbsel::buildContent()
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    buttons->addWidget(ButtonBox);
 
     auto *right = new QWidget(this);
     auto *rightLayout = new QVBoxLayout(right);
@@ -128,15 +121,7 @@ void Tfrmcplbsel::buildContent()
 
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { forms::runGuarded([this] { FilterByNode(); }); });
     connect(cbScope, &QComboBox::currentIndexChanged, this, [this] { forms::runGuarded([this] { OpenStockList(); }); });
-    connect(edtSearch, &QLineEdit::textEdited, this, [this](const QString &text) {
-        // The box takes upper case only.
-        if (text != text.toUpper()) {
-            const int cursor = edtSearch->cursorPosition();
-            edtSearch->setText(text.toUpper());
-            edtSearch->setCursorPosition(cursor);
-        }
-        forms::runGuarded([this] { LocateSearchText(); });
-    });
+    MakeUpperCaseSearch(edtSearch, [this] { LocateSearchText(); });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         // A double click into the tick or the quantity edits it.
         const widgets::DBGridColumn *column = DBGrid1->column(index.column());
@@ -144,8 +129,6 @@ void Tfrmcplbsel::buildContent()
             return;
         forms::runGuarded([this] { DBGrid1DblClick(); });
     });
-    connect(BtnOK, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnOKClick(); }); });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCancelClick(); }); });
 }
 
 void Tfrmcplbsel::buildColumns()
@@ -262,20 +245,6 @@ void Tfrmcplbsel::LocateSearchText()
     }
 }
 
-void Tfrmcplbsel::BtnOKClick()
-{
-    m_confirmed = true;
-    PickConfirmed = true;
-    setModalResult(QDialog::Accepted);
-}
-
-void Tfrmcplbsel::BtnCancelClick()
-{
-    m_confirmed = false;
-    PickConfirmed = false;
-    setModalResult(QDialog::Rejected);
-}
-
 void Tfrmcplbsel::DBGrid1DblClick()
 {
     if (!CpkcData->isActive() || CpkcData->isEmpty())
@@ -287,7 +256,7 @@ void Tfrmcplbsel::DBGrid1DblClick()
 
 void Tfrmcplbsel::FormClose()
 {
-    TfrmBase::FormClose();
+    TfrmPicker::FormClose();
     if (CpkcData->isActive()) {
         if (CpkcData->isEditing())
             CpkcData->post();
@@ -296,8 +265,6 @@ void Tfrmcplbsel::FormClose()
         CpkcData->first();
     }
     PickResult = CpkcData;
-    // Only 确定 confirms: closing by the frame or Escape is a cancel.
-    PickConfirmed = m_confirmed;
 }
 
 void Tfrmcplbsel::showEvent(QShowEvent *event)

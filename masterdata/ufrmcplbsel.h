@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/ufrmbase.h"
+#include "framework/ufrmpicker.h"
 #include <QPointer>
 #include <QString>
 
@@ -38,7 +38,7 @@ namespace vestra {
 // cbScope (当前仓库 / 全部仓库), edtSearch (upper case; finds the first row
 // with a field starting with the text), DBGrid1 over CpkcData / CpkcDs,
 // BtnOK "确 定(&Y)", BtnCancel "取 消(&C)".
-class Tfrmcplbsel : public TfrmBase {
+class Tfrmcplbsel : public TfrmPicker {
     Q_OBJECT
 public:
     explicit Tfrmcplbsel(QWidget *parent = nullptr);
@@ -63,8 +63,6 @@ public:
     // order, starts with the search text.
     void LocateSearchText();
 
-    void BtnOKClick();
-    void BtnCancelClick();
     // Opens the product window on the current row's product.
     void DBGrid1DblClick();
 
@@ -74,8 +72,6 @@ public:
     widgets::DBGrid *DBGrid1 = nullptr;
     db::DataSet *CpkcData = nullptr;
     db::DataSource *CpkcDs = nullptr;
-    QPushButton *BtnOK = nullptr;
-    QPushButton *BtnCancel = nullptr;
 
 protected:
     void FormClose() override;
@@ -92,7 +88,6 @@ private:
     QString m_keyColumn = QStringLiteral("item");
     QPointer<QWidget> m_caller;
     bool m_fieldsDefined = false;
-    bool m_confirmed = false;
 };
 
 } // namespace vestra

@@ -9,6 +9,7 @@
 #include "platform/widgets/dbgrid.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -49,7 +50,7 @@ void InstallPickRules(db::DataSet &rows)
     };
 }
 
-Tfrmcpyscm::Tfrmcpyscm(QWidget *parent) : TfrmBase(QStringLiteral("frmcpyscm"), parent)
+Tfrmcpyscm::Tfrmcpyscm(QWidget *parent) : TfrmPicker(QStringLiteral("frmcpyscm"), parent)
 {
     setWindowTitle(QStringLiteral("产品库存资料"));
     CpkcData = new db::DataSet(DMPublic ? DMPublic->ADCNN : nullptr, this);
@@ -82,23 +83,13 @@ void Tfrmcpyscm::buildContent()
         column->setReadOnly(name != SelectedField && name != QuantityField);
     }
 
-    BtnOK = new QPushButton(QStringLiteral("确 定(&Y)"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnOK->setAutoDefault(false);
-    BtnCancel = new QPushButton(QStringLiteral("取 消(&C)"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnCancel->setAutoDefault(false);
-
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(BtnCancel);
+    buttons->addWidget(ButtonBox);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
 
-    connect(BtnOK, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnOKClick(); }); });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCancelClick(); }); });
 }
 
 QString Tfrmcpyscm::StockSql(const QString &item, const QString &warehouse)
@@ -143,23 +134,9 @@ void Tfrmcpyscm::Setup(const QString &caption, const QString &item, const QStrin
     CpkcData->open();
 }
 
-void Tfrmcpyscm::BtnOKClick()
-{
-    m_confirmed = true;
-    PickConfirmed = true;
-    setModalResult(QDialog::Accepted);
-}
-
-void Tfrmcpyscm::BtnCancelClick()
-{
-    m_confirmed = false;
-    PickConfirmed = false;
-    setModalResult(QDialog::Rejected);
-}
-
 void Tfrmcpyscm::FormClose()
 {
-    TfrmBase::FormClose();
+    TfrmPicker::FormClose();
     if (CpkcData->isActive()) {
         if (CpkcData->isEditing())
             CpkcData->post();
@@ -168,8 +145,6 @@ void Tfrmcpyscm::FormClose()
         CpkcData->first();
     }
     PickResult = CpkcData;
-    // Only 确定 confirms: closing by the frame or Escape is a cancel.
-    PickConfirmed = m_confirmed;
 }
 
 } // namespace vestra

@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/ufrmbase.h"
+#include "framework/ufrmpicker.h"
 #include <QString>
 
 class QPushButton;
@@ -34,7 +34,7 @@ void InstallPickRules(db::DataSet &rows);
 //   if (PickConfirmed && PickResult && !PickResult->isEmpty()) … add lines …
 //
 // Components: DBGrid1 over CpkcData / CpkcDs, BtnOK "确 定(&Y)", BtnCancel "取 消(&C)".
-class Tfrmcpyscm : public TfrmBase {
+class Tfrmcpyscm : public TfrmPicker {
     Q_OBJECT
 public:
     explicit Tfrmcpyscm(QWidget *parent = nullptr);
@@ -46,14 +46,10 @@ public:
     // when it is blank).
     static QString StockSql(const QString &item, const QString &warehouse);
 
-    void BtnOKClick();
-    void BtnCancelClick();
 
     widgets::DBGrid *DBGrid1 = nullptr;
     db::DataSet *CpkcData = nullptr;
     db::DataSource *CpkcDs = nullptr;
-    QPushButton *BtnOK = nullptr;
-    QPushButton *BtnCancel = nullptr;
 
 protected:
     void FormClose() override;
@@ -63,7 +59,6 @@ private:
     void defineFields();
 
     bool m_fieldsDefined = false;
-    bool m_confirmed = false;
 };
 
 } // namespace vestra

@@ -10,7 +10,7 @@ Tfrmdw::Tfrmdw(QWidget *parent)
               .mastSql = QStringLiteral("select dh,mc,bz,flag,checkflag from dw"),
               .searchSql = QStringLiteral("select dh,mc from dw"),
               .duplicateMessage = QStringLiteral("单位编号己存在，请选择其它编号！"),
-              .useChecks = {{QStringLiteral("select dwdh from cpda where dwdh=%1"),
+              .useChecks = {{QStringLiteral("select dwdh from cpda where dwdh=:code"),
                              CodeInUseMessage(QStringLiteral("单位编号"), QStringLiteral("产品档案"))}},
           },
           parent)

@@ -18,9 +18,9 @@ Tfrmfktj::Tfrmfktj(QWidget *parent)
               .mastSql = QStringLiteral("select dh,mc,bz,flag,checkflag from fktj"),
               .searchSql = QStringLiteral("select dh,mc from fktj"),
               .duplicateMessage = QStringLiteral("付款方式己存在，请选择其它编号！"),
-              .useChecks = {{QStringLiteral("select fktj from khcsda where fktj=%1"), CodeInUseMessage(Subject, QStringLiteral("客户厂商档案！"))},
-                            {QStringLiteral("select fktj from rkdzb where fktj=%1"), CodeInUseMessage(Subject, QStringLiteral("入库单！"))},
-                            {QStringLiteral("select fktj from xsdzb where fktj=%1"), CodeInUseMessage(Subject, QStringLiteral("销售单！"))}},
+              .useChecks = {{QStringLiteral("select fktj from khcsda where fktj=:code"), CodeInUseMessage(Subject, QStringLiteral("客户厂商档案！"))},
+                            {QStringLiteral("select fktj from rkdzb where fktj=:code"), CodeInUseMessage(Subject, QStringLiteral("入库单！"))},
+                            {QStringLiteral("select fktj from xsdzb where fktj=:code"), CodeInUseMessage(Subject, QStringLiteral("销售单！"))}},
           },
           parent)
 {

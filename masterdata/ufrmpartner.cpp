@@ -199,15 +199,15 @@ QString TfrmPartner::NewCode()
 
 bool TfrmPartner::CodeExists(const QString &code) const
 {
-    return !OpenSql(QStringLiteral("select khcsdh from khcsda where khcsflag='%1' and khcsdh=").arg(m_kind.kindFlag)
-                    + db::QuotedStr(code))
-                ->isEmpty();
+    return ExistsSql(QStringLiteral("select khcsdh from khcsda where khcsflag='%1' and khcsdh=:code").arg(m_kind.kindFlag),
+                     {{QStringLiteral("code"), code}});
 }
 
 QString TfrmPartner::CodeUsage(const QString &code) const
 {
     // The code alone decides, whatever kind of partner the documents meant.
-    if (OpenSql(QStringLiteral("select khcsdh from %1 where khcsdh=").arg(m_kind.useTable) + db::QuotedStr(code))->isEmpty())
+    if (!ExistsSql(QStringLiteral("select khcsdh from %1 where khcsdh=:code").arg(m_kind.useTable),
+                   {{QStringLiteral("code"), code}}))
         return {};
     return QStringLiteral("客户编号在%1中己使用，不能删除！").arg(m_kind.useTableCaption);
 }

@@ -11,7 +11,7 @@ Tfrmxsfs::Tfrmxsfs(QWidget *parent)
               .searchSql = QStringLiteral("select dh,mc from xsfs"),
               .duplicateMessage = QStringLiteral("销售方式己存在，请选择其它编号！"),
               // The place ends in its own "！", as does the message.
-              .useChecks = {{QStringLiteral("select xsfs from xsdzb where xsfs=%1"),
+              .useChecks = {{QStringLiteral("select xsfs from xsdzb where xsfs=:code"),
                              CodeInUseMessage(QStringLiteral("销售方式"), QStringLiteral("销售单！"))}},
           },
           parent)

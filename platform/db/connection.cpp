@@ -3,10 +3,13 @@
 #include "dialect.h"
 #include "schemaloader.h"
 #include "schemaversion.h"
+#include "selectstatement.h"
 
 #include <QAtomicInteger>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -159,6 +162,26 @@ struct Connection::Private {
     std::optional<SchemaFacts> facts;
     // The catalog read once per schema state: datasets consult it on every open.
     std::optional<QList<CatalogTable>> catalog;
+    // Writes per table (lower case), for caches of a table's rows.
+    QHash<QString, quint64> writes;
+    QSet<QString> writtenInTransaction;
+
+    void noteWrite(const QString &statement)
+    {
+        const QString table = TableWrittenBy(statement).toLower();
+        if (table.isEmpty())
+            return;
+        ++writes[table];
+        if (inTransaction)
+            writtenInTransaction.insert(table);
+    }
+    // A rolled-back write changes the table back: whatever was read since is stale.
+    void forgetTransactionWrites()
+    {
+        for (const QString &table : std::as_const(writtenInTransaction))
+            ++writes[table];
+        writtenInTransaction.clear();
+    }
 
     void forgetSchema()
     {
@@ -311,6 +334,7 @@ QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool fo
     for (qsizetype i = 0; i < statements.size(); ++i) {
         const bool last = i == statements.size() - 1;
         query = runStatement(database(), statements.at(i), sql, forwardOnly && last, guard, d->savepointActive);
+        d->noteWrite(statements.at(i));
     }
     if (changesSchema(text))
         d->forgetSchema();
@@ -340,6 +364,7 @@ void Connection::beginTransaction()
         throw DatabaseError(QStringLiteral("Cannot start a transaction: ") + errorText(database().lastError()));
     d->inTransaction = true;
     d->savepointActive = false;
+    d->writtenInTransaction.clear();
 }
 
 void Connection::commit()
@@ -348,6 +373,7 @@ void Connection::commit()
         throw DatabaseError(QStringLiteral("No transaction is open."));
     d->inTransaction = false;
     d->savepointActive = false;
+    d->forgetTransactionWrites(); // a failed commit undoes them; counting once more is harmless
     if (!database().commit()) {
         QString text = errorText(database().lastError());
         if (text.isEmpty() || text == QLatin1String("()"))
@@ -367,12 +393,18 @@ void Connection::rollback()
         return;
     d->inTransaction = false;
     d->savepointActive = false;
+    d->forgetTransactionWrites();
     // A session setting made inside the transaction is undone with it, and
     // so is any table it created.
     d->clockPushed = 0;
     d->forgetSchema();
     if (!database().rollback())
         throw DatabaseError(QStringLiteral("Cannot roll back: ") + errorText(database().lastError()));
+}
+
+quint64 Connection::writeCount(const QString &table) const
+{
+    return d->writes.value(table.toLower());
 }
 
 bool Connection::inTransaction() const

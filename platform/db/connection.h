@@ -86,6 +86,12 @@ public:
     // upgrade steps, catalog queries). Throws DatabaseError.
     QSqlQuery execNative(const QString &sql);
 
+    // How many statements of this connection have written the table
+    // (insert, update, delete, truncate, alter; a rolled-back transaction
+    // counts once more). Caches of a table's rows compare it to know when
+    // to read the table again.
+    quint64 writeCount(const QString &table) const;
+
     void beginTransaction();
     void commit();
     void rollback();

@@ -152,7 +152,7 @@ void DataSet::setSql(const QString &sql)
 
 QStringList DataSet::paramNames() const
 {
-    return detail::SelectStatement::parameterNames(m_sql);
+    return SelectStatement::parameterNames(m_sql);
 }
 
 void DataSet::setParam(const QString &name, const QVariant &value)
@@ -289,9 +289,9 @@ DataSet::RecordId DataSet::newRecord()
     return m_store.append();
 }
 
-void DataSet::defineFields(const QSqlRecord &record, const QList<ColumnInfo> &catalog)
+void DataSet::defineFields(const SelectStatement &statement, const QSqlRecord &record,
+                           const QList<ColumnInfo> &catalog)
 {
-    const auto statement = detail::SelectStatement::parse(m_sql);
     QStringList baseColumns;
     for (const ColumnInfo &column : catalog)
         baseColumns.append(column.name);
@@ -393,7 +393,8 @@ void DataSet::readRows(bool fieldsOnly)
             params.insert(name, QVariant()); // a parameter without a value is NULL
     }
     // The catalog first: nothing else may run on the connection while the rows stream in.
-    m_baseTable = detail::SelectStatement::parse(m_sql).baseTable();
+    const SelectStatement statement = SelectStatement::read(m_sql);
+    m_baseTable = statement.baseTable();
     m_primaryKey.clear();
     m_identityColumns.clear();
     QList<ColumnInfo> catalog;
@@ -410,8 +411,10 @@ void DataSet::readRows(bool fieldsOnly)
         if (column.type.contains(QLatin1String("identity"), Qt::CaseInsensitive))
             m_identityColumns.append(column.name);
 
-    QSqlQuery query = m_connection->execForwardOnly(m_sql, params);
-    defineFields(query.record(), catalog);
+    // Only the fields: the same statement made to return no rows, so the
+    // server neither reads nor sends any.
+    QSqlQuery query = m_connection->execForwardOnly(fieldsOnly ? statement.withoutRows() : m_sql, params);
+    defineFields(statement, query.record(), catalog);
     if (fieldsOnly)
         return;
     resetStore();

@@ -20,6 +20,7 @@ class QSqlRecord;
 namespace vestra::db {
 
 class Connection;
+class SelectStatement;
 namespace detail {
 class TableWriter;
 }
@@ -71,8 +72,9 @@ public:
 // statement held in memory, browsed, filtered, sorted, edited and written
 // back to the statement's base table.
 //
-// Writes go to the table after the last top-level FROM, keyed by its primary
-// key (all written columns when it has none). Only plain columns of that
+// Writes go to the table of the statement's main FROM (the first one
+// outside brackets and quotes), keyed by its primary key (all written
+// columns when it has none); the rows of a union are not written. Only plain columns of that
 // table are written, through their aliases; expressions, columns of other
 // tables, lookup and calculated fields never are. A write that touches no
 // row throws ConflictError. Before-events may throw Abort: the operation is
@@ -239,7 +241,7 @@ private:
     void indexFields();
     void resetStore();
     RecordId newRecord();
-    void defineFields(const QSqlRecord &record, const QList<ColumnInfo> &catalog);
+    void defineFields(const SelectStatement &statement, const QSqlRecord &record, const QList<ColumnInfo> &catalog);
     void readRows(bool fieldsOnly);
     void load(bool fireEvents, bool keepPosition);
     QStringList keyFieldNames() const;

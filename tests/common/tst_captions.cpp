@@ -46,6 +46,60 @@ private Q_SLOTS:
         VESTRA_TRY(QCOMPARE(CaptionField("品名"), QStringLiteral("pm")));
     }
 
+    // Every write of the dictionary on the connection is seen by the next
+    // caption read: a statement, a dataset's post (the dictionary window),
+    // a caption added at run time; a rolled-back edit is forgotten again.
+    void dictionaryWritesClearTheCache_data() { test::addBackendRows(); }
+    void dictionaryWritesClearTheCache()
+    {
+        QFETCH(QString, backend);
+        SharedDataModule module(backend);
+        db::Connection &c = module.connection();
+        VESTRA_TRY(QCOMPARE(FieldCaption("ck01"), QString()));
+        VESTRA_TRY(c.exec("insert into sjzdcb (tablename, fieldname, dcompontcaption, flag) values ('cpkc', 'ck01', '总店', 1)"));
+        VESTRA_TRY(QCOMPARE(FieldCaption("CK01"), QStringLiteral("总店")));
+        VESTRA_TRY(QCOMPARE(CaptionField("总店"), QStringLiteral("ck01")));
+
+        db::DataSet dictionary(&c);
+        dictionary.setSql("select tablename, fieldname, dcompontcaption from sjzdcb where fieldname = 'ck01'");
+        VESTRA_TRY(dictionary.open());
+        dictionary.edit();
+        dictionary.fieldByName("dcompontcaption")->setAsString("一店");
+        VESTRA_TRY(dictionary.post());
+        VESTRA_TRY(QCOMPARE(FieldCaption("ck01"), QStringLiteral("一店")));
+
+        c.beginTransaction();
+        VESTRA_TRY(c.exec("update sjzdcb set dcompontcaption = '二店' where fieldname = 'ck01'"));
+        VESTRA_TRY(QCOMPARE(FieldCaption("ck01"), QStringLiteral("二店")));
+        c.rollback();
+        VESTRA_TRY(QCOMPARE(FieldCaption("ck01"), QStringLiteral("一店")));
+
+        VESTRA_TRY(c.exec("delete from sjzdcb where fieldname = 'ck01'"));
+        VESTRA_TRY(QCOMPARE(FieldCaption("ck01"), QString()));
+    }
+
+    // A field named in several tables takes the caption of its first
+    // shipped row (dj: 成本价 of rkdcb before 销售单价 of xsdcb and dbdcb),
+    // whatever the edits of those rows (a server may move an edited row).
+    void firstRowWinsAfterEdits_data() { test::addBackendRows(); }
+    void firstRowWinsAfterEdits()
+    {
+        QFETCH(QString, backend);
+        SharedDataModule module(backend);
+        db::Connection &c = module.connection();
+        VESTRA_TRY(QCOMPARE(FieldCaption("dj"), QStringLiteral("成本价")));
+        VESTRA_TRY(c.exec("update sjzdcb set dcompontcaption = '进货成本价' where tablename = 'rkdcb' and fieldname = 'dj'"));
+        VESTRA_TRY(QCOMPARE(FieldCaption("dj"), QStringLiteral("进货成本价")));
+        VESTRA_TRY(c.exec("update sjzdcb set flag = 0 where tablename = 'rkdcb' and fieldname = 'dj'"));
+        VESTRA_TRY(c.exec("update sjzdcb set flag = 1 where fieldname = 'dj'"));
+        VESTRA_TRY(QCOMPARE(FieldCaption("dj"), QStringLiteral("进货成本价")));
+        // The caption names the first such row's field, also for the reverse look-up.
+        VESTRA_TRY(c.exec("update sjzdcb set dcompontcaption = '价' where fieldname in ('dj', 'lsj')"));
+        const QString first = CaptionField("价");
+        VESTRA_TRY(c.exec("update sjzdcb set bz = 'x' where dcompontcaption = '价'"));
+        VESTRA_TRY(QCOMPARE(CaptionField("价"), first));
+    }
+
     void tableCaptionSelect_data() { test::addBackendRows(); }
     void tableCaptionSelect()
     {

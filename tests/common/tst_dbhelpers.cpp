@@ -195,6 +195,41 @@ private Q_SLOTS:
         }
     }
 
+    // A user's value reaches the database exactly as typed through a
+    // `:name` placeholder: quotes, backslashes, a colon word, "--" and ";"
+    // stay text, on every backend. One value read back or tested reads one row.
+    void userValuesThroughParams_data() { test::addBackendRows(); }
+    void userValuesThroughParams()
+    {
+        QFETCH(QString, backend);
+        SharedDataModule module(backend);
+        const int shipped = countOf(module.connection(), "select count(*) from dw");
+        const QStringList values = {"O'Brien", "C:\\鞋\\", "\\';delete dw;--", "it''s :dh", "end\\"};
+        int n = 0;
+        for (const QString &value : values) {
+            const QString code = "P" + QString::number(++n);
+            QVERIFY2(ExecSql("insert into dw (dh, mc) values (:dh, :mc)", {{"dh", code}, {"mc", value}}), qPrintable(value));
+            QVariant read;
+            VESTRA_TRY(read = ScalarSql("select mc from dw where dh = :dh", {{"dh", code}}));
+            QCOMPARE(read.toString(), value);
+            std::unique_ptr<db::DataSet> query;
+            VESTRA_TRY(query = OpenSql("select dh from dw where mc = :mc", {{"mc", value}}));
+            QCOMPARE(query->recordCount(), 1);
+            QCOMPARE(query->field(0)->asString(), code);
+            VESTRA_TRY(QVERIFY(ExistsSql("select * from dw where mc = :mc order by dh -- the unit", {{"mc", value}})));
+        }
+        QCOMPARE(countOf(module.connection(), "select count(*) from dw"), shipped + int(values.size()));
+        VESTRA_TRY(QVERIFY(!ExistsSql("select * from dw where mc = :mc", {{"mc", "O''Brien"}})));
+        VESTRA_TRY(QVERIFY(!ScalarSql("select mc from dw where dh = :dh", {{"dh", "x"}}).isValid()));
+        VESTRA_TRY(QVERIFY(ScalarSql("select max(mc) from dw where dh = :dh", {{"dh", "x"}}).isNull()));
+        QVERIFY_THROWS_EXCEPTION(db::DatabaseError, ScalarSql("select nosuchcolumn from dw"));
+
+        // The rename carries such a value into every table as it is.
+        VESTRA_TRY(module.connection().exec("insert into cpda (item, pm) values ('A''1\\', 'x')"));
+        VESTRA_TRY(RenameCodeEverywhere("A'1\\", "B'2\\", "item", ""));
+        VESTRA_TRY(QVERIFY(ExistsSql("select item from cpda where item = :item", {{"item", "B'2\\"}})));
+    }
+
     void renameCodeEverywhere_data() { test::addBackendRows(); }
     void renameCodeEverywhere()
     {

@@ -1,4 +1,5 @@
 #include "common/sqltext.h"
+#include "platform/db/selectstatement.h"
 #include <QHash>
 #include <QtTest>
 
@@ -27,6 +28,92 @@ class TestSqlText : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every reader of a statement agrees on its shape: the base table
+    // (TableOfSql, the dataset's write target), the result names, and where
+    // a condition belongs in each select (ahead of GROUP BY / ORDER BY,
+    // never inside a comment, ANDed in brackets to a condition with an OR).
+    void statementShape_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("withCondition");
+        QTest::newRow("join, order by")
+            << "select D.item, C.pm 品名 from xsdcb D left join cpda C on D.item=C.item where D.xsdh='x1' order by D.item"
+            << "xsdcb" << QStringList{"item", "品名"}
+            << "select D.item, C.pm 品名 from xsdcb D left join cpda C on D.item=C.item where D.xsdh='x1' and X order by D.item";
+        QTest::newRow("sub-select in the list")
+            << "select item,(select mc from dw where dh=C.dwdh) as dwmc from cpda C"
+            << "cpda" << QStringList{"item", "dwmc"}
+            << "select item,(select mc from dw where dh=C.dwdh) as dwmc from cpda C where X";
+        QTest::newRow("derived table, group by")
+            << "select M.item from (select item from cpkc where cksl>0) M where M.item>'A' group by M.item"
+            << "" << QStringList{"item"}
+            << "select M.item from (select item from cpkc where cksl>0) M where M.item>'A' and X group by M.item";
+        QTest::newRow("union: first select's table, every select conditioned")
+            << "select item from cpkc where ckdh='01' union all select item from cpkcls order by item"
+            << "cpkc" << QStringList{"item"}
+            << "select item from cpkc where ckdh='01' and X union all select item from cpkcls where X order by item";
+        QTest::newRow("quoted names and strings with from")
+            << "select [from] as \"from x\", 'from y' as t from \"Cpda\" where pm='a from b'"
+            << "cpda" << QStringList{"from x", "t"}
+            << "select [from] as \"from x\", 'from y' as t from \"Cpda\" where pm='a from b' and X";
+        QTest::newRow("comments")
+            << "select item -- from comment\n, pm /* from c */ from cpda -- where\n"
+            << "cpda" << QStringList{"item", "pm"}
+            << "select item -- from comment\n, pm /* from c */ from cpda where X -- where\n";
+        QTest::newRow("or in the condition")
+            << "select * from cpda where flag=1 or flag is null order by item"
+            << "cpda" << QStringList{"*"}
+            << "select * from cpda where (flag=1 or flag is null) and X order by item";
+        QTest::newRow("group by, having")
+            << "select item, sum(sl) sl from xsdcb group by item having sum(sl)>0"
+            << "xsdcb" << QStringList{"item", "sl"}
+            << "select item, sum(sl) sl from xsdcb where X group by item having sum(sl)>0";
+        QTest::newRow("top, schema")
+            << "select top 10 dbo.cpda.item, case when flag=1 then 'y' end from dbo.cpda"
+            << "cpda" << QStringList{"item", ""}
+            << "select top 10 dbo.cpda.item, case when flag=1 then 'y' end from dbo.cpda where X";
+        QTest::newRow("no from") << "select getdate()" << "" << QStringList{""} << "select getdate() where X";
+    }
+    void statementShape()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, table);
+        QFETCH(QStringList, names);
+        QFETCH(QString, withCondition);
+        const auto shape = db::SelectStatement::read(statement);
+        QCOMPARE(TableOfSql(statement), table);
+        QCOMPARE(shape.baseTable().toLower(), table);
+        QStringList read;
+        for (const auto &item : shape.items())
+            read.append(item.name);
+        QCOMPARE(read, names);
+        QCOMPARE(shape.withCondition("X"), withCondition);
+        QCOMPARE(shape.withoutRows(), QString(withCondition).replace("X", "1=0"));
+        // The caption reader finds the same items, whatever their case.
+        for (const auto &item : shape.items())
+            if (!item.alias.isEmpty())
+                QCOMPARE(ColumnOfAlias(item.alias, statement), item.expression.toUpper());
+    }
+
+    void tableWrittenBy()
+    {
+        QCOMPARE(db::TableWrittenBy("insert into sjzdcb (fieldname) values ('x')"), "sjzdcb");
+        QCOMPARE(db::TableWrittenBy("  -- a note\nUPDATE dbo.[Sjzdcb] set bz='from t'"), "Sjzdcb");
+        QCOMPARE(db::TableWrittenBy("delete sjzdcb where 1=1"), "sjzdcb");
+        QCOMPARE(db::TableWrittenBy("delete from sjzdcb"), "sjzdcb");
+        QCOMPARE(db::TableWrittenBy("select * from sjzdcb"), "");
+        QCOMPARE(db::TableWrittenBy("updated"), "");
+    }
+
+    void parameterNames()
+    {
+        QCOMPARE(db::SelectStatement::parameterNames(
+                     "select * from t where a=:A and b=':no' and c=:b -- :nor\n and d=x::int and e=:a /* :c */ and [x:y]=1"),
+                 (QStringList{"A", "b"}));
+    }
+
     void tableOfSql_data()
     {
         QTest::addColumn<QString>("statement");
@@ -59,6 +146,7 @@ private Q_SLOTS:
             << "select D.ITEM as 货号, C.PM as 品名 FROM XSDCB D LEFT JOIN CPDA C ON D.ITEM=C.ITEM WHERE D.XSDH='X1'";
         QTest::newRow("distinct") << "select distinct item,pm from cpda"
                                   << "select distinct ITEM as 货号,PM as 品名 FROM CPDA";
+        QTest::newRow("top") << "select top 10 item from cpda" << "select TOP 10 ITEM as 货号 FROM CPDA";
         QTest::newRow("isnull with comma") << "select item,isnull(sl,0) as sl from cpkc"
                                            << "select ITEM as 货号,ISNULL(SL,0) AS 数量 FROM CPKC";
         QTest::newRow("password is no alias") << "select dh,password from ygda"

@@ -132,20 +132,26 @@ private Q_SLOTS:
             QCOMPARE(build(), expected);
     }
 
-    // The condition goes after the statement's own where, or after " where 1=1 ".
+    // The condition goes after the statement's own where, or after " where 1=1 ",
+    // ahead of an ORDER BY or a comment at the end, and an OR of the
+    // statement's own condition does not let the search's be bypassed.
     void statementWithAndWithoutWhere_data()
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("expected");
         QTest::newRow("no where") << "select dh,mc from dw" << "select dh,mc from dw where 1=1  and X";
         QTest::newRow("where") << "select csdh,mc from khcsda where khcsflag = 2 "
-                               << "select csdh,mc from khcsda where khcsflag = 2  and X";
+                               << "select csdh,mc from khcsda where khcsflag = 2 and X ";
         QTest::newRow("lower-case where on a new line") << "select dh from ck\nwhere flag=1" << "select dh from ck\nwhere flag=1 and X";
         QTest::newRow("where only inside a sub-select")
             << "select dh,(select max(mc) from ys where ys.dh=dw.dh) as mc from dw"
             << "select dh,(select max(mc) from ys where ys.dh=dw.dh) as mc from dw where 1=1  and X";
         QTest::newRow("where of the statement, sub-select after it")
             << "select dh from dw where dh in (select dh from ys)" << "select dh from dw where dh in (select dh from ys) and X";
+        QTest::newRow("order by") << "select dh,mc from dw order by dh" << "select dh,mc from dw where 1=1  and X order by dh";
+        QTest::newRow("where with or, order by")
+            << "select dh from ck where flag=1 or flag=2 order by dh" << "select dh from ck where (flag=1 or flag=2) and X order by dh";
+        QTest::newRow("comment at the end") << "select dh from dw -- all units" << "select dh from dw where 1=1  and X -- all units";
     }
     void statementWithAndWithoutWhere()
     {

@@ -376,6 +376,46 @@ private Q_SLOTS:
         QCOMPARE(derived->state(), DataSetState::Edit);
     }
 
+    // Fields come from the statement without its rows: a row that cannot
+    // be computed (an integer overflow on both backends) fails only when
+    // the rows are read. The statement's own condition, with an OR, and its
+    // ORDER BY stay as they are.
+    void fieldsWithoutRows_data() { vestra::test::addBackendRows(); }
+    void fieldsWithoutRows()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select g.item, g.pm as name, abs(-9223372036854775807 - 1 + 0 * len(g.item)) as boom "
+                               "from goods g where g.flag = 1 or g.flag is null -- every product\norder by g.item");
+        VESTRA_TRY(ds->fetchFields());
+        QVERIFY(!ds->isActive());
+        QCOMPARE(ds->fieldCount(), 3);
+        QCOMPARE(ds->fieldByName("name")->originColumn().toLower(), QStringLiteral("pm"));
+        QCOMPARE(ds->fieldByName("name")->type(), FieldType::String);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->open());
+
+        auto plain = shop.dataSet("select item, pm from goods where flag = 1 or flag is null order by item desc");
+        VESTRA_TRY(plain->fetchFields());
+        VESTRA_TRY(plain->open());
+        QCOMPARE(column(*plain, "item"), (QStringList{"B02", "A02", "A01"}));
+    }
+
+    // The rows of a union come from several tables: none is written back.
+    void unionIsNotWritten_data() { vestra::test::addBackendRows(); }
+    void unionIsNotWritten()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select cplb as dh, pm as mc from goods union all select dh, mc from cat order by dh");
+        VESTRA_TRY(ds->open());
+        QVERIFY(ds->fieldByName("mc")->originColumn().isEmpty());
+        ds->edit();
+        ds->fieldByName("mc")->setAsString("改");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->post());
+        QCOMPARE(shop.read("select count(*) from cat where mc = '改'").toInt(), 0);
+        QCOMPARE(shop.read("select count(*) from goods where pm = '改'").toInt(), 0);
+    }
+
     void conflictsWithAnotherWorkstation_data() { vestra::test::addBackendRows(); }
     void conflictsWithAnotherWorkstation()
     {
