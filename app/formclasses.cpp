@@ -1,8 +1,11 @@
 #include "formclasses.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
+#include "framework/ufrmorderquery.h"
 #include "framework/ufrmordersearch.h"
+#include "framework/ufrmpublicsearch.h"
 #include "masterdata/masterdataforms.h"
+#include "ufrmabout.h"
 #include "ufrmsystop.h"
 
 namespace vestra {
@@ -11,6 +14,11 @@ void RegisterFormClasses()
 {
     RegisterFormClass<TfrmSysTop>(QStringLiteral("TfrmSysTop"));
     RegisterFormClass<TfrmOrderSearch>(QStringLiteral("TfrmOrderSearch"));
+    RegisterFormClass(QStringLiteral("Tfrmorderquery"), [](QWidget *parent) -> TfrmBase * {
+        return CreateForm<Tfrmorderquery>(QStringLiteral("frmorderquery"), parent);
+    });
+    RegisterFormClass<TfrmPublicSearch>(QStringLiteral("TfrmPublicSearch"));
+    RegisterFormClass<TfrmAbout>(QStringLiteral("TfrmAbout"));
     RegisterMasterDataForms();
 }
 

@@ -228,7 +228,7 @@ bool Tfrmconnectset::prepareDatabase(db::Connection &connection)
         const std::optional<QString> password = AskAdminPassword(this);
         if (!password)
             return false;
-        connection.createDatabase(EncodePassword(*password));
+        connection.createDatabase(HashPassword(*password));
         SuggestedOperator = QStringLiteral("admin");
         return true;
     }
@@ -239,7 +239,7 @@ bool Tfrmconnectset::prepareDatabase(db::Connection &connection)
         const std::optional<QString> password = AskAdminPassword(this);
         if (!password)
             return false;
-        connection.createSchema(EncodePassword(*password));
+        connection.createSchema(HashPassword(*password));
         SuggestedOperator = QStringLiteral("admin");
     }
     return true;

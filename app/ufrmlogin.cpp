@@ -212,18 +212,30 @@ void Tfrmlogin::btnconfirmClick()
 
 bool Tfrmlogin::login()
 {
-    const QString encoded = EncodePassword(edtPassword->text());
+    const QString typed = edtPassword->text();
     const QString userNo = edtuserno->text().trimmed();
     QSqlQuery row = connection().exec(QStringLiteral("select * from ygda where dh=") + db::QuotedStr(userNo));
     if (!row.next()) {
         forms::ShowInfo(QStringLiteral("用户编号不正确！"));
         return false;
     }
-    if (row.value(QStringLiteral("password")).toString() != encoded) {
+    const db::PasswordCheck check = VerifyPassword(typed, row.value(QStringLiteral("password")).toString());
+    if (check == db::PasswordCheck::Wrong) {
         forms::ShowInfo(QStringLiteral("用户密码不正确,请重新输入！"));
         edtPassword->setFocus();
         edtPassword->selectAll();
         return false;
+    }
+    if (check == db::PasswordCheck::OkRehash) {
+        // A password still stored in the old reversible form becomes a hash
+        // now that the typed text is known. Should the write fail (a
+        // read-only copy of the data), the login stands and the next one
+        // tries again.
+        try {
+            db::storePassword(connection(), row.value(QStringLiteral("dh")).toString(), HashPassword(typed));
+        } catch (const db::DatabaseError &error) {
+            qWarning("The password of %s stays in its old form: %s", qPrintable(userNo), qPrintable(error.message()));
+        }
     }
     ConnectedOK = true;
     CurrentUserNo = row.value(QStringLiteral("dh")).toString().trimmed();

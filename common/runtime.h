@@ -28,5 +28,9 @@ inline bool PickConfirmed = false;
 // The grid of the last quantity matrix that closed (row 0 sizes, column 0
 // colours, quantities as text); it belongs to the matrix window.
 inline QPointer<QAbstractItemModel> QuantityMatrix;
+// The filter of the document to print (" where xsdh='…'" for a sales
+// document), set by the document window just before it opens the print
+// window, which appends it to the header statement of the document's kind.
+inline QString PrintWhere;
 
 } // namespace vestra

@@ -1,6 +1,7 @@
 -- Rows shipped in a fresh database (the data dictionary lives in dictionary.sql).
--- The loader fills in two tokens: the password of the administrator (quoted and
--- encoded, chosen at installation) and a carriage return with line feed.
+-- The loader fills in two tokens: the password of the administrator (NULL here;
+-- the loader then binds its hash, chosen at installation) and a carriage return
+-- with line feed.
 
 -- The one user group and the built-in administrator.
 insert into groupinfo (groupno, groupname) values ('0001', '系统设置');

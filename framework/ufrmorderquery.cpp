@@ -289,7 +289,7 @@ void Tfrmorderquery::DGmasterDBTableView1DblClick()
         }
     }
     for (const Opening &opening : openings)
-        OpenFormOnRecord(QLatin1String(opening.kind->formNo), QLatin1String(opening.kind->keyField), opening.number);
+        ShowFormOnRecord(QLatin1String(opening.kind->formNo), QLatin1String(opening.kind->keyField), opening.number);
 }
 
 void Tfrmorderquery::ProductPicked() {}

@@ -79,9 +79,9 @@ public:
     virtual void BtnViewClick();
     virtual void BtnPrintClick();
     virtual void BtnCloseClick();
-    // Opens the sales document or goods receipt whose number the current row
-    // shows (columns captioned …销售单号… / …入库单号…) through OpenForm,
-    // on that number (OpenFormOnRecord).
+    // Shows the sales document or goods receipt whose number the current row
+    // shows (columns captioned …销售单号… / …入库单号…) modally on that
+    // number, one after the other, and frees it (ShowFormOnRecord).
     virtual void DGmasterDBTableView1DblClick();
     // A product dialog reported back; empty in the base.
     virtual void ProductPicked();

@@ -1,4 +1,5 @@
 #include "categorycodes.h"
+#include "platform/db/keylock.h"
 #include "common/dbhelpers.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
@@ -141,6 +142,14 @@ void SaveCategoryEntry(const CategoryEntry &entry)
     // have added the same code under the same parent meanwhile.
     try {
         db::Transaction transaction(connection);
+        if (entry.level > 1) {
+            // The parent may have been deleted on another workstation since
+            // the entry was prepared; its deletion and this insert take turns.
+            const QString parent = ParentCategoryCode(entry.code);
+            LockCategory(connection, parent);
+            if (!categoryExists(parent))
+                throw CategoryRefused(goneMessage(parent));
+        }
         connection.exec(QStringLiteral("insert into cplb(dh,mc,cs,Flag) values(") + QuotedStr(entry.code) + QLatin1Char(',')
                         + name + QLatin1Char(',') + QString::number(entry.level) + QLatin1Char(',') + flag
                         + QLatin1Char(')'));
@@ -163,10 +172,20 @@ QString CategoryDeleteRefusal(const QString &code, const QString &nodeText)
     return {};
 }
 
-void DeleteCategory(const QString &code)
+void LockCategory(db::Connection &connection, const QString &code)
+{
+    db::lockKey(connection, QStringLiteral("category"), code);
+}
+
+void DeleteCategory(const QString &code, const QString &nodeText)
 {
     db::Connection &connection = SharedConnection();
     db::Transaction transaction(connection);
+    // Asked before the question; a product or child category saved by
+    // another workstation since then keeps the category.
+    LockCategory(connection, code);
+    if (const QString refusal = CategoryDeleteRefusal(code, nodeText); !refusal.isEmpty())
+        throw CategoryRefused(refusal);
     connection.exec(QStringLiteral("delete from cplb where dh=") + QuotedStr(code));
     transaction.commit();
 }

@@ -9,6 +9,10 @@ class QTreeWidgetItem;
 
 namespace vestra {
 
+namespace db {
+class Connection;
+}
+
 // Product categories (cplb) form a tree of at most four levels that lives
 // entirely in the codes: three digits per level, a child's code being its
 // parent's code plus three digits (001, 001001, 001001001, …). New codes are
@@ -81,8 +85,13 @@ void SaveCategoryEntry(const CategoryEntry &entry);
 // code, or the category has children (possibly added by another
 // workstation). nodeText names the category in the message.
 QString CategoryDeleteRefusal(const QString &code, const QString &nodeText);
-// Deletes the category in a transaction of its own.
-void DeleteCategory(const QString &code);
+// Deletes the category in a transaction of its own, asking
+// CategoryDeleteRefusal again inside it (CategoryRefused, nothing deleted).
+void DeleteCategory(const QString &code, const QString &nodeText);
+// Inside a unit of work: waits for any other unit that deletes the category
+// or saves a product or child category under it, so a check made afterwards
+// in the unit holds until it ends.
+void LockCategory(db::Connection &connection, const QString &code);
 
 // Runs a command of the category windows: a CategoryRefused is shown in the
 // "提示" box, any other error in the default error box. False when it failed.

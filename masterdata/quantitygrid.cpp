@@ -28,9 +28,9 @@ QFont boldFont()
 }
 
 // Totals stay blank while they are 0, except the grand total.
-QString totalText(qint64 total, bool always)
+QString totalText(db::Decimal total, bool always)
 {
-    return total == 0 && !always ? QString() : QString::number(total);
+    return total.isZero() && !always ? QString() : total.toString();
 }
 
 } // namespace
@@ -68,14 +68,18 @@ std::optional<QString> QuantityGridModel::normalizedQuantity(const QString &text
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QString();
-    if (trimmed.size() > MaxDigits)
+    // A sign (a negative line returns goods to the supplier), at most
+    // MaxDigits digits and at most two decimals.
+    static const QRegularExpression quantity(
+        QStringLiteral("^[-+]?([0-9]{1,%1}(\\.[0-9]{0,2})?|\\.[0-9]{1,2})$").arg(MaxDigits));
+    if (!quantity.match(trimmed).hasMatch())
         return std::nullopt;
-    for (const QChar c : trimmed) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    // "007" is 7 and "00" is 0: the documents take "0" as no quantity.
-    return QString::number(trimmed.toLongLong());
+    const std::optional<db::Decimal> value = db::Decimal::parse(trimmed);
+    if (!value)
+        return std::nullopt;
+    // "007" is 7, "00" and "-0" are 0 (the documents take "0" as no
+    // quantity), "1.50" is 1.5.
+    return value->toString();
 }
 
 bool QuantityGridModel::setQuantity(int row, int column, const QString &text)
@@ -102,25 +106,25 @@ void QuantityGridModel::fillQuantities(const QString &text)
     Q_EMIT dataChanged(index(1, 1), index(colourCount(), sizeCount()), {Qt::DisplayRole, Qt::EditRole});
 }
 
-qint64 QuantityGridModel::rowTotal(int row) const
+db::Decimal QuantityGridModel::rowTotal(int row) const
 {
-    qint64 total = 0;
+    db::Decimal total;
     for (int column = 1; column <= sizeCount(); ++column)
         total += valueOf(quantity(row, column));
     return total;
 }
 
-qint64 QuantityGridModel::columnTotal(int column) const
+db::Decimal QuantityGridModel::columnTotal(int column) const
 {
-    qint64 total = 0;
+    db::Decimal total;
     for (int row = 1; row <= colourCount(); ++row)
         total += valueOf(quantity(row, column));
     return total;
 }
 
-qint64 QuantityGridModel::grandTotal() const
+db::Decimal QuantityGridModel::grandTotal() const
 {
-    qint64 total = 0;
+    db::Decimal total;
     for (const QString &value : m_cells)
         total += valueOf(value);
     return total;
@@ -276,7 +280,8 @@ Qt::ItemFlags QuantityMatrixViewModel::flags(const QModelIndex &index) const
 
 // --- QuantityGridView ---------------------------------------------------------------
 
-// The cell editor: digits only, right-aligned like the numbers it edits.
+// The cell editor: signed numbers with two decimals, right-aligned like the
+// numbers it edits.
 // Enter and the arrows store the cell and move on, so a clerk never has to
 // leave the keys of the number block.
 class QuantityCellDelegate : public QStyledItemDelegate {
@@ -289,9 +294,10 @@ public:
         editor->setObjectName(QStringLiteral("QuantityEditor"));
         editor->setFrame(false);
         editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        editor->setMaxLength(QuantityGridModel::MaxDigits);
-        static const QRegularExpression digits(QStringLiteral("[0-9]*"));
-        editor->setValidator(new QRegularExpressionValidator(digits, editor));
+        editor->setMaxLength(QuantityGridModel::MaxDigits + 4); // sign, point, two decimals
+        static const QRegularExpression typed(
+            QStringLiteral("[-+]?[0-9]{0,%1}(\\.[0-9]{0,2})?").arg(QuantityGridModel::MaxDigits));
+        editor->setValidator(new QRegularExpressionValidator(typed, editor));
         m_view->m_editor = editor;
         return editor;
     }
@@ -474,8 +480,12 @@ void QuantityGridView::keyPressEvent(QKeyEvent *event)
     }
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).isPrint() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
-        // Only a digit starts typing a quantity; other characters are refused.
-        if (text.size() != 1 || text.at(0) < QLatin1Char('0') || text.at(0) > QLatin1Char('9')) {
+        // A digit, a sign or the point starts typing a quantity; other
+        // characters are refused.
+        const QChar first = text.at(0);
+        const bool starts = (first >= QLatin1Char('0') && first <= QLatin1Char('9')) || first == QLatin1Char('-')
+                            || first == QLatin1Char('+') || first == QLatin1Char('.');
+        if (text.size() != 1 || !starts) {
             event->accept();
             return;
         }

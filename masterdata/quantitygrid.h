@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/decimal.h"
 #include <QAbstractTableModel>
 #include <QPointer>
 #include <QStringList>
@@ -29,17 +30,18 @@ public:
     bool isQuantityCell(int row, int column) const;
     bool isEditableCell(int row, int column) const;
     // Writes a quantity; false (and nothing changes) for a text that is no
-    // whole number or a cell that takes no quantity.
+    // quantity (see normalizedQuantity) or a cell that takes no quantity.
     bool setQuantity(int row, int column, const QString &text);
     // Every quantity cell set to the same text (the matrix's cancel: "0").
     void fillQuantities(const QString &text);
 
-    qint64 rowTotal(int row) const;
-    qint64 columnTotal(int column) const;
-    qint64 grandTotal() const;
+    db::Decimal rowTotal(int row) const;
+    db::Decimal columnTotal(int column) const;
+    db::Decimal grandTotal() const;
 
-    // "" for an empty text, the number without leading zeros for digits
-    // (at most MaxDigits), nothing (nullopt) for anything else.
+    // "" for an empty text; for a number with an optional sign, at most
+    // MaxDigits digits before the point and two after it, the number written
+    // plainly ("007" -> "7", "-1.50" -> "-1.5"); nothing (nullopt) otherwise.
     static std::optional<QString> normalizedQuantity(const QString &text);
     static constexpr int MaxDigits = 6;
 
@@ -51,7 +53,7 @@ public:
 
 private:
     bool isCell(const QModelIndex &index) const;
-    static qint64 valueOf(const QString &text) { return text.isEmpty() ? 0 : text.toLongLong(); }
+    static db::Decimal valueOf(const QString &text) { return db::Decimal::parse(text).value_or(db::Decimal()); }
     QString &cell(int row, int column) { return m_cells[std::size_t((row - 1) * sizeCount() + column - 1)]; }
     const QString &cell(int row, int column) const { return m_cells[std::size_t((row - 1) * sizeCount() + column - 1)]; }
 

@@ -1,5 +1,7 @@
 #include "ufrmcpdawh.h"
 #include "ufrmcpdasel.h"
+#include "categorycodes.h"
+#include "platform/db/keylock.h"
 #include "ufrmcpqcsd.h"
 #include "ufrmlbsel.h"
 #include "common/captions.h"
@@ -102,6 +104,11 @@ void CarryProductCode(db::Connection &connection, const QString &oldCode, const 
         connection.exec(QStringLiteral("update ") + table + QStringLiteral(" set item=") + db::QuotedStr(newCode)
                         + QStringLiteral(" where item=") + db::QuotedStr(oldCode));
     }
+}
+
+void LockProductCodes(db::Connection &connection, const QStringList &codes)
+{
+    db::lockKeys(connection, QStringLiteral("product"), codes);
 }
 
 Tfrmcpdawh::Tfrmcpdawh(QWidget *parent) : TfrmSingle(QStringLiteral("frmcpdawh"), parent)
@@ -615,9 +622,37 @@ void Tfrmcpdawh::SaveInTransaction()
 {
     if (!MastData->isEditing())
         return; // the save that completes a delete
+    db::Connection &connection = *MastData->connection();
     const QString newCode = currentCode().trimmed();
-    if (MastData->state() == db::DataSetState::Edit && newCode != m_oldCode.trimmed())
-        CarryProductCode(*MastData->connection(), m_oldCode.trimmed(), newCode);
+    const QString category = MastData->fieldByName(QStringLiteral("cplb"))->asString().trimmed();
+    // Another workstation may take the new code, rename the old one (an open
+    // opening-stock window writes under it) or delete the category while this
+    // window is open: those units and this one take turns, so the checks
+    // below see what they wrote.
+    QStringList codes{newCode};
+    if (MastData->state() == db::DataSetState::Edit)
+        codes += m_oldCode.trimmed();
+    LockProductCodes(connection, codes);
+    if (!category.isEmpty())
+        LockCategory(connection, category);
+    // The questions were asked before the unit opened; what another
+    // workstation did meanwhile is refused here without a box.
+    if (!category.isEmpty()
+        && OpenSql(QStringLiteral("select dh from cplb where dh=") + db::QuotedStr(category))->isEmpty())
+        throw db::DatabaseError(QStringLiteral("产品类别%1已不存在，可能已被其他用户删除，请重新选择！").arg(category));
+    if (MastData->state() == db::DataSetState::Edit && newCode != m_oldCode.trimmed()) {
+        try {
+            CarryProductCode(connection, m_oldCode.trimmed(), newCode);
+        } catch (const db::DatabaseError &error) {
+            // Rows under the new code already exist somewhere (left over, or
+            // written by another workstation): say so in the user's words.
+            qWarning("Carrying product code %s to %s failed: %s", qPrintable(m_oldCode.trimmed()), qPrintable(newCode),
+                     qPrintable(error.message()));
+            throw db::DatabaseError(
+                QStringLiteral("货品编号不能改为%1：库存或单据中已有这个编号的记录，请用其它的编号！").arg(newCode),
+                error.statement());
+        }
+    }
     if (chkCopy->isChecked())
         rememberCopy();
 }

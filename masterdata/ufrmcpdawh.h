@@ -35,6 +35,11 @@ db::Decimal LowestSellingPrice(db::Decimal retailPrice, db::Decimal discountRate
 // the first failure, so that the caller rolls everything back.
 void CarryProductCode(db::Connection &connection, const QString &oldCode, const QString &newCode);
 
+// Inside a unit of work: waits for any other unit that saves, renames or
+// writes opening stock under one of these product codes, so that a check
+// made afterwards in the unit holds until it ends.
+void LockProductCodes(db::Connection &connection, const QStringList &codes);
+
 // The product archive (产品档案维护): one row per product model with its
 // name, unit, supplier, category and prices, the product's stock per
 // warehouse, size and colour on a second tab, and the list of all products.
@@ -108,6 +113,8 @@ public:
     db::DataSet *ADOSuppliers = nullptr;
 
 protected:
+    // This window always opens at its designed place and size.
+    void ApplyBounds(const QString &bounds) override { Q_UNUSED(bounds); }
     void FormCreate() override;
     void BtnSaveClick() override;
     QString DuplicateKeyMessage() const override;

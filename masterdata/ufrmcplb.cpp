@@ -349,7 +349,7 @@ void Tfrmcplb::deleteSelected()
         throw CategoryRefused(refusal);
     if (!forms::confirm(QStringLiteral("确实要删除货品类别%1").arg(text)))
         return;
-    DeleteCategory(code);
+    DeleteCategory(code, text);
     LoadTree();
 }
 

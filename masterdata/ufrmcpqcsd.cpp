@@ -1,4 +1,5 @@
 #include "ufrmcpqcsd.h"
+#include "ufrmcpdawh.h"
 #include "common/captions.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
@@ -136,7 +137,15 @@ Tfrmcpqcsd::Tfrmcpqcsd(QWidget *parent) : TfrmBase(QStringLiteral("frmcpqcsd"), 
     ADOCPKC->setSql(StockSql); // optimistic: every post writes its row
     ADOCPKC->onNewRecord.connect(this, [this](db::DataSet &) { newRecord(); });
     ADOCPKC->beforePost.connect(this, [this](db::DataSet &) { checkRow(); });
-    ADOCPKC->afterPost.connect(this, [this](db::DataSet &) { reopenOnPostedRow(); });
+    ADOCPKC->afterPost.connect(this, [this](db::DataSet &) {
+        if (auto unit = std::move(m_postUnit))
+            unit->commit();
+        reopenOnPostedRow();
+    });
+    // A write that failed ends its unit before the error is shown.
+    ADOCPKC->onPostError.connect(this, [this](db::DataSet &, const db::DatabaseError &, db::PostErrorAction &) {
+        m_postUnit.reset();
+    });
     DSCPKC = new db::DataSource(ADOCPKC, this);
     DSCPKC->setObjectName(QStringLiteral("DSCPKC"));
     buildContent();
@@ -322,6 +331,21 @@ void Tfrmcpqcsd::checkRow()
         }
     }
     duplicate();
+    // The product may have been renamed or deleted on another workstation
+    // since the window opened: a row under the old code would be stock of no
+    // product. The check and the write form one unit that a rename of the
+    // product waits for (and the other way round).
+    db::Connection &connection = SharedConnection();
+    m_postUnit.reset();
+    if (!connection.inTransaction()) {
+        m_postUnit = std::make_unique<db::Transaction>(connection);
+        LockProductCodes(connection, {m_item});
+    }
+    if (OpenSql(QStringLiteral("select item from cpda where item=") + db::QuotedStr(m_item))->isEmpty()) {
+        m_postUnit.reset(); // closed before anything is shown
+        ShowInfo(QStringLiteral("货品%1已被其他用户改名或删除，期初库存没有保存。请关闭本窗口，在产品档案中重新打开。").arg(m_item));
+        throw db::Abort();
+    }
 }
 
 void Tfrmcpqcsd::reopenOnPostedRow()

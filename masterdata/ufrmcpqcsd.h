@@ -2,6 +2,7 @@
 #include "framework/ufrmbase.h"
 #include "platform/db/decimal.h"
 #include <QString>
+#include <memory>
 
 class QLabel;
 
@@ -9,6 +10,7 @@ namespace vestra::db {
 class DataSet;
 class DataSource;
 class Field;
+class Transaction;
 }
 namespace vestra::widgets {
 class DBGrid;
@@ -90,6 +92,9 @@ private:
     void moveToNextCell();
 
     QString m_item;
+    // The unit a row's write runs in, from the product check before it to
+    // the end of the write, so a rename on another workstation waits.
+    std::unique_ptr<db::Transaction> m_postUnit;
     QString m_sizeGroup;
     QString m_colourGroup;
     // Set while a picker writes a name, which then needs no look-up.

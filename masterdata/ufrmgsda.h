@@ -24,6 +24,8 @@ public:
     widgets::DBTextEdit *editor(const QString &fieldName) const { return m_editors.value(fieldName); }
 
 protected:
+    // This window always opens at its designed place and size.
+    void ApplyBounds(const QString &bounds) override { Q_UNUSED(bounds); }
     void BtnSaveClick() override;
 
 private:

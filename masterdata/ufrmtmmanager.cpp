@@ -1,4 +1,5 @@
 #include "ufrmtmmanager.h"
+#include "platform/db/keylock.h"
 #include "common/captions.h"
 #include "common/dbhelpers.h"
 #include "common/udmpublic.h"
@@ -121,6 +122,15 @@ QString BarcodeHolder(const QString &barcode)
 void WriteBarcodeChanges(db::Connection &connection, const QList<BarcodeChange> &changes)
 {
     db::Transaction transaction(connection);
+    // The barcodes were found free when typed; another workstation may have
+    // given one of them to another product since. Two saves of one barcode
+    // take turns here, and the second sees the first's rows below.
+    QStringList given;
+    for (const BarcodeChange &change : changes)
+        if (!isBlank(change.newBarcode))
+            given += change.newBarcode.toString();
+    if (!given.isEmpty())
+        db::lockKeys(connection, QStringLiteral("barcode"), given);
     for (const BarcodeChange &change : changes) {
         const QString newValue = isBlank(change.newBarcode) ? QStringLiteral("NULL") : db::QuotedStr(change.newBarcode.toString());
         const QString oldCondition = change.oldBarcode.isNull()
@@ -135,6 +145,18 @@ void WriteBarcodeChanges(db::Connection &connection, const QList<BarcodeChange> 
                 QStringLiteral("货品%1（尺码%2，颜色%3）的条码已被其他工作站修改或删除，请重新查询后再输入。")
                     .arg(change.item, change.cmdh, change.ysdh),
                 statement);
+    }
+    for (const BarcodeChange &change : changes) {
+        if (isBlank(change.newBarcode))
+            continue;
+        const QString barcode = change.newBarcode.toString();
+        const QString sql = QStringLiteral("select Top 1 item from cpkc where tm=") + db::QuotedStr(barcode)
+                            + QStringLiteral(" and not (item=") + db::QuotedStr(change.item) + QStringLiteral(" and cmdh=")
+                            + db::QuotedStr(change.cmdh) + QStringLiteral(" and ysdh=") + db::QuotedStr(change.ysdh)
+                            + QLatin1Char(')');
+        QSqlQuery holder = connection.exec(sql);
+        if (holder.next())
+            throw db::DatabaseError(BarcodeTakenMessage(barcode, holder.value(0).toString()), sql);
     }
     transaction.commit();
 }

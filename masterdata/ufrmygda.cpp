@@ -318,8 +318,8 @@ void Tfrmygda::encodeChangedPassword()
     if (value.isEmpty())
         return; // said before the save (BtnSaveClick); an employee who is not an operator needs none
     if (value == password->oldValue().toString() || value == m_encodedPassword)
-        return; // as stored, or encoded by a save that failed: never twice
-    m_encodedPassword = EncodePassword(value);
+        return; // as stored, or hashed by a save that failed: never twice
+    m_encodedPassword = HashPassword(value);
     password->setAsString(m_encodedPassword);
 }
 

@@ -67,6 +67,8 @@ public:
     widgets::DBGrid *cxGrid1DBTableView1 = nullptr;
 
 protected:
+    // This window always opens at its designed place and size.
+    void ApplyBounds(const QString &bounds) override { Q_UNUSED(bounds); }
     void FormCreate() override;
     void BtnSaveClick() override;
     void BtnDeleteClick() override;

@@ -93,7 +93,7 @@ int init(const QStringList &arguments, QTextStream &out, QTextStream &err, const
         err << "The administrator password must not be empty; nothing was created.\n";
         return Failed;
     }
-    connection.createDatabase(db::encodePassword(*password));
+    connection.createDatabase(db::hashPassword(*password));
     out << "Created the Vestra database with " << connection.userTables().size()
         << " tables; log in as admin with the password given.\n";
     return Success;

@@ -1,4 +1,5 @@
 #include "connection.h"
+#include "password.h"
 #include "dialect.h"
 #include "schemaloader.h"
 #include "schemaversion.h"
@@ -920,7 +921,7 @@ void Connection::installSupport()
     transaction.commit();
 }
 
-void Connection::createSchema(const QString &encodedAdminPassword)
+void Connection::createSchema(const QString &adminPasswordHash)
 {
     // Without a database named, PostgreSQL picks the user's default one (the
     // server's own "postgres"): never fill that with a shop's tables.
@@ -949,7 +950,7 @@ void Connection::createSchema(const QString &encodedAdminPassword)
 
     // The shipped rows are plain inserts; on PostgreSQL they travel in
     // batches, saving a round trip per row.
-    const QStringList rows = shippedRowStatements(encodedAdminPassword);
+    const QStringList rows = shippedRowStatements();
     const SchemaFacts &facts = schemaFacts();
     const int batchSize = d->backend == Backend::PostgreSQL ? 200 : 1;
     QStringList batch;
@@ -964,6 +965,7 @@ void Connection::createSchema(const QString &encodedAdminPassword)
             flush();
     }
     flush();
+    storePassword(*this, QStringLiteral("admin"), adminPasswordHash);
     setSchemaVersion(*this, qMax(schemaVersion(*this),
                                  latestSchemaVersion(d->upgradeSteps ? *d->upgradeSteps : upgradeSteps())));
     transaction.commit();
@@ -977,10 +979,10 @@ bool Connection::needsCreation() const
     return !file.isEmpty() && !QFileInfo::exists(file);
 }
 
-void Connection::createDatabase(const QString &encodedAdminPassword)
+void Connection::createDatabase(const QString &adminPasswordHash)
 {
     if (d->backend != Backend::SQLite) {
-        createSchema(encodedAdminPassword);
+        createSchema(adminPasswordHash);
         return;
     }
     const QString file = ConnectionString::parse(d->connectionString).value(QStringLiteral("data source"));
@@ -996,7 +998,7 @@ void Connection::createDatabase(const QString &encodedAdminPassword)
     empty.close();
     try {
         open();
-        createSchema(encodedAdminPassword);
+        createSchema(adminPasswordHash);
     } catch (...) {
         // Leave no half-made file behind: the next start would take it for a database.
         close();

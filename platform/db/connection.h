@@ -138,14 +138,15 @@ public:
     void installSupport();
 
     // Creates every table and the shipped rows; refuses when the tables exist.
-    // The administrator row gets the already encoded password (EncodePassword).
-    void createSchema(const QString &encodedAdminPassword);
+    // The administrator row gets the stored form of the password
+    // (hashPassword), bound as a parameter.
+    void createSchema(const QString &adminPasswordHash);
 
     // True when the connection names an SQLite file that does not exist yet.
     bool needsCreation() const;
     // Creates the SQLite file (or, on PostgreSQL, the tables in the existing
     // database), opens it and runs createSchema. Refuses an existing database.
-    void createDatabase(const QString &encodedAdminPassword);
+    void createDatabase(const QString &adminPasswordHash);
 
     // Every user table with its columns and key, in creation order.
     QList<CatalogTable> catalog() const; // cached until this connection changes the schema

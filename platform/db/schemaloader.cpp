@@ -361,10 +361,12 @@ const SchemaDefinition &shippedSchema()
     return schema;
 }
 
-QStringList shippedRowStatements(const QString &encodedAdminPassword)
+QStringList shippedRowStatements()
 {
     QString seed = databaseScript(QStringLiteral("seed.sql"));
-    seed.replace(QStringLiteral("{{ADMIN_PASSWORD}}"), QuotedStr(encodedAdminPassword));
+    // The administrator's password is bound afterwards, never written into
+    // statement text that a server log could keep.
+    seed.replace(QStringLiteral("{{ADMIN_PASSWORD}}"), QStringLiteral("NULL"));
     seed.replace(QStringLiteral("{{CRLF}}"), QStringLiteral("\r\n"));
     return splitSqlStatements(seed) + splitSqlStatements(databaseScript(QStringLiteral("dictionary.sql")));
 }

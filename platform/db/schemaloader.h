@@ -61,8 +61,8 @@ QString databaseScript(const QString &fileName);
 // The parsed database/schema.sql, read once.
 const SchemaDefinition &shippedSchema();
 
-// Statements of the shipped rows with the administrator's encoded password
-// and the line breaks filled in.
-QStringList shippedRowStatements(const QString &encodedAdminPassword);
+// Statements of the shipped rows with the line breaks filled in; the
+// administrator's password is left NULL for the caller to bind.
+QStringList shippedRowStatements();
 
 } // namespace vestra::db

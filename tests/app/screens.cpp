@@ -5,6 +5,7 @@
 //                                    account sets, step by step, as the
 //                                    whole screen shows it (run under Xvfb
 //                                    with a 1366 × 768 screen)
+#include "app/ufrmabout.h"
 #include "app/ufrmadminpassword.h"
 #include "app/ufrmbegin.h"
 #include "app/ufrmconnectset.h"
@@ -68,6 +69,13 @@ int mainWindowPictures(const QString &folder)
         main.Panel1->grab().save(folder + QStringLiteral("/toolbar-") + suffix + QStringLiteral(".png"));
         if (entry.size.width() == 1280)
             main.grab().save(folder + QStringLiteral("/main.png"));
+    }
+
+    // The about window, on its own.
+    if (auto *about = qobject_cast<TfrmAbout *>(fixture.openForm(QStringLiteral("frmAbout")))) {
+        settle();
+        about->grab().save(folder + QStringLiteral("/about.png"));
+        about->closeWindow();
     }
     return 0;
 }

@@ -136,9 +136,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, backend);
         Session session(backend);
-        session.addEmployee(QStringLiteral("0007"), QStringLiteral("张三 "), EncodePassword(QStringLiteral("secret")));
-        session.addEmployee(QStringLiteral("0008"), QStringLiteral("李四"), EncodePassword(QString()));
-        QCOMPARE(EncodePassword(QString()), QStringLiteral("004B004B")); // the letters K and K
+        session.addEmployee(QStringLiteral("0007"), QStringLiteral("张三 "), db::encodePassword(QStringLiteral("secret")));
+        session.addEmployee(QStringLiteral("0008"), QStringLiteral("李四"), db::encodePassword(QString()));
+        QCOMPARE(db::encodePassword(QString()), QStringLiteral("004B004B")); // the letters K and K
 
         const QString wrongUser = QStringLiteral("用户编号不正确！");
         const QString wrongPassword = QStringLiteral("用户密码不正确,请重新输入！");
@@ -178,6 +178,49 @@ private Q_SLOTS:
                 QCOMPARE(CurrentUserName, c.name);
             }
         }
+    }
+
+    // A password still in the old reversible form lets its user in once and
+    // is a salted hash from then on; a wrong password changes nothing.
+    void legacyPasswordBecomesHash_data() { test::addBackendRows(); }
+    void legacyPasswordBecomesHash()
+    {
+        QFETCH(QString, backend);
+        Session session(backend);
+        const QString legacy = db::encodePassword(QStringLiteral("secret"));
+        session.addEmployee(QStringLiteral("0007"), QStringLiteral("张三"), legacy);
+        session.addEmployee(QStringLiteral("0009"), QStringLiteral("王五"), legacy);
+        auto stored = [&](const char *userNo) {
+            QSqlQuery row = session.database.connection().exec(
+                QStringLiteral("select password from ygda where dh=") + db::QuotedStr(QLatin1String(userNo)));
+            return row.next() ? row.value(0).toString() : QString();
+        };
+        auto login = [&](const char *userNo, const char *password) {
+            clearCurrentValues();
+            MessageScript script;
+            Tfrmlogin dialog;
+            dialog.show();
+            tryLogin(dialog, QLatin1String(userNo), QLatin1String(password));
+            return ConnectedOK && script.texts().isEmpty();
+        };
+
+        QVERIFY(!login("0007", "wrong"));
+        QCOMPARE(stored("0007"), legacy);
+
+        QVERIFY(login("0007", " secret "));
+        const QString hash = stored("0007");
+        QVERIFY2(hash.startsWith(QLatin1String("$argon2id$")), qPrintable(hash));
+        QVERIFY(!hash.contains(QLatin1String("secret")));
+        QCOMPARE(stored("0009"), legacy); // only the user who logged in
+
+        QVERIFY(login("0007", "secret"));
+        QCOMPARE(stored("0007"), hash); // a current hash is kept as it is
+        QVERIFY(!login("0007", "wrong"));
+
+        // The same password, upgraded for a second user: a different stored text.
+        QVERIFY(login("0009", "secret"));
+        QVERIFY(stored("0009").startsWith(QLatin1String("$argon2id$")));
+        QVERIFY(stored("0009") != hash);
     }
 
     // Enter in the password box logs in.

@@ -1,6 +1,7 @@
 // The main window: menu from the database, the dispatcher's rules, the
 // toolbar and desktop buttons, re-login, exit and sign-out.
 #include "app/calculator.h"
+#include "app/ufrmabout.h"
 #include "app/ufrmlogin.h"
 #include "app/ufrmmain.h"
 #include "app/ufrmsystop.h"
@@ -24,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -73,7 +75,7 @@ void addMenuRow(const QString &formNo, const QString &name, const QString &order
 void addUser(const QString &userNo, const QString &name, const QString &password)
 {
     exec(QStringLiteral("insert into ygda (dh, mc, password, czyflag, flag, checkflag) values (%1, %2, %3, 1, 1, '1')")
-             .arg(db::QuotedStr(userNo), db::QuotedStr(name), db::QuotedStr(EncodePassword(password))));
+             .arg(db::QuotedStr(userNo), db::QuotedStr(name), db::QuotedStr(db::encodePassword(password))));
 }
 
 // The titles and component names of a menu's entries, "name:title" each.
@@ -142,6 +144,7 @@ private Q_SLOTS:
     void systemStartDate_data();
     void systemStartDate();
     void calculator();
+    void registeredClassesAndAbout();
     void exceptionsStopAtTheEventLoop();
 };
 
@@ -294,6 +297,26 @@ void TestMainWindow::dispatcherRightsCheck()
     QVERIFY(!app.openForm(QStringLiteral("frmNoSuchClass")));
     QCOMPARE(app.messages().texts(), QStringList({QStringLiteral("该功能尚未提供。")}));
     QCOMPARE(forms::MdiChildren().size(), 1);
+}
+
+// The query base, the general search and the about window resolve by form
+// number; the about window opens from its menu row and closes with 确定.
+void TestMainWindow::registeredClassesAndAbout()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    const QStringList registered = RegisteredFormClasses();
+    for (const char *className : {"Tfrmorderquery", "TfrmPublicSearch", "TfrmAbout"})
+        QVERIFY2(registered.contains(QLatin1String(className)), className);
+
+    auto *about = qobject_cast<TfrmAbout *>(app.openForm(QStringLiteral("frmAbout")));
+    QVERIFY(about);
+    QVERIFY(app.messages().shown().isEmpty());
+    QCOMPARE(about->objectName(), QStringLiteral("frmAbout"));
+    QVERIFY(about->lblVersion->text().contains(QStringLiteral("1.0")));
+    QPointer<TfrmAbout> alive = about;
+    QVERIFY(AppFixture::clickButton(about, QStringLiteral("BtnOK")));
+    AppFixture::processEvents();
+    QVERIFY(!alive);
 }
 
 void TestMainWindow::oneInstanceAndCaseRules()

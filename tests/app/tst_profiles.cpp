@@ -321,7 +321,7 @@ private Q_SLOTS:
         created.open();
         QSqlQuery admin = created.exec(QStringLiteral("select password from ygda where dh='admin'"));
         QVERIFY(admin.next());
-        QCOMPARE(admin.value(0).toString(), EncodePassword(QStringLiteral("boss")));
+        QCOMPARE(VerifyPassword(QStringLiteral("boss"), admin.value(0).toString()), db::PasswordCheck::Ok);
 
         // The same database again: it exists, so nobody is asked anything.
         // The newer profile is the one default.
@@ -387,7 +387,7 @@ private Q_SLOTS:
 
         QSqlQuery admin = empty.connection().exec(QStringLiteral("select password from ygda where dh='admin'"));
         QVERIFY(admin.next());
-        QCOMPARE(admin.value(0).toString(), EncodePassword(QStringLiteral("chief")));
+        QCOMPARE(VerifyPassword(QStringLiteral("chief"), admin.value(0).toString()), db::PasswordCheck::Ok);
 
         const QList<ConnectProfile> stored = ConnectProfileFile().load().profiles;
         QCOMPARE(stored.size(), 2);

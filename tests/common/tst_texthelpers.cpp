@@ -58,7 +58,8 @@ private Q_SLOTS:
         QCOMPARE(TwoDigits(2024), QStringLiteral("2024"));
     }
 
-    void encodePassword_data()
+    // The old reversible form, still recognised in rows written before hashing.
+    void legacyPasswordEncoding_data()
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("stored");
@@ -68,11 +69,48 @@ private Q_SLOTS:
         QTest::newRow("chinese, GBK bytes") << QStringLiteral("中") << QStringLiteral("004B00D600D0004B");
     }
 
-    void encodePassword()
+    void legacyPasswordEncoding()
     {
         QFETCH(QString, password);
         QFETCH(QString, stored);
-        QCOMPARE(EncodePassword(password), stored);
+        QCOMPARE(db::encodePassword(password), stored);
+        QCOMPARE(VerifyPassword(password, stored), db::PasswordCheck::OkRehash);
+    }
+
+    void passwordHashes()
+    {
+        const QString first = HashPassword(QStringLiteral("secret"));
+        const QString second = HashPassword(QStringLiteral("secret"));
+        QVERIFY2(first.startsWith(QLatin1String("$argon2id$")), qPrintable(first));
+        QVERIFY(!first.contains(QLatin1String("secret")));
+        QVERIFY(first != second); // salted: two users with one password store different texts
+        QVERIFY(first.size() <= 200); // fits ygda.password
+
+        using db::PasswordCheck;
+        const struct {
+            const char *typed;
+            QString stored;
+            PasswordCheck expected;
+        } cases[] = {
+            {"secret", first, PasswordCheck::Ok},
+            {"secret", second, PasswordCheck::Ok},
+            {"  secret ", first, PasswordCheck::Ok}, // blanks around do not count
+            {"Secret", first, PasswordCheck::Wrong},
+            {"", first, PasswordCheck::Wrong},
+            {"secret", first.left(first.size() - 4), PasswordCheck::Wrong}, // damaged hash
+            {"secret", db::encodePassword(QStringLiteral("secret")), PasswordCheck::OkRehash},
+            {"other", db::encodePassword(QStringLiteral("secret")), PasswordCheck::Wrong},
+            {"secret", db::encodePassword(QStringLiteral("secret")) + QStringLiteral("  "), PasswordCheck::OkRehash},
+            {"", QString(), PasswordCheck::Wrong}, // no password stored: nobody gets in
+            {"", db::encodePassword(QString()), PasswordCheck::OkRehash},
+            {"secret", QStringLiteral("secret"), PasswordCheck::Wrong}, // plain text is no stored form
+        };
+        for (const auto &c : cases)
+            QVERIFY2(VerifyPassword(QString::fromUtf8(c.typed), c.stored) == c.expected,
+                     qPrintable(QStringLiteral("'%1' against %2").arg(QString::fromUtf8(c.typed), c.stored)));
+        const QString chinese = HashPassword(QStringLiteral("管理"));
+        QCOMPARE(VerifyPassword(QStringLiteral("管理"), chinese), PasswordCheck::Ok);
+        QCOMPARE(VerifyPassword(QStringLiteral("管"), chinese), PasswordCheck::Wrong);
     }
 };
 

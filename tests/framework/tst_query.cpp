@@ -187,37 +187,43 @@ private Q_SLOTS:
         QVERIFY(messages.shown().isEmpty());
     }
 
-    // A double-click opens the sales document of the row's number through
-    // the dispatcher and moves it to that number; with no such window
-    // nothing happens.
+    // A double-click shows the sales document of the row's number modally,
+    // moved to that number, and frees it; a number whose document window is
+    // not part of the build opens nothing.
     void doubleClickOpensDocument()
     {
         SharedDataModule data("sqlite");
         forms::MessageScript messages;
         MdiFrame frame;
         VESTRA_TRY(data.connection().exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl) values ('01','A2','999','999',1)"));
-        QStringList dispatched;
-        SetFormDispatcher([&](const QString &formNo) {
-            dispatched.append(formNo);
-            if (formNo == "frmxsd" && !forms::FindMdiChild(formNo))
-                forms::ShowAsMdiChild(CreateForm<FakeSalesWindow>());
+        QPointer<TfrmBase> document;
+        RegisterFormClass("Tfrmxsd", [&](QWidget *) -> TfrmBase * {
+            document = CreateForm<FakeSalesWindow>();
+            return document;
+        });
+        QString shownNumber;
+        messages.onModal([&](QDialog &dialog) {
+            auto *sales = dialog.findChild<FakeSalesWindow *>();
+            QVERIFY(sales);
+            shownNumber = sales->findChild<db::DataSet *>("MastData")->fieldByName("xsdh")->asString();
+            dialog.reject();
         });
 
         Tfrmorderquery *window = searchWindow("select ckdh as ckmc, item as cxxsdh from cpkc", QString());
         window->DGmasterDBTableView1DblClick();
-        QCOMPARE(dispatched, QStringList({"frmxsd"}));
-        auto *document = dynamic_cast<TfrmBase *>(forms::FindMdiChild("frmxsd"));
-        QVERIFY(document);
-        QCOMPARE(document->findChild<db::DataSet *>("MastData")->fieldByName("xsdh")->asString(), QString("A2"));
+        QCOMPARE(messages.modalRuns().size(), 1);
+        QCOMPARE(shownNumber, QString("A2"));
+        QVERIFY(!forms::FindMdiChild("frmxsd")); // shown modally, never as a child window
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!document); // freed after the modal run
 
-        // A receipt number: no receipt window, nothing moves.
+        // A receipt number: no receipt window in this build, nothing opens.
         window->MemoMaster->setPlainText("select item as rkdh from cpkc");
         window->BtnSearchClick();
         window->DGmasterDBTableView1DblClick();
-        QCOMPARE(dispatched, QStringList({"frmxsd", "frmrkd"}));
+        QCOMPARE(messages.modalRuns().size(), 1);
         QVERIFY(messages.shown().isEmpty());
-        SetFormDispatcher(nullptr);
-        closeAndFree(document);
+        ClearFormClasses();
         closeAndFree(window);
     }
 

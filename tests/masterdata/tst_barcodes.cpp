@@ -25,7 +25,9 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
+#include <thread>
 
 using namespace vestra;
 using vestra::test::AppFixture;
@@ -144,6 +146,10 @@ private Q_SLOTS:
     void queryNarrowsAndDropsChanges();
     void failedSaveIsReportedAndKept_data() { test::addBackendRows(); }
     void failedSaveIsReportedAndKept();
+    void barcodeTakenSinceTypedIsRefused_data() { test::addBackendRows(); }
+    void barcodeTakenSinceTypedIsRefused();
+    void twoWorkstationsSavingOneBarcode_data() { test::addBackendRows(); }
+    void twoWorkstationsSavingOneBarcode();
     void closingWithChangesAsks_data();
     void closingWithChangesAsks();
     void stockRowEntryAddsRows_data() { test::addBackendRows(); }
@@ -316,6 +322,71 @@ void TestBarcodes::failedSaveIsReportedAndKept()
     QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("已经成功更新数据！")});
     QCOMPARE(barcodesOf("A01", "001", "001"), (QStringList{"001|6900001", "002|6900001", "003|6900001"}));
     QCOMPARE(barcodesOf("B01", "001", "001"), QStringList{"001|7000"});
+}
+
+void TestBarcodes::barcodeTakenSinceTypedIsRefused()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    TfrmTMManager *window = openList(app);
+    QVERIFY(window);
+    typeBarcode(window, QStringLiteral("A01"), QStringLiteral("001"), QStringLiteral("7000"));
+    leaveRow(window);
+    QVERIFY(app.messages().shown().isEmpty()); // free when typed
+    // Another workstation gives the barcode to B01 before 存盘.
+    auto other = app.database().openSecondConnection();
+    WriteBarcodeChanges(*other, {BarcodeChange{QStringLiteral("B01"), QStringLiteral("001"), QStringLiteral("001"),
+                                               QStringLiteral("6901"), QStringLiteral("7000")}});
+
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().shown().size(), 1);
+    const QString shown = app.messages().texts().first();
+    QVERIFY2(shown.startsWith(QStringLiteral("条码没有保存：") + TakenMessage.arg(QStringLiteral("7000"), QStringLiteral("B01"))),
+             qPrintable(shown));
+    QCOMPARE(barcodesOf("A01", "001", "001"), (QStringList{"001|", "002|", "003|"}));
+    QCOMPARE(window->PendingChanges().size(), 1);
+}
+
+// Two workstations save the same barcode for two products at the same time:
+// the second save waits for the first and is refused; one product has it.
+void TestBarcodes::twoWorkstationsSavingOneBarcode()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    const QString connectionString = app.database().connectionString();
+    const BarcodeChange toB01{QStringLiteral("B01"), QStringLiteral("001"), QStringLiteral("001"),
+                              QStringLiteral("6901"), QStringLiteral("7000")};
+    const BarcodeChange toA01{QStringLiteral("A01"), QStringLiteral("001"), QStringLiteral("001"), QVariant(),
+                              QStringLiteral("7000")};
+
+    auto first = app.database().openSecondConnection();
+    QString secondOutcome = QStringLiteral("not run");
+    {
+        // The first workstation's save has written and not yet committed.
+        db::Transaction unit(*first);
+        WriteBarcodeChanges(*first, {toB01});
+
+        std::thread secondWorkstation([&] {
+            try {
+                db::Connection second(connectionString);
+                second.open();
+                WriteBarcodeChanges(second, {toA01});
+                secondOutcome = QStringLiteral("saved");
+            } catch (const db::DatabaseError &error) {
+                secondOutcome = error.message();
+            }
+        });
+        // Give the second save the chance to reach the database while the
+        // first is still open; it must not get through either way.
+        QThread::msleep(300);
+        unit.commit();
+        secondWorkstation.join();
+    }
+    QCOMPARE(secondOutcome, TakenMessage.arg(QStringLiteral("7000"), QStringLiteral("B01")));
+    QCOMPARE(barcodesOf("B01", "001", "001"), QStringList{"001|7000"});
+    QCOMPARE(barcodesOf("A01", "001", "001"), (QStringList{"001|", "002|", "003|"}));
 }
 
 void TestBarcodes::closingWithChangesAsks_data()

@@ -32,7 +32,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
+#include <future>
+#include <thread>
 
 using namespace vestra;
 using vestra::test::AppFixture;
@@ -134,6 +137,8 @@ private Q_SLOTS:
     void thousandthChildRefused();
     void deleteChecksUseAndChildren_data() { test::addBackendRows(); }
     void deleteChecksUseAndChildren();
+    void deleteRaceWithProductSave_data() { test::addBackendRows(); }
+    void deleteRaceWithProductSave();
     void codeTakenMeanwhileIsReported_data() { test::addBackendRows(); }
     void codeTakenMeanwhileIsReported();
 
@@ -401,6 +406,54 @@ void TestCategories::deleteChecksUseAndChildren()
     QCOMPARE(categories(), (QStringList{QStringLiteral("001|上装|1|1"), QStringLiteral("001001|衬衫|2|1"),
                                         QStringLiteral("002|鞋类|1|1"), QStringLiteral("002001|跑鞋|2|1")}));
     QVERIFY(!FindCategoryNode(*window->TreeView1, QStringLiteral("001002")));
+}
+
+// Another workstation saves a product under the category after the delete
+// was checked and asked: the delete itself refuses and the category stays.
+void TestCategories::deleteRaceWithProductSave()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addCategory(QStringLiteral("002"), QStringLiteral("鞋类"));
+    addCategory(QStringLiteral("003"), QStringLiteral("配饰"));
+    const QString nodeText = QStringLiteral("鞋类(#002)");
+    const QString used = QStringLiteral("类别鞋类(#002)已被使用，不能删除！");
+    QCOMPARE(CategoryDeleteRefusal(QStringLiteral("002"), nodeText), QString());
+
+    // Saved and committed between the question and the delete.
+    const auto other = app.database().openSecondConnection();
+    other->exec(QStringLiteral("insert into cpda(item,pm,dwdh,cplb) values('P1','跑鞋','001','002')"));
+    try {
+        DeleteCategory(QStringLiteral("002"), nodeText);
+        QFAIL("the category was deleted under a product");
+    } catch (const CategoryRefused &refusal) {
+        QCOMPARE(refusal.message(), used);
+    }
+
+    // Saved at the same moment: the product's unit holds the category while
+    // the delete runs; the delete waits for it and then refuses.
+    const QString connectionString = app.database().connectionString();
+    std::promise<void> productWritten;
+    std::thread productSave([&] {
+        db::Connection workstation(connectionString);
+        workstation.open();
+        db::Transaction unit(workstation);
+        LockCategory(workstation, QStringLiteral("003"));
+        workstation.exec(QStringLiteral("insert into cpda(item,pm,dwdh,cplb) values('P2','围巾','001','003')"));
+        productWritten.set_value();
+        QThread::msleep(300); // the delete reaches the database meanwhile
+        unit.commit();
+    });
+    productWritten.get_future().wait();
+    QString outcome = QStringLiteral("deleted");
+    try {
+        DeleteCategory(QStringLiteral("003"), QStringLiteral("配饰(#003)"));
+    } catch (const CategoryRefused &refusal) {
+        outcome = refusal.message();
+    }
+    productSave.join();
+    QCOMPARE(outcome, QStringLiteral("类别配饰(#003)已被使用，不能删除！"));
+    QCOMPARE(categories(), (QStringList{QStringLiteral("002|鞋类|1|1"), QStringLiteral("003|配饰|1|1")}));
 }
 
 void TestCategories::codeTakenMeanwhileIsReported()

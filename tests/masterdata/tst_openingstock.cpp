@@ -7,6 +7,7 @@
 #include "common/dbhelpers.h"
 #include "framework/udmlookup.h"
 #include "framework/ufrmpublicsearch.h"
+#include "masterdata/ufrmcpdawh.h"
 #include "masterdata/ufrmcpqcsd.h"
 #include "platform/db/dataset.h"
 #include "platform/forms/formhost.h"
@@ -22,6 +23,9 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+#include <future>
+#include <thread>
 
 using namespace vestra;
 using vestra::test::AppFixture;
@@ -127,6 +131,8 @@ private Q_SLOTS:
     void typedNamesBecomeCodes();
     void incompleteRowsRefused_data() { test::addBackendRows(); }
     void incompleteRowsRefused();
+    void productRenamedMeanwhileRefused_data() { test::addBackendRows(); }
+    void productRenamedMeanwhileRefused();
     void duplicateRowReported_data() { test::addBackendRows(); }
     void duplicateRowReported();
     void pickerSetsCodeAndName_data() { test::addBackendRows(); }
@@ -272,6 +278,59 @@ void TestOpeningStock::incompleteRowsRefused()
     QSqlQuery count = SharedConnection().exec(QStringLiteral("select count(*) from cpkc"));
     QVERIFY(count.next());
     QCOMPARE(count.value(0).toInt(), 0);
+    window->closeWindow();
+}
+
+// Another workstation renames the product while its opening stock is open:
+// a row is refused instead of being written under the old code.
+void TestOpeningStock::productRenamedMeanwhileRefused()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    Tfrmcpqcsd *window = openWindow();
+    app.database().openSecondConnection()->exec(QStringLiteral("update cpda set item='A09' where item='A01'"));
+    newRow(window, QStringLiteral("总仓"), QStringLiteral("黑色"), QStringLiteral("S"), QStringLiteral("5"));
+    QTest::keyClick(window->DBGrid1, Qt::Key_Down);
+    QCOMPARE(app.messages().texts(),
+             QStringList{QStringLiteral("货品A01已被其他用户改名或删除，期初库存没有保存。请关闭本窗口，在产品档案中重新打开。")});
+    QCOMPARE(window->ADOCPKC->state(), db::DataSetState::Insert);
+    QSqlQuery count = SharedConnection().exec(QStringLiteral("select count(*) from cpkc"));
+    QVERIFY(count.next());
+    QCOMPARE(count.value(0).toInt(), 0);
+    QTest::keyClick(window->DBGrid1, Qt::Key_Escape);
+    window->closeWindow();
+
+    // The rename runs at the very moment the row is written: the row waits
+    // for it and is refused. (Workstations share a database on the server.)
+    if (backend != QLatin1String("postgresql"))
+        return;
+    app.messages().clear();
+    exec(QStringLiteral("update cpda set item='A01' where item='A09'"));
+    window = openWindow();
+    newRow(window, QStringLiteral("总仓"), QStringLiteral("黑色"), QStringLiteral("S"), QStringLiteral("5"));
+    const QString connectionString = app.database().connectionString();
+    std::promise<void> renamed;
+    std::thread rename([&] {
+        db::Connection workstation(connectionString);
+        workstation.open();
+        db::Transaction unit(workstation);
+        LockProductCodes(workstation, {QStringLiteral("A02"), QStringLiteral("A01")});
+        workstation.exec(QStringLiteral("update cpda set item='A02' where item='A01'"));
+        renamed.set_value();
+        QThread::msleep(300); // the row's write reaches the database meanwhile
+        unit.commit();
+    });
+    renamed.get_future().wait();
+    QTest::keyClick(window->DBGrid1, Qt::Key_Down);
+    rename.join();
+    QCOMPARE(app.messages().texts(),
+             QStringList{QStringLiteral("货品A01已被其他用户改名或删除，期初库存没有保存。请关闭本窗口，在产品档案中重新打开。")});
+    QSqlQuery after = SharedConnection().exec(QStringLiteral("select count(*) from cpkc"));
+    QVERIFY(after.next());
+    QCOMPARE(after.value(0).toInt(), 0);
+    QVERIFY(!SharedConnection().inTransaction());
+    QTest::keyClick(window->DBGrid1, Qt::Key_Escape);
     window->closeWindow();
 }
 

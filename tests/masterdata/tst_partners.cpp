@@ -16,6 +16,7 @@
 #include "masterdata/ufrmygda.h"
 #include "platform/db/field.h"
 #include "platform/forms/formhost.h"
+#include "platform/settings/settings.h"
 #include "platform/widgets/dbedits.h"
 #include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
@@ -195,6 +196,8 @@ private Q_SLOTS:
 
     void companyShowsAllRowsUnderFixedLabels_data() { test::addBackendRows(); }
     void companyShowsAllRowsUnderFixedLabels();
+
+    void designedPlaceWindowsIgnoreStoredBounds();
 
     void employeeWindowPicture();
 };
@@ -462,7 +465,7 @@ void TestPartners::operatorGetsGroupRightsAndLogsIn()
     QCOMPARE(app.messages().texts(), QStringList());
     QCOMPARE(form->MastData->state(), db::DataSetState::Browse);
     QCOMPARE(queryText(QStringLiteral("select mc from ygda where dh='E01'")), QStringLiteral("ZHANG"));
-    QCOMPARE(storedPassword(QStringLiteral("E01")), EncodePassword(QStringLiteral("Secret9")));
+    QCOMPARE(VerifyPassword(QStringLiteral("Secret9"), storedPassword(QStringLiteral("E01"))), db::PasswordCheck::Ok);
     const QStringList groupRights = rightsAsUserRows(QStringLiteral("0001"));
     QVERIFY(groupRights.size() > 50);
     QCOMPARE(rightsOf(QStringLiteral("E01")), groupRights);
@@ -498,7 +501,7 @@ void TestPartners::operatorGetsGroupRightsAndLogsIn()
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnEdit")));
     typeInto(form->edtpassword, QStringLiteral("other"));
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
-    QCOMPARE(storedPassword(QStringLiteral("E01")), EncodePassword(QStringLiteral("other")));
+    QCOMPARE(VerifyPassword(QStringLiteral("other"), storedPassword(QStringLiteral("E01"))), db::PasswordCheck::Ok);
 }
 
 // Unticking the operator box removes the employee's user rows and nothing
@@ -581,7 +584,7 @@ void TestPartners::employeeRefusalsDiscardChanges()
         QCOMPARE(count(QStringLiteral("select count(*) from ygda")), employees);
         QCOMPARE(count(QStringLiteral("select count(*) from yhqxb")), rights);
     }
-    QCOMPARE(storedPassword(QStringLiteral("admin")), EncodePassword(QStringLiteral("admin")));
+    QCOMPARE(storedPassword(QStringLiteral("admin")), db::encodePassword(QStringLiteral("admin")));
 
     // No code: said, and the row stays open for one.
     app.messages().clear();
@@ -640,7 +643,7 @@ void TestPartners::failedSaveLeavesNeitherRowNorRights()
     app.messages().clear();
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
     QCOMPARE(app.messages().texts(), QStringList());
-    QCOMPARE(storedPassword(QStringLiteral("E03")), EncodePassword(QStringLiteral("pw3")));
+    QCOMPARE(VerifyPassword(QStringLiteral("pw3"), storedPassword(QStringLiteral("E03"))), db::PasswordCheck::Ok);
     QCOMPARE(rightsOf(QStringLiteral("E03")), groupRights);
 
     // Unticking the operator, refused: the rights stay with the employee.
@@ -753,6 +756,30 @@ void TestPartners::companyShowsAllRowsUnderFixedLabels()
 
 // Not a check: with VESTRA_SCREENS set to a folder, saves a picture of the
 // employee window in the main window there.
+// The people, company and product windows open at their designed size
+// whatever a closing stored for them.
+void TestPartners::designedPlaceWindowsIgnoreStoredBounds()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    for (const char *formNo : {"frmkhda", "frmcsda", "frmygda", "frmgsda", "frmcpdawh"}) {
+        const QString name = QLatin1String(formNo);
+        TfrmBase *form = app.openForm(name);
+        QVERIFY2(form, formNo);
+        const QSize designed = form->size();
+        QVERIFY(form->closeWindow());
+        AppFixture::processEvents();
+        // Bounds larger than designed and away from the corner: top;left;height;width.
+        QVERIFY(settings::WriteWindowBounds(name, QStringLiteral("40;50;%1;%2")
+                                                      .arg(designed.height() + 37)
+                                                      .arg(designed.width() + 53)));
+        form = app.openForm(name);
+        QVERIFY2(form, formNo);
+        QVERIFY2(form->size() == designed, formNo);
+        QVERIFY(form->closeWindow());
+        AppFixture::processEvents();
+    }
+}
+
 void TestPartners::employeeWindowPicture()
 {
     const QString folder = qEnvironmentVariable("VESTRA_SCREENS");
@@ -767,7 +794,7 @@ void TestPartners::employeeWindowPicture()
                             "values (%1, %2, %3, %4, %5, %6, %7, 1, '1')")
                  .arg(db::QuotedStr(QLatin1String(person[0])), db::QuotedStr(QString::fromUtf8(person[1])),
                       db::QuotedStr(QLatin1String(person[2])), db::QuotedStr(QLatin1String(person[3])),
-                      db::QuotedStr(EncodePassword(QStringLiteral("1234"))), QLatin1String(person[4]),
+                      db::QuotedStr(db::encodePassword(QStringLiteral("1234"))), QLatin1String(person[4]),
                       QLatin1String(person[5])));
     }
     app.mainWindow().resize(1100, 700);

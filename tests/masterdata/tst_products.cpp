@@ -215,6 +215,8 @@ private Q_SLOTS:
     void checksRefuseTheSave();
     void codeChangeCarriedEverywhere_data() { test::addBackendRows(); }
     void codeChangeCarriedEverywhere();
+    void categoryDeletedMeanwhileRefused_data() { test::addBackendRows(); }
+    void categoryDeletedMeanwhileRefused();
     void failedCodeChangeUndoesTheSave_data() { test::addBackendRows(); }
     void failedCodeChangeUndoesTheSave();
     void newRowFromExistingCodeAndCopy_data() { test::addBackendRows(); }
@@ -415,6 +417,29 @@ void TestProducts::codeChangeCarriedEverywhere()
              (QStringList{"rkdcb:1", "xsdcb:1", "dbdcb:1", "cpkc:2", "cpykc:1", "cpda:1"}));
 }
 
+// Another workstation deletes the product's category while it is being
+// edited: the save is refused in words and nothing is written.
+void TestProducts::categoryDeletedMeanwhileRefused()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addMasterData();
+    addProduct(QStringLiteral("A01"), QStringLiteral("旧款夹克"), QStringLiteral("002"));
+    Tfrmcpdawh *form = openProducts(app);
+    QVERIFY(form);
+    QVERIFY(form->MastData->locate(QStringLiteral("item"), QStringLiteral("A01")));
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnEdit")));
+    typeInto(form->edtpm, QStringLiteral("新款夹克"));
+    app.database().openSecondConnection()->exec(QStringLiteral("delete from cplb where dh='002'"));
+
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(),
+             QStringList{QStringLiteral("产品类别002已不存在，可能已被其他用户删除，请重新选择！")});
+    QCOMPARE(form->MastData->state(), db::DataSetState::Edit);
+    QCOMPARE(queryText(QStringLiteral("select pm from cpda where item='A01'")), QStringLiteral("旧款夹克"));
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnCancel")));
+}
+
 // A table refuses the new code (a stock row of that code is left over): the
 // error is shown, and neither the product nor any table has changed.
 void TestProducts::failedCodeChangeUndoesTheSave()
@@ -434,6 +459,9 @@ void TestProducts::failedCodeChangeUndoesTheSave()
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
     QCOMPARE(app.messages().shown().size(), 1);
     QCOMPARE(app.messages().shown().first().kind, forms::MessageKind::Error);
+    // In the user's words, not the name of the database's key.
+    QCOMPARE(app.messages().texts().first(),
+             QStringLiteral("货品编号不能改为A02：库存或单据中已有这个编号的记录，请用其它的编号！"));
     QCOMPARE(form->MastData->state(), db::DataSetState::Edit);
     QCOMPARE(codeUse(QStringLiteral("A01")),
              (QStringList{"rkdcb:1", "xsdcb:1", "dbdcb:1", "cpkc:2", "cpykc:1", "cpda:1"}));

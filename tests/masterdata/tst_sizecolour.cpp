@@ -559,11 +559,29 @@ void TestSizeColour::matrixTypedFromTheKeyboard()
     QCOMPARE(QApplication::focusWidget(), matrix->BtnOK);
     QCOMPARE(grid.quantity(2, 3), QStringLiteral("1"));
 
-    // What no cell can hold is refused by the grid itself.
-    QVERIFY(!grid.setQuantity(1, 1, QStringLiteral("-2")));
-    QVERIFY(!grid.setQuantity(1, 1, QStringLiteral("1.5")));
+    // Signed quantities with up to two decimals (a negative line returns
+    // goods); what no cell can hold is refused by the grid itself.
+    const struct {
+        const char *typed, *stored; // stored nullptr: refused, the cell keeps its quantity
+    } entries[] = {{"-2", "-2"},        {"1.5", "1.5"},   {"-0.25", "-0.25"}, {"+3", "3"},   {"2.50", "2.5"},
+                   {"-0", "0"},         {"999999.99", "999999.99"},           {"1.234", nullptr},
+                   {"1234567", nullptr}, {"--1", nullptr}, {"1,5", nullptr},   {"x", nullptr}, {"-", nullptr}};
+    for (const auto &entry : entries) {
+        QVERIFY(grid.setQuantity(1, 1, QStringLiteral("7")));
+        const bool taken = grid.setQuantity(1, 1, QLatin1String(entry.typed));
+        QVERIFY2(taken == (entry.stored != nullptr), entry.typed);
+        QCOMPARE(grid.quantity(1, 1), entry.stored ? QLatin1String(entry.stored) : QLatin1String("7"));
+    }
     QVERIFY(!grid.setQuantity(0, 1, QStringLiteral("1")));
-    QCOMPARE(grid.quantity(1, 1), QStringLiteral("7"));
+
+    // Typed into a cell, a return line and its totals.
+    matrix->StringGrid1->setFocus();
+    matrix->StringGrid1->setCurrentIndex(matrix->Matrix->index(0, 0));
+    typeText(matrix, QStringLiteral("-1.25"));
+    press(matrix, Qt::Key_Return);
+    QCOMPARE(grid.quantity(1, 1), QStringLiteral("-1.25"));
+    QCOMPARE(shown(matrix, 0, 3), QStringLiteral("6.75")); // -1.25 + 8
+    QCOMPARE(shown(matrix, 2, 3), QStringLiteral("17.75"));
     matrix->close();
 }
 

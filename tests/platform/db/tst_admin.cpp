@@ -60,7 +60,7 @@ private Q_SLOTS:
         const QString cs = ConnectionString::sqlite(file);
         const Run created = runAdmin({"init", cs, "--admin-password", "s3cret"});
         QVERIFY2(created.exitCode == 0, qPrintable(created.output));
-        QCOMPARE(adminPassword(cs), encodePassword("s3cret"));
+        QCOMPARE(verifyPassword("s3cret", adminPassword(cs)), PasswordCheck::Ok);
         // The file holds password hashes: nobody but its owner reads it.
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
                                                 | QFileDevice::ReadOther | QFileDevice::WriteOther;
@@ -69,7 +69,7 @@ private Q_SLOTS:
         const Run again = runAdmin({"init", cs, "--admin-password", "other"});
         QCOMPARE(again.exitCode, 1);
         QVERIFY2(again.output.contains("already exists"), qPrintable(again.output));
-        QCOMPARE(adminPassword(cs), encodePassword("s3cret"));
+        QCOMPARE(verifyPassword("s3cret", adminPassword(cs)), PasswordCheck::Ok);
     }
 
     void asksForThePasswordTwice()
@@ -85,7 +85,7 @@ private Q_SLOTS:
 
         const Run created = runAdmin({"init", cs}, "管理 \n管理 \n");
         QVERIFY2(created.exitCode == 0, qPrintable(created.output));
-        QCOMPARE(adminPassword(cs), encodePassword("管理"));
+        QCOMPARE(verifyPassword("管理", adminPassword(cs)), PasswordCheck::Ok);
     }
 
     // Without Initial Catalog the server would give its own database: refused
@@ -106,11 +106,11 @@ private Q_SLOTS:
         db.connection().close();
         const Run created = runAdmin({"init", db.connectionString(), "--admin-password=pw"});
         QVERIFY2(created.exitCode == 0, qPrintable(created.output));
-        QCOMPARE(adminPassword(db.connectionString()), encodePassword("pw"));
+        QCOMPARE(verifyPassword("pw", adminPassword(db.connectionString())), PasswordCheck::Ok);
         const Run again = runAdmin({"init", db.connectionString(), "--admin-password", "other"});
         QCOMPARE(again.exitCode, 1);
         QVERIFY2(again.output.contains("left unchanged"), qPrintable(again.output));
-        QCOMPARE(adminPassword(db.connectionString()), encodePassword("pw"));
+        QCOMPARE(verifyPassword("pw", adminPassword(db.connectionString())), PasswordCheck::Ok);
     }
 };
 
