@@ -196,7 +196,7 @@ private Q_SLOTS:
             return row.next() ? row.value(0).toString() : QString();
         };
         auto login = [&](const char *userNo, const char *password) {
-            clearCurrentValues();
+            resetRunTimeValues();
             MessageScript script;
             Tfrmlogin dialog;
             dialog.show();
