@@ -5,6 +5,7 @@
 #include "framework/ufrmordersearch.h"
 #include "framework/ufrmpublicsearch.h"
 #include "masterdata/masterdataforms.h"
+#include "reports/reportforms.h"
 #include "ufrmabout.h"
 #include "ufrmsystop.h"
 
@@ -20,6 +21,7 @@ void RegisterFormClasses()
     RegisterFormClass<TfrmPublicSearch>(QStringLiteral("TfrmPublicSearch"));
     RegisterFormClass<TfrmAbout>(QStringLiteral("TfrmAbout"));
     RegisterMasterDataForms();
+    RegisterReportForms();
 }
 
 } // namespace vestra
