@@ -217,12 +217,22 @@ const QImage &Preparer::imageFor(const QByteArray &bytes)
 
 void Preparer::emitBand(PreparedPage &page, const Band &band, double top, const Scope &scope)
 {
+    QList<const Cell *> collapsed;
+    for (const Cell &cell : band.cells)
+        if (cell.collapse && !visible(cell))
+            collapsed.append(&cell);
     for (const Cell &cell : band.cells) {
         if (!visible(cell))
             continue;
+        // Hidden collapsing cells to the left on the same line close up.
+        double shift = 0;
+        for (const Cell *gone : collapsed)
+            if (gone->rect.right() <= cell.rect.left() + 0.01 && gone->rect.top() < cell.rect.bottom() &&
+                cell.rect.top() < gone->rect.bottom())
+                shift += gone->rect.width();
         PageItem item;
         item.kind = cell.kind;
-        item.rect = cell.rect.translated(m_report.page.margins.left(), top);
+        item.rect = cell.rect.translated(m_report.page.margins.left() - shift, top);
         item.frame = cell.frame;
         item.lineWidth = cell.lineWidth;
         if (cell.kind == CellKind::Text) {

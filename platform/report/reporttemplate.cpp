@@ -94,6 +94,8 @@ QJsonObject cellToJson(const Cell &cell)
         object[QLatin1String("lineWidth")] = cell.lineWidth;
     if (!cell.visibleIf.isEmpty())
         object[QLatin1String("visibleIf")] = cell.visibleIf;
+    if (cell.collapse)
+        object[QLatin1String("collapse")] = true;
     if (!cell.image.isEmpty())
         object[QLatin1String("image")] = QString::fromLatin1(cell.image.toBase64());
     return object;
@@ -134,6 +136,7 @@ Cell cellFromJson(const QJsonObject &object)
     }
     cell.lineWidth = object.value(QLatin1String("lineWidth")).toDouble(0.2);
     cell.visibleIf = object.value(QLatin1String("visibleIf")).toString();
+    cell.collapse = object.value(QLatin1String("collapse")).toBool();
     cell.image = QByteArray::fromBase64(object.value(QLatin1String("image")).toString().toLatin1());
     return cell;
 }

@@ -29,6 +29,8 @@ namespace vestra::report {
 //           "align": "left" | "center" | "right", "valign": "top" | "middle" | "bottom",
 //           "wrap": true, "frame": any of "l", "t", "r", "b" ("ltrb" all four sides),
 //           "lineWidth": mm, "visibleIf": "VIEWDJ" or "not VIEWDJ",
+//           "collapse": true  (when hidden, the cells right of it on its line
+//                              move left by its width: a table closes up),
 //           "image": base64 of a PNG or SVG picture }
 //   A line runs from (x, y) to (x + w, y + h).
 //
@@ -75,6 +77,7 @@ struct Cell {
     int frame = 0;
     double lineWidth = 0.2;
     QString visibleIf;
+    bool collapse = false;
     QByteArray image;
     bool operator==(const Cell &) const = default;
 };

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void pagesAndSums_data();
     void pagesAndSums();
     void hiddenCellsAndExpressions();
+    void hiddenColumnsCloseUp();
     void formats_data();
     void formats();
     void shippedTemplatesReadBack();
@@ -147,6 +148,35 @@ void tst_ReportEngine::hiddenCellsAndExpressions()
     for (const Case &c : cases) {
         input.variable = [&](const QString &name) { return name == QLatin1String("VIEWDJ") ? c.viewdj : QVariant(); };
         QCOMPARE(prepareReport(t, input).pageTexts(0), c.expected);
+    }
+}
+
+void tst_ReportEngine::hiddenColumnsCloseUp()
+{
+    // 序号 | 单价 (price, collapses) | 数量 on one line, a remark on the next.
+    const auto cell = [](const QString &text, QRectF rect, bool price) {
+        Cell c = textCell(text);
+        c.rect = rect;
+        c.collapse = true;
+        if (price)
+            c.visibleIf = QStringLiteral("VIEWDJ");
+        return c;
+    };
+    ReportTemplate t;
+    t.page.margins = QMarginsF(10, 10, 10, 10);
+    t.bands.append(Band{BandKind::PageHeader, 20, {},
+                        {cell(QStringLiteral("序号"), QRectF(0, 0, 10, 5), false), cell(QStringLiteral("单价"), QRectF(10, 0, 15, 5), true),
+                         cell(QStringLiteral("数量"), QRectF(25, 0, 10, 5), false), cell(QStringLiteral("备注"), QRectF(25, 5, 10, 5), false)}});
+    for (const bool price : {true, false}) {
+        ReportInput input;
+        input.variable = [price](const QString &) { return QVariant(price); };
+        const PreparedReport report = prepareReport(t, input);
+        QHash<QString, double> left;
+        for (const PageItem &item : report.pages.at(0).items)
+            left.insert(item.text, item.rect.left());
+        QCOMPARE(left.value(QStringLiteral("数量")), price ? 35.0 : 20.0);
+        QCOMPARE(left.value(QStringLiteral("备注")), 35.0); // another line: stays
+        QCOMPARE(left.contains(QStringLiteral("单价")), price);
     }
 }
 
