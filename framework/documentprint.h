@@ -3,18 +3,23 @@
 
 namespace vestra {
 
-// The operation of the print window (class "TfrmFRPreport"): loads the
-// document that PrintWhere names, of the kind given ("frmxsd", "frmrkd",
-// "frmdbd", "frmkcpdd", "frmkctzd"), into its template and shows the pages
-// modally. design enables the template designer, price shows prices.
+// The print window of the business documents (registered as "TfrmFRPreport")
+// implements this beside being a TfrmBase, so that the document windows can
+// print without knowing the reports subsystem.
 class DocumentReportWindow {
 public:
     virtual ~DocumentReportWindow() = default;
+    // Prepares and shows the document of the kind ("frmrkd", "frmxsd",
+    // "frmdbd", "frmkcpdd", "frmkctzd") that PrintWhere selects. design
+    // allows the template designer, price shows the price cells (VIEWDJ).
+    // Returns when the user has closed the preview.
     virtual void ShowDocumentReport(const QString &kind, bool design, bool price) = 0;
 };
 
-// Creates the registered print window, runs its operation and frees it when
-// it returns. Does nothing when no print window class is registered.
+// Creates the print window through the form-class registry, runs its
+// ShowDocumentReport and frees it when that returns. The caller sets
+// PrintWhere first. Without a registered print window the user is told
+// "该功能尚未提供。".
 void ShowDocumentReport(const QString &kind, bool design, bool price);
 
 } // namespace vestra
