@@ -220,15 +220,9 @@ private:
             painter.setPen(ink);
             painter.drawLine(rect.topLeft(), rect.bottomRight());
             break;
-        case report::CellKind::Picture: {
-            const QImage image = QImage::fromData(cell.image);
-            if (!image.isNull()) {
-                QRectF place(QPointF(0, 0), QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio));
-                place.moveCenter(rect.center());
-                painter.drawImage(place, image);
-            }
+        case report::CellKind::Picture:
+            report::drawPicture(painter, rect, QImage::fromData(cell.image));
             break;
-        }
         case report::CellKind::Text: {
             painter.setPen(QPen(QColor(0xD0, 0xD0, 0xD0), 1, Qt::DotLine));
             painter.drawRect(rect);
@@ -242,16 +236,8 @@ private:
         case report::CellKind::Frame:
             break;
         }
-        const int frame = cell.kind == report::CellKind::Frame && !cell.frame ? int(report::FrameAll) : cell.frame;
         painter.setPen(ink);
-        if (frame & report::FrameLeft)
-            painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        if (frame & report::FrameTop)
-            painter.drawLine(rect.topLeft(), rect.topRight());
-        if (frame & report::FrameRight)
-            painter.drawLine(rect.topRight(), rect.bottomRight());
-        if (frame & report::FrameBottom)
-            painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+        report::drawFrame(painter, rect, cell.kind == report::CellKind::Frame && !cell.frame ? int(report::FrameAll) : cell.frame);
         if (selected) {
             painter.setPen(QPen(QColor(0x1E, 0x64, 0xDC), 2));
             painter.setBrush(Qt::NoBrush);

@@ -474,12 +474,7 @@ void PreparedReport::paintPage(QPainter &painter, int index, const QRectF &targe
             painter.drawLine(rect.topLeft(), rect.bottomRight());
             continue;
         case CellKind::Picture:
-            if (!item.image.isNull()) {
-                QSizeF fitted = QSizeF(item.image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
-                QRectF place(QPointF(0, 0), fitted);
-                place.moveCenter(rect.center());
-                painter.drawImage(place, item.image);
-            }
+            drawPicture(painter, rect, item.image);
             break;
         case CellKind::Text:
             if (!item.text.isEmpty()) {
@@ -491,17 +486,30 @@ void PreparedReport::paintPage(QPainter &painter, int index, const QRectF &targe
         case CellKind::Frame:
             break;
         }
-        const int frame = item.kind == CellKind::Frame && !item.frame ? int(FrameAll) : item.frame;
-        if (frame & FrameLeft)
-            painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        if (frame & FrameTop)
-            painter.drawLine(rect.topLeft(), rect.topRight());
-        if (frame & FrameRight)
-            painter.drawLine(rect.topRight(), rect.bottomRight());
-        if (frame & FrameBottom)
-            painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+        drawFrame(painter, rect, item.kind == CellKind::Frame && !item.frame ? int(FrameAll) : item.frame);
     }
     painter.restore();
+}
+
+void drawFrame(QPainter &painter, const QRectF &rect, int sides)
+{
+    if (sides & FrameLeft)
+        painter.drawLine(rect.topLeft(), rect.bottomLeft());
+    if (sides & FrameTop)
+        painter.drawLine(rect.topLeft(), rect.topRight());
+    if (sides & FrameRight)
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+    if (sides & FrameBottom)
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+}
+
+void drawPicture(QPainter &painter, const QRectF &rect, const QImage &image)
+{
+    if (image.isNull())
+        return;
+    QRectF place(QPointF(0, 0), QSizeF(image.size()).scaled(rect.size(), Qt::KeepAspectRatio));
+    place.moveCenter(rect.center());
+    painter.drawImage(place, image);
 }
 
 bool PreparedReport::render(QPagedPaintDevice &device) const

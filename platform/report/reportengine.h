@@ -81,6 +81,12 @@ PreparedReport prepareReport(const ReportTemplate &report, const ReportInput &in
 // trailing zeros, and datetimes without a time of midnight.
 QString formatValue(const QVariant &value, const QString &format);
 
+// Draws the sides of a frame (FrameSide bits; a frame cell without sides
+// gets all four) with the painter's pen, and a picture fitted into a
+// rectangle, kept in proportion and centred.
+void drawFrame(QPainter &painter, const QRectF &rect, int sides);
+void drawPicture(QPainter &painter, const QRectF &rect, const QImage &image);
+
 // The font of a cell, with CJK faces behind the named one.
 QFont cellFont(const CellFont &font);
 

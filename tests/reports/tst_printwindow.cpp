@@ -5,6 +5,7 @@
 // the letter case of their names, a missing template, failing statements, a
 // transfer's totals on its last page only, a partner code used as customer
 // and supplier, the tool bar, the PDF button, and a designer round trip.
+#include "common/programfolder.h"
 #include "common/runtime.h"
 #include "framework/documentprint.h"
 #include "platform/report/reportpreview.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
@@ -82,6 +84,7 @@ private Q_SLOTS:
     void toolBar();
     void designerRoundTrip_data() { addBackendRows(); }
     void designerRoundTrip();
+    void shippedTemplatesSeedTheDataFolder();
 };
 
 void tst_PrintWindow::receiptOfSixtyLines()
@@ -406,6 +409,36 @@ void tst_PrintWindow::designerRoundTrip()
     QCOMPARE(reread.bands.at(0).cells.at(title).rect, moved);
     QVERIFY(reread == expected);
     QCOMPARE(app.messages().texts(), QStringList());
+}
+
+// When the program's folder is not writable the reports folder is in the
+// user's data folder: the templates shipped beside the program that it lacks
+// are copied there, and one the user changed (whatever its letter case) stays.
+void tst_PrintWindow::shippedTemplatesSeedTheDataFolder()
+{
+    QTemporaryDir data;
+    overrideProgramDataFolder(data.path());
+    QDir shipped(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports")));
+    QVERIFY(!shipped.exists());
+    const auto cleanUp = qScopeGuard([&] {
+        shipped.removeRecursively();
+        overrideProgramDataFolder(QString());
+    });
+    QVERIFY(shipped.mkpath(QStringLiteral(".")));
+    const QDir source(QStringLiteral(VESTRA_TEMPLATE_DIR));
+    for (const QString &name : {QStringLiteral("Rptfrmxsd.vrpt"), QStringLiteral("Rptfrmrkd.vrpt")})
+        QVERIFY(QFile::copy(source.filePath(name), shipped.filePath(name)));
+    QVERIFY(QDir(data.path()).mkpath(QStringLiteral("reports")));
+    QFile edited(QDir(data.path()).filePath(QStringLiteral("reports/rptfrmrkd.VRPT")));
+    QVERIFY(edited.open(QIODevice::WriteOnly) && edited.write("edited") == 6);
+    edited.close();
+
+    const QDir folder(ReportFolder());
+    QCOMPARE(folder.absolutePath(), QDir(data.path()).filePath(QStringLiteral("reports")));
+    QCOMPARE(folder.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("Rptfrmxsd.vrpt"), QStringLiteral("rptfrmrkd.VRPT")}));
+    QVERIFY(edited.open(QIODevice::ReadOnly));
+    QCOMPARE(edited.readAll(), QByteArray("edited"));
+    QCOMPARE(FindReportTemplate(QStringLiteral("Rptfrmrkd.vrpt")), folder.filePath(QStringLiteral("rptfrmrkd.VRPT")));
 }
 
 QTEST_MAIN(tst_PrintWindow)
