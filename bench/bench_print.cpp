@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTextStream>
 
 using namespace vestra;
@@ -25,7 +26,7 @@ namespace {
 QTextStream out(stdout);
 constexpr int Lines = 1000;
 constexpr int Runs = 5;
-const QString Number = QStringLiteral("XS202612010001");
+const QString Number = QStringLiteral("202612010001");
 
 double readBare(db::Connection &c, int *rows)
 {

@@ -45,11 +45,11 @@ int main(int argc, char **argv)
         const char *kind;
         const char *number;
         int lines;
-    } documents[] = {{"frmxsd", "XS202612010001", 40},
-                     {"frmrkd", "RK202612010001", 20},
-                     {"frmdbd", "DB202612010001", 45},
-                     {"frmkcpdd", "PD202612010001", 30},
-                     {"frmkctzd", "TZ202612010001", 12}};
+    } documents[] = {{"frmxsd", "202612010001", 40},
+                     {"frmrkd", "202612010002", 20},
+                     {"frmdbd", "202612010003", 45},
+                     {"frmkcpdd", "202612010004", 30},
+                     {"frmkctzd", "202612010005", 12}};
     for (const auto &document : documents)
         insertDocument(QLatin1String(document.kind), QLatin1String(document.number), document.lines);
     installTemplates();
@@ -82,7 +82,7 @@ int main(int argc, char **argv)
         PrintWhere.clear();
     }
     // Without the price right.
-    printDocument(app, QStringLiteral("frmxsd"), QStringLiteral("XS202612010001"), false, false, [&](TfrmFRPreport &window) {
+    printDocument(app, QStringLiteral("frmxsd"), QStringLiteral("202612010001"), false, false, [&](TfrmFRPreport &window) {
         window.window()->resize(1100, 960);
         settle();
         window.window()->grab().save(out.filePath(QStringLiteral("preview_frmxsd_noprice.png")));
