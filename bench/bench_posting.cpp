@@ -61,7 +61,10 @@ QList<StockLine> randomLines(const bench::ShopSize &size, QRandomGenerator &rand
 // the netted changes, the lines deleted and inserted.
 class BareSave {
 public:
-    explicit BareSave(db::Connection &connection) : m_db(connection.database()), m_pg(connection.backend() == db::Backend::PostgreSQL) {}
+    explicit BareSave(db::Connection &connection)
+        : m_db(connection.database()), m_pg(connection.backend() == db::Backend::PostgreSQL)
+    {
+    }
 
     // postingMs: the time of reading the stored lines, netting and the upsert.
     void save(const StockDocument &doc, bool modify, double *postingMs)
@@ -83,14 +86,15 @@ public:
         if (modify) {
             exec(QStringLiteral("update rkdzb set ckdh=") + ck + QStringLiteral(" where rkdh=") + no);
             posting.start();
-            QSqlQuery stored = exec(QStringLiteral("select item,cmdh,ysdh,sl from rkdcb where rkdh=") + no
-                                    + QStringLiteral(" order by xh") + (m_pg ? QStringLiteral(" for update") : QString()));
+            QSqlQuery stored =
+                exec(QStringLiteral("select item,cmdh,ysdh,sl from rkdcb where rkdh=") + no
+                     + QStringLiteral(" order by xh") + (m_pg ? QStringLiteral(" for update") : QString()));
             while (stored.next())
                 add({stored.value(0).toString(), stored.value(1).toString(), stored.value(2).toString(), {}},
                     -Decimal::fromVariant(stored.value(3)));
         } else {
-            exec(QStringLiteral("insert into rkdzb (rkdh,ckdh,djrq,czy,flag,checkflag) values (") + no + QLatin1Char(',')
-                 + ck + QStringLiteral(",'2030-01-01 00:00:00','admin',1,'1')"));
+            exec(QStringLiteral("insert into rkdzb (rkdh,ckdh,djrq,czy,flag,checkflag) values (") + no
+                 + QLatin1Char(',') + ck + QStringLiteral(",'2030-01-01 00:00:00','admin',1,'1')"));
             posting.start();
         }
         for (const StockLine &l : doc.lines)
@@ -99,8 +103,8 @@ public:
         for (const auto &[l, d] : std::as_const(net)) {
             const QString cast = m_pg && rows.isEmpty() ? QStringLiteral("::citext") : QString();
             rows << QLatin1Char('(') + ck + cast + QLatin1Char(',') + db::QuotedStr(l.item) + cast + QLatin1Char(',')
-                        + db::QuotedStr(l.cmdh) + cast + QLatin1Char(',') + db::QuotedStr(l.ysdh) + cast + QLatin1Char(',')
-                        + d.toString() + QLatin1Char(')');
+                        + db::QuotedStr(l.cmdh) + cast + QLatin1Char(',') + db::QuotedStr(l.ysdh) + cast
+                        + QLatin1Char(',') + d.toString() + QLatin1Char(')');
         }
         exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,tm) select v.column1,v.column2,v.column3,"
                             "v.column4,v.column5,coalesce((select max(t.tm) from cpkc t where t.item=v.column2 and "
@@ -112,10 +116,10 @@ public:
         exec(QStringLiteral("delete from rkdcb where rkdh=") + no);
         int xh = 0;
         for (const StockLine &l : doc.lines)
-            exec(QStringLiteral("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,dj,je,flag,xh) values (") + no + QLatin1Char(',')
-                 + db::QuotedStr(l.item) + QLatin1Char(',') + db::QuotedStr(l.cmdh) + QLatin1Char(',')
-                 + db::QuotedStr(l.ysdh) + QLatin1Char(',') + l.sl.toString() + QStringLiteral(",1,") + l.sl.toString()
-                 + QStringLiteral(",0,") + QString::number(++xh) + QLatin1Char(')'));
+            exec(QStringLiteral("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,dj,je,flag,xh) values (") + no
+                 + QLatin1Char(',') + db::QuotedStr(l.item) + QLatin1Char(',') + db::QuotedStr(l.cmdh)
+                 + QLatin1Char(',') + db::QuotedStr(l.ysdh) + QLatin1Char(',') + l.sl.toString() + QStringLiteral(",1,")
+                 + l.sl.toString() + QStringLiteral(",0,") + QString::number(++xh) + QLatin1Char(')'));
         if (!m_db.commit())
             qFatal("commit failed");
     }
@@ -217,7 +221,8 @@ void workstations(const QString &connectionString, int seconds)
                         keys.insert(1 + int(random.bounded(40)));
                     for (int k : keys) {
                         const int model = 1 + (k - 1) / ShopGenerator::Sizes;
-                        result << StockLine{ShopGenerator::item(model), ShopGenerator::sizeCode(1 + (k - 1) % ShopGenerator::Sizes),
+                        result << StockLine{ShopGenerator::item(model),
+                                            ShopGenerator::sizeCode(1 + (k - 1) % ShopGenerator::Sizes),
                                             ShopGenerator::colourCode(model), Decimal(1 + int(random.bounded(9)))};
                     }
                     return result;
@@ -239,7 +244,9 @@ void workstations(const QString &connectionString, int seconds)
                 while (clock.elapsed() < seconds * 1000) {
                     StockDocument doc;
                     doc.kind = random.bounded(2) ? StockDocument::Receipt : StockDocument::Sale;
-                    doc.number = QStringLiteral("203002%1%2").arg(w + 1, 2, 10, QLatin1Char('0')).arg(++serial % 10000, 4, 10, QLatin1Char('0'));
+                    doc.number = QStringLiteral("203002%1%2")
+                                     .arg(w + 1, 2, 10, QLatin1Char('0'))
+                                     .arg(++serial % 10000, 4, 10, QLatin1Char('0'));
                     doc.warehouse = ShopGenerator::warehouse(1 + int(random.bounded(2)));
                     doc.lines = some();
                     attempt([&] { test::saveDocument(c, doc); });
@@ -290,10 +297,11 @@ void run(const QString &backend, const bench::ShopSize &size, int seconds)
     });
     db::Connection c(cs);
     c.open();
-    out << backend << QStringLiteral(": shop of %1 warehouses, %2 models, %3 document lines\n")
-                          .arg(size.warehouses)
-                          .arg(size.models)
-                          .arg(size.documentLines);
+    out << backend
+        << QStringLiteral(": shop of %1 warehouses, %2 models, %3 document lines\n")
+               .arg(size.warehouses)
+               .arg(size.models)
+               .arg(size.documentLines);
     out.flush();
     QList<StockDiscrepancy> wrong;
     const double check = timed([&] { wrong = StockDiscrepancies(c); });

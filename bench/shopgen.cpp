@@ -63,10 +63,9 @@ QString withCatalog(const QString &connectionString, const QString &catalog)
     const auto keys = db::ConnectionString::parse(connectionString);
     const QString source = keys.value(QStringLiteral("data source"));
     const qsizetype colon = source.lastIndexOf(QLatin1Char(':'));
-    return db::ConnectionString::postgres(colon > 0 ? source.left(colon) : source,
-                                          colon > 0 ? source.mid(colon + 1).toInt() : 0,
-                                          keys.value(QStringLiteral("user id")), keys.value(QStringLiteral("password")),
-                                          catalog);
+    return db::ConnectionString::postgres(
+        colon > 0 ? source.left(colon) : source, colon > 0 ? source.mid(colon + 1).toInt() : 0,
+        keys.value(QStringLiteral("user id")), keys.value(QStringLiteral("password")), catalog);
 }
 
 void report(const std::function<void(const QString &)> &progress, const QString &text)
@@ -79,7 +78,7 @@ void report(const std::function<void(const QString &)> &progress, const QString 
 
 QString ShopSize::signature() const
 {
-    return QStringLiteral("w%1_m%2_l%3_d%4_v1").arg(warehouses).arg(models).arg(documentLines).arg(days);
+    return QStringLiteral("w%1_m%2_l%3_d%4_v2").arg(warehouses).arg(models).arg(documentLines).arg(days);
 }
 
 QString ShopGenerator::warehouse(int number)
@@ -121,7 +120,7 @@ void ShopGenerator::generate(db::Connection &c, const ShopSize &size,
     int series = std::max(combos, size.warehouses);
     for (const Kind &k : kinds) {
         series = std::max({series, k.documents, k.linesPerDocument});
-        if (k.documents / size.days + 1 > 9999)
+        if ((k.documents + size.days - 1) / size.days > 9999)
             throw db::DatabaseError(QStringLiteral("too many documents per day for four-digit numbers"));
     }
 
@@ -189,37 +188,41 @@ void ShopGenerator::generate(db::Connection &c, const ShopSize &size,
                             "50+(i%40),120+(i%80),100,1 from bench_n where i<={models}"),
              master));
 
-    // Documents. Document d is dated day (d-1) % days and numbered
-    // (d-1) / days + 1 on that day; line j holds the model, size and colour
+    // Documents. The documents of a kind are spread evenly over the days in
+    // number order: document d is dated day (d-1) / perDay and numbered
+    // (d-1) % perDay + 1 on that day. Line j holds the model, size and colour
     // combination (d*7919 + j*step) % combos, distinct within the document.
-    // Warehouse d % W + 1; a transfer goes to another one.
-    const QString day = QStringLiteral("((d.i-1)%%1)").arg(size.days);
+    // Warehouse d % W + 1; a transfer goes to another one. Rows are written
+    // in key order, which keeps the index inserts local.
     const QString ck2Index = fill(QStringLiteral("((d.i%{w})+1+(d.i/{w})%({w}-1))%{w}+1"),
                                   {{QStringLiteral("w"), QString::number(size.warehouses)}});
     auto kindFields = [&](const Kind &k) {
+        const QString perDay = QString::number((k.documents + size.days - 1) / size.days);
+        const QString day = QStringLiteral("((d.i-1)/") + perDay + QLatin1Char(')');
         const bool receipt = k.header == QLatin1String("rkdzb");
         const QString step = QString::number(std::max(1, combos / k.linesPerDocument));
         const QString combo = QStringLiteral("((d.i*7919+j.i*") + step + QStringLiteral(")%") + QString::number(combos)
                               + QLatin1Char(')');
-        const QString model = QStringLiteral("(") + combo + QStringLiteral("/") + QString::number(Sizes)
-                              + QStringLiteral("+1)");
+        const QString model =
+            QStringLiteral("(") + combo + QStringLiteral("/") + QString::number(Sizes) + QStringLiteral("+1)");
         return QList<std::pair<QString, QString>>{
             {QStringLiteral("header"), k.header},
             {QStringLiteral("lines"), k.lines},
             {QStringLiteral("number"), k.number},
             {QStringLiteral("docno"), sql.dayCode(day) + QStringLiteral("||")
-                                          + sql.pad(QStringLiteral("(d.i-1)/%1+1").arg(size.days), 4)},
+                                          + sql.pad(QStringLiteral("(d.i-1)%") + perDay + QStringLiteral("+1"), 4)},
             {QStringLiteral("date"), sql.dayTime(day)},
-            {QStringLiteral("ck1"), QStringLiteral("'W'||") + sql.pad(QStringLiteral("d.i%%1+1").arg(size.warehouses), 2)},
+            {QStringLiteral("ck1"),
+             QStringLiteral("'W'||") + sql.pad(QStringLiteral("d.i%%1+1").arg(size.warehouses), 2)},
             {QStringLiteral("ck2"), QStringLiteral("'W'||") + sql.pad(ck2Index, 2)},
             {QStringLiteral("w1"), QStringLiteral("(d.i%%1+1)").arg(size.warehouses)},
             {QStringLiteral("w2"), ck2Index},
-            {QStringLiteral("partner"), (receipt ? QStringLiteral("'GYS'||") : QStringLiteral("'KH'||"))
-                                            + sql.pad(QStringLiteral("d.i%50+1"), 3)},
+            {QStringLiteral("partner"),
+             (receipt ? QStringLiteral("'GYS'||") : QStringLiteral("'KH'||")) + sql.pad(QStringLiteral("d.i%50+1"), 3)},
             // Older documents audited, the last month's entered.
-            {QStringLiteral("checkflag"),
-             QStringLiteral("case when ") + day + QStringLiteral(">=") + QString::number(size.days - 30)
-                 + QStringLiteral(" then '1' else '2' end")},
+            {QStringLiteral("checkflag"), QStringLiteral("case when ") + day + QStringLiteral(">=")
+                                              + QString::number(size.days - 30)
+                                              + QStringLiteral(" then '1' else '2' end")},
             {QStringLiteral("combo"), combo},
             {QStringLiteral("item"), QStringLiteral("'M'||") + sql.pad(model, 6)},
             {QStringLiteral("size"), QStringLiteral("'S'||") + sql.pad(combo + QStringLiteral("%5+1"), 2)},
@@ -233,19 +236,23 @@ void ShopGenerator::generate(db::Connection &c, const ShopSize &size,
     for (const Kind &k : kinds) {
         const auto fields = kindFields(k);
         if (k.header == QLatin1String("dbdzb"))
-            run(QStringLiteral("transfer headers"),
-                fill(QStringLiteral("insert into dbdzb (dbdh,ckdh1,ckdh2,djrq,czy,flag,checkflag) "
-                                    "select {docno},{ck1},{ck2},{date},'admin',1,{checkflag} from bench_n d where d.i<={docs}"),
+            run(QStringLiteral("dbdzb headers"),
+                fill(QStringLiteral(
+                         "insert into dbdzb (dbdh,ckdh1,ckdh2,djrq,czy,flag,checkflag) "
+                         "select {docno},{ck1},{ck2},{date},'admin',1,{checkflag} from bench_n d where d.i<={docs}"),
                      fields));
         else
             run(k.header + QStringLiteral(" headers"),
-                fill(QStringLiteral("insert into {header} ({number},ckdh,khcsdh,djrq,czy,flag,checkflag) "
-                                    "select {docno},{ck1},{partner},{date},'admin',1,{checkflag} from bench_n d where d.i<={docs}"),
-                     fields));
+                fill(
+                    QStringLiteral(
+                        "insert into {header} ({number},ckdh,khcsdh,djrq,czy,flag,checkflag) "
+                        "select {docno},{ck1},{partner},{date},'admin',1,{checkflag} from bench_n d where d.i<={docs}"),
+                    fields));
         run(k.lines + QStringLiteral(" lines"),
             fill(QStringLiteral("insert into {lines} ({number},item,cmdh,ysdh,sl,dj,je,flag,xh) "
                                 "select {docno},{item},{size},{colour},{qty},10,{qty}*10,0,j.i "
-                                "from bench_n d cross join bench_n j where d.i<={docs} and j.i<={perdoc}"),
+                                "from bench_n d cross join bench_n j where d.i<={docs} and j.i<={perdoc} "
+                                "order by d.i,j.i"),
                  fields));
     }
 
@@ -263,9 +270,9 @@ void ShopGenerator::generate(db::Connection &c, const ShopSize &size,
             moves << fill(QStringLiteral("select {w1} as w,{combo} as c,-{qty} as sl") + from, fields);
         }
     }
-    run(QStringLiteral("stock movements"),
-        QStringLiteral("create table bench_mv as select w,c,sum(sl) as sl from (") + moves.join(QStringLiteral(" union all "))
-            + QStringLiteral(") m group by w,c"));
+    run(QStringLiteral("stock movements"), QStringLiteral("create table bench_mv as select w,c,sum(sl) as sl from (")
+                                               + moves.join(QStringLiteral(" union all "))
+                                               + QStringLiteral(") m group by w,c"));
     c.execNative(QStringLiteral("create index bench_mv_wc on bench_mv (w,c)"));
     const QString model = QStringLiteral("((p.i-1)/5+1)");
     run(QStringLiteral("stock rows"),
@@ -274,7 +281,7 @@ void ShopGenerator::generate(db::Connection &c, const ShopSize &size,
                             "'69'||{m7}||((p.i-1)%5+1),20 "
                             "from bench_n k cross join bench_n p "
                             "left join bench_mv mv on mv.w=k.i and mv.c=p.i-1 "
-                            "where k.i<={warehouses} and p.i<={combos}"),
+                            "where k.i<={warehouses} and p.i<={combos} order by k.i,p.i"),
              {{QStringLiteral("k2"), sql.pad(QStringLiteral("k.i"), 2)},
               {QStringLiteral("m6"), sql.pad(model, 6)},
               {QStringLiteral("m7"), sql.pad(model, 7)},
@@ -327,7 +334,8 @@ void ShopGenerator::ensure(const QString &connectionString, const ShopSize &size
     const QString building = name + QStringLiteral("_building");
     db::Connection admin(withCatalog(connectionString, QStringLiteral("postgres")));
     admin.open();
-    if (admin.exec(QStringLiteral("select 1 from pg_database where datname=:name"), {{QStringLiteral("name"), name}}).next())
+    if (admin.exec(QStringLiteral("select 1 from pg_database where datname=:name"), {{QStringLiteral("name"), name}})
+            .next())
         return;
     admin.exec(QStringLiteral("drop database if exists \"%1\"").arg(building));
     admin.exec(QStringLiteral("create database \"%1\" encoding 'UTF8' template template0").arg(building));

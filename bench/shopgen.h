@@ -53,10 +53,10 @@ public:
     static void generate(db::Connection &connection, const ShopSize &size,
                          const std::function<void(const QString &)> &progress = {});
 
-    static QString warehouse(int number);       // 1-based: "W01"
-    static QString item(int model);             // 1-based: "M000001"
-    static QString sizeCode(int size);          // 1..5: "S01"
-    static QString colourCode(int model);       // the model's colour: "C01".."C08"
+    static QString warehouse(int number); // 1-based: "W01"
+    static QString item(int model);       // 1-based: "M000001"
+    static QString sizeCode(int size);    // 1..5: "S01"
+    static QString colourCode(int model); // the model's colour: "C01".."C08"
     static QString barcode(int model, int size);
     static constexpr int Sizes = 5;
     static constexpr int Colours = 8;

@@ -1,8 +1,8 @@
 // Builds the benchmark shop ahead of time (benchmarks build it on first use).
 //   shopgen [--sqlite-only] [--small]     caches of both backends
 //   shopgen <connection string> [--small] that database
-#include "shopgen.h"
 #include "platform/db/errors.h"
+#include "shopgen.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

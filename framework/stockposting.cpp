@@ -33,7 +33,7 @@ const QString &checkedName(const QString &name)
 QString textValue(db::Backend backend, const QString &text, bool firstRow)
 {
     return backend == db::Backend::PostgreSQL && firstRow ? QuotedStr(text) + QStringLiteral("::citext")
-                                                         : QuotedStr(text);
+                                                          : QuotedStr(text);
 }
 
 // A stock key as the database compares it: codes are case-insensitive
@@ -54,7 +54,9 @@ StockKey comparedKey(db::Backend backend, const StockKey &key)
 
 } // namespace
 
-StockPosting::StockPosting(db::Connection &connection) : m_connection(connection) {}
+StockPosting::StockPosting(db::Connection &connection) : m_connection(connection)
+{
+}
 
 void StockPosting::PostDocumentStock(const DocumentStockContext &context, bool reverseSavedOnly)
 {
@@ -152,16 +154,27 @@ void StockPosting::flush()
         // with the barcode of the same product, size and colour in any
         // warehouse (even for a change of 0); an existing one gets the change
         // added in the statement, and a change of 0 leaves it untouched.
-        m_connection.exec(
-            QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,tm) "
-                           "select v.column1,v.column2,v.column3,v.column4,v.column5,"
-                           "coalesce((select max(t.tm) from cpkc t where t.item=v.column2 and t.cmdh=v.column3 "
-                           "and t.ysdh=v.column4),'') "
-                           "from (values ")
-            + rows.join(QLatin1Char(','))
-            + QStringLiteral(") v where 1=1 "
-                             "on conflict (ckdh,item,cmdh,ysdh) do update set cksl=coalesce(cpkc.cksl,0)+excluded.cksl "
-                             "where excluded.cksl<>0"));
+        try {
+            m_connection.exec(
+                QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,tm) "
+                               "select v.column1,v.column2,v.column3,v.column4,v.column5,"
+                               "coalesce((select max(t.tm) from cpkc t where t.item=v.column2 and t.cmdh=v.column3 "
+                               "and t.ysdh=v.column4),'') "
+                               "from (values ")
+                + rows.join(QLatin1Char(','))
+                + QStringLiteral(
+                    ") v where 1=1 "
+                    "on conflict (ckdh,item,cmdh,ysdh) do update set cksl=coalesce(cpkc.cksl,0)+excluded.cksl "
+                    "where excluded.cksl<>0"));
+        } catch (const db::DatabaseError &e) {
+            // Keeps the category (a deadlock is still one the user may
+            // retry, with its own sentence); other failures say what failed.
+            const bool ours = e.category() == db::ErrorCategory::Other
+                              || e.category() == db::ErrorCategory::DuplicateKey
+                              || e.category() == db::ErrorCategory::ForeignKey;
+            throw db::databaseError(e.category(), e.serverText(), e.statement(),
+                                    ours ? QStringLiteral("更新库存数量时发生错误，单据没有保存！") : QString());
+        }
         rows.clear();
     };
     for (const PendingDelta &change : std::as_const(pending)) {
@@ -169,8 +182,8 @@ void StockPosting::flush()
         rows.append(QLatin1Char('(') + textValue(backend, change.key.ckdh, first) + QLatin1Char(',')
                     + textValue(backend, change.key.item, first) + QLatin1Char(',')
                     + textValue(backend, change.key.cmdh, first) + QLatin1Char(',')
-                    + textValue(backend, change.key.ysdh, first) + QLatin1Char(',')
-                    + change.delta.toString() + QLatin1Char(')'));
+                    + textValue(backend, change.key.ysdh, first) + QLatin1Char(',') + change.delta.toString()
+                    + QLatin1Char(')'));
         if (rows.size() == KeysPerStatement)
             write();
     }
@@ -266,8 +279,8 @@ QList<StockDiscrepancy> StockDiscrepancies(db::Connection &connection, const QSt
                   QStringLiteral("-"), {}, filter),
         movements(QStringLiteral("xsdzb"), QStringLiteral("xsdcb"), QStringLiteral("xsdh"), QStringLiteral("ckdh"),
                   QStringLiteral("-"), {}, filter),
-        movements(QStringLiteral("pdtzzb"), QStringLiteral("pdtzcb"), QStringLiteral("tzdh"), QStringLiteral("ckdh"), {},
-                  QStringLiteral("M.checkflag<>'1'"), filter),
+        movements(QStringLiteral("pdtzzb"), QStringLiteral("pdtzcb"), QStringLiteral("tzdh"), QStringLiteral("ckdh"),
+                  {}, QStringLiteral("M.checkflag<>'1'"), filter),
     };
     QSqlQuery query = connection.exec(
         QStringLiteral("select S.ckdh,S.item,S.cmdh,S.ysdh,C.cksl,S.sl,"

@@ -64,11 +64,17 @@ QString describe(const QList<StockDiscrepancy> &rows)
 #define CONSISTENT(connection) QCOMPARE(describe(StockDiscrepancies(connection)), QString())
 
 void addStockRow(db::Connection &c, const QString &ck, const QString &item, const QVariant &cksl,
-                 const QString &tm = {}, const QString &cm = QStringLiteral("001"), const QString &ys = QStringLiteral("001"))
+                 const QString &tm = {}, const QString &cm = QStringLiteral("001"),
+                 const QString &ys = QStringLiteral("001"))
 {
-    c.exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values (:ck,:item,:cm,:ys,:sl,:sl,:tm)"),
-           {{QStringLiteral("ck"), ck}, {QStringLiteral("item"), item}, {QStringLiteral("cm"), cm},
-            {QStringLiteral("ys"), ys}, {QStringLiteral("sl"), cksl}, {QStringLiteral("tm"), tm}});
+    c.exec(
+        QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values (:ck,:item,:cm,:ys,:sl,:sl,:tm)"),
+        {{QStringLiteral("ck"), ck},
+         {QStringLiteral("item"), item},
+         {QStringLiteral("cm"), cm},
+         {QStringLiteral("ys"), ys},
+         {QStringLiteral("sl"), cksl},
+         {QStringLiteral("tm"), tm}});
 }
 
 // Makes every insert of a stock row for the product fail, on either backend.
@@ -179,14 +185,14 @@ private Q_SLOTS:
                                       {line(QStringLiteral("P1"), "3"), line(QStringLiteral("P2"), "0"),
                                        line(QStringLiteral("P3"), "0"), line(QStringLiteral("P4"), "1")});
         VESTRA_TRY(test::saveDocument(c, sale));
-        const test::StockRow p1 = test::stockRow(c, QStringLiteral("A"), QStringLiteral("P1"), QStringLiteral("001"),
-                                                 QStringLiteral("001"));
+        const test::StockRow p1 =
+            test::stockRow(c, QStringLiteral("A"), QStringLiteral("P1"), QStringLiteral("001"), QStringLiteral("001"));
         QCOMPARE(p1.cksl.toString(2), QStringLiteral("-3.00"));
         QCOMPARE(p1.tm, QStringLiteral("6901"));
         QCOMPARE(stockOf(c, QStringLiteral("A"), QStringLiteral("P2")), QStringLiteral("NULL"));
         QCOMPARE(stockOf(c, QStringLiteral("A"), QStringLiteral("P3")), QStringLiteral("0.00"));
-        const test::StockRow p4 = test::stockRow(c, QStringLiteral("A"), QStringLiteral("P4"), QStringLiteral("001"),
-                                                 QStringLiteral("001"));
+        const test::StockRow p4 =
+            test::stockRow(c, QStringLiteral("A"), QStringLiteral("P4"), QStringLiteral("001"), QStringLiteral("001"));
         QCOMPARE(p4.cksl.toString(2), QStringLiteral("-1.00"));
         QCOMPARE(p4.tm, QString()); // no barcode anywhere: empty, not NULL
         QVERIFY(!p4.tm.isNull());
@@ -267,9 +273,9 @@ private Q_SLOTS:
         refuseStockRowsOf(c, QStringLiteral("BAD"));
 
         for (StockDocument::Kind kind : {StockDocument::Receipt, StockDocument::Sale}) {
-            StockDocument doc = document(kind, QStringLiteral("202401050001"), QStringLiteral("A"),
-                                         {line(QStringLiteral("P1"), "2"), line(QStringLiteral("BAD"), "1"),
-                                          line(QStringLiteral("P9"), "1")});
+            StockDocument doc = document(
+                kind, QStringLiteral("202401050001"), QStringLiteral("A"),
+                {line(QStringLiteral("P1"), "2"), line(QStringLiteral("BAD"), "1"), line(QStringLiteral("P9"), "1")});
             QVERIFY_THROWS_EXCEPTION(db::DatabaseError, test::saveDocument(c, doc));
             QVERIFY(!c.inTransaction());
             QCOMPARE(stockOf(c, QStringLiteral("A"), QStringLiteral("P1")), QStringLiteral("5.00"));
@@ -281,8 +287,10 @@ private Q_SLOTS:
 
         // The queue of a failed flush is gone: a later flush writes nothing of it.
         StockPosting posting(c);
-        posting.ApplyStockDelta(QStringLiteral("A"), QStringLiteral("BAD"), QStringLiteral("001"), QStringLiteral("001"), qty("1"));
-        posting.ApplyStockDelta(QStringLiteral("A"), QStringLiteral("P1"), QStringLiteral("001"), QStringLiteral("001"), qty("1"));
+        posting.ApplyStockDelta(QStringLiteral("A"), QStringLiteral("BAD"), QStringLiteral("001"),
+                                QStringLiteral("001"), qty("1"));
+        posting.ApplyStockDelta(QStringLiteral("A"), QStringLiteral("P1"), QStringLiteral("001"), QStringLiteral("001"),
+                                qty("1"));
         {
             db::Transaction unit(c);
             QVERIFY_THROWS_EXCEPTION(db::DatabaseError, posting.flush());
@@ -306,9 +314,12 @@ private Q_SLOTS:
         addStockRow(c, QStringLiteral("A"), QStringLiteral("P5"), QVariant());
         addStockRow(c, QStringLiteral("A"), QStringLiteral("P6"), 0);
 
-        const QList<StockLine> lines = {line(QStringLiteral("P2"), "1"), line(QStringLiteral("p1"), "1", QStringLiteral("C1"), QStringLiteral("Y1")),
-                                        line(QStringLiteral("P3"), "1"), line(QStringLiteral("P4"), "1"),
-                                        line(QStringLiteral("P5"), "1"), line(QStringLiteral("P6"), "1"),
+        const QList<StockLine> lines = {line(QStringLiteral("P2"), "1"),
+                                        line(QStringLiteral("p1"), "1", QStringLiteral("C1"), QStringLiteral("Y1")),
+                                        line(QStringLiteral("P3"), "1"),
+                                        line(QStringLiteral("P4"), "1"),
+                                        line(QStringLiteral("P5"), "1"),
+                                        line(QStringLiteral("P6"), "1"),
                                         line(QStringLiteral("P1"), "2", QStringLiteral("C1"), QStringLiteral("Y1"))};
         const QList<NegativeStockLine> warnings = NegativeStockLines(c, QStringLiteral("A"), lines);
         QCOMPARE(warnings.size(), 2); // each line of a key below zero, in line order
@@ -388,7 +399,8 @@ private Q_SLOTS:
                                            "A/K6/001/001 cksl 0.00 expected 3.00; "
                                            "B/K1/001/001 cksl 0.00 expected -2.00");
         QCOMPARE(describe(StockDiscrepancies(c)), all);
-        QCOMPARE(describe(StockDiscrepancies(c, QStringLiteral("B"))), QStringLiteral("B/K1/001/001 cksl 0.00 expected -2.00"));
+        QCOMPARE(describe(StockDiscrepancies(c, QStringLiteral("B"))),
+                 QStringLiteral("B/K1/001/001 cksl 0.00 expected -2.00"));
         QCOMPARE(describe(StockDiscrepancies(c, QStringLiteral("Z"))), QString());
     }
 
@@ -427,12 +439,15 @@ private Q_SLOTS:
                             }
                             for (int k : keys)
                                 result << StockLine{QStringLiteral("P%1").arg(k), QStringLiteral("001"),
-                                                    QStringLiteral("00%1").arg(k % 3), Decimal(1 + int(random.bounded(9)))};
+                                                    QStringLiteral("00%1").arg(k % 3),
+                                                    Decimal(1 + int(random.bounded(9)))};
                             return result;
                         };
                         StockDocument doc;
                         doc.kind = random.bounded(2) ? StockDocument::Receipt : StockDocument::Sale;
-                        doc.number = QStringLiteral("2024%1%2").arg(w + 1, 4, 10, QLatin1Char('0')).arg(++serial, 4, 10, QLatin1Char('0'));
+                        doc.number = QStringLiteral("2024%1%2")
+                                         .arg(w + 1, 4, 10, QLatin1Char('0'))
+                                         .arg(++serial, 4, 10, QLatin1Char('0'));
                         doc.warehouse = random.bounded(2) ? QStringLiteral("A") : QStringLiteral("B");
                         doc.lines = lines();
                         auto attempt = [&](auto action) {
@@ -452,7 +467,8 @@ private Q_SLOTS:
                         attempt([&] { test::saveDocument(c, doc); });
                         doc.lines = lines();
                         if (random.bounded(2))
-                            doc.warehouse = doc.warehouse == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A");
+                            doc.warehouse =
+                                doc.warehouse == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A");
                         attempt([&] { test::saveDocument(c, doc); });
                         if (random.bounded(3) != 0)
                             attempt([&] { test::deleteDocument(c, doc); });

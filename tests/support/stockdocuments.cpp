@@ -8,7 +8,9 @@ namespace vestra::test {
 
 QString StockDocument::formName() const
 {
-    return kind == Receipt ? QStringLiteral("frmrkd") : kind == Sale ? QStringLiteral("frmxsd") : QStringLiteral("frmdbd");
+    return kind == Receipt ? QStringLiteral("frmrkd")
+           : kind == Sale  ? QStringLiteral("frmxsd")
+                           : QStringLiteral("frmdbd");
 }
 QString StockDocument::headerTable() const
 {
@@ -109,7 +111,8 @@ void deleteDocument(db::Connection &connection, StockDocument &document)
     db::Transaction unit(connection);
     StockPosting(connection).PostDocumentStock(contextOf(document, QStringLiteral("DEL")), true);
     const QVariantMap params{{QStringLiteral("no"), document.number}};
-    connection.exec(QStringLiteral("delete from %1 where %2=:no").arg(document.lineTable(), document.numberColumn()), params);
+    connection.exec(QStringLiteral("delete from %1 where %2=:no").arg(document.lineTable(), document.numberColumn()),
+                    params);
     connection.exec(QStringLiteral("delete from %1 where %2=:no").arg(document.headerTable(), document.numberColumn()),
                     params);
     unit.commit();
@@ -121,7 +124,10 @@ StockRow stockRow(db::Connection &connection, const QString &ckdh, const QString
 {
     QSqlQuery query = connection.exec(
         QStringLiteral("select cksl,tm from cpkc where ckdh=:ck and item=:item and cmdh=:cm and ysdh=:ys"),
-        {{QStringLiteral("ck"), ckdh}, {QStringLiteral("item"), item}, {QStringLiteral("cm"), cmdh}, {QStringLiteral("ys"), ysdh}});
+        {{QStringLiteral("ck"), ckdh},
+         {QStringLiteral("item"), item},
+         {QStringLiteral("cm"), cmdh},
+         {QStringLiteral("ys"), ysdh}});
     StockRow row;
     if (!query.next())
         return row;
