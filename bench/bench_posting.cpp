@@ -12,15 +12,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 using namespace vestra;
 using bench::ShopGenerator;
@@ -199,90 +196,34 @@ void saving(db::Connection &c, const bench::ShopSize &size)
 // Eight workstations on the same 40 stock rows of two warehouses.
 void workstations(const QString &connectionString, int seconds)
 {
-    constexpr int Workers = 8;
-    std::atomic<int> saves{0}, retries{0}, lines{0};
-    QStringList failures;
-    QMutex failuresMutex;
-    std::vector<std::thread> threads;
-    for (int w = 0; w < Workers; ++w) {
-        threads.emplace_back([&, w] {
-            try {
-                db::Connection c(connectionString);
-                c.open();
-                QRandomGenerator random(quint32(100 + w));
-                QElapsedTimer clock;
-                clock.start();
-                int serial = 0;
-                auto some = [&] {
-                    QList<StockLine> result;
-                    QSet<int> keys;
-                    const int count = 1 + int(random.bounded(20));
-                    while (keys.size() < count)
-                        keys.insert(1 + int(random.bounded(40)));
-                    for (int k : keys) {
-                        const int model = 1 + (k - 1) / ShopGenerator::Sizes;
-                        result << StockLine{ShopGenerator::item(model),
-                                            ShopGenerator::sizeCode(1 + (k - 1) % ShopGenerator::Sizes),
-                                            ShopGenerator::colourCode(model), Decimal(1 + int(random.bounded(9)))};
-                    }
-                    return result;
-                };
-                auto attempt = [&](const std::function<void()> &action) {
-                    for (;;) {
-                        try {
-                            action();
-                            ++saves;
-                            return;
-                        } catch (const db::DatabaseError &e) {
-                            if (e.category() != db::ErrorCategory::SerializationFailure
-                                && e.category() != db::ErrorCategory::LockTimeout)
-                                throw;
-                            ++retries;
-                        }
-                    }
-                };
-                while (clock.elapsed() < seconds * 1000) {
-                    StockDocument doc;
-                    doc.kind = random.bounded(2) ? StockDocument::Receipt : StockDocument::Sale;
-                    doc.number = QStringLiteral("203002%1%2")
-                                     .arg(w + 1, 2, 10, QLatin1Char('0'))
-                                     .arg(++serial % 10000, 4, 10, QLatin1Char('0'));
-                    doc.warehouse = ShopGenerator::warehouse(1 + int(random.bounded(2)));
-                    doc.lines = some();
-                    attempt([&] { test::saveDocument(c, doc); });
-                    lines += int(doc.lines.size());
-                    doc.lines = some();
-                    if (random.bounded(2))
-                        doc.warehouse = ShopGenerator::warehouse(doc.warehouse == ShopGenerator::warehouse(1) ? 2 : 1);
-                    attempt([&] { test::saveDocument(c, doc); });
-                    lines += 2 * int(doc.lines.size());
-                    attempt([&] { test::deleteDocument(c, doc); });
-                    lines += int(doc.lines.size());
-                }
-            } catch (const db::DatabaseError &e) {
-                QMutexLocker lock(&failuresMutex);
-                failures << e.message();
-            }
-        });
+    test::WorkstationRun run;
+    run.milliseconds = seconds * 1000;
+    run.warehouses = {ShopGenerator::warehouse(1), ShopGenerator::warehouse(2)};
+    for (int k = 0; k < 40; ++k) {
+        const int model = 1 + k / ShopGenerator::Sizes;
+        run.keys << StockLine{ShopGenerator::item(model),
+                              ShopGenerator::sizeCode(1 + k % ShopGenerator::Sizes),
+                              ShopGenerator::colourCode(model),
+                              {}};
     }
-    for (std::thread &t : threads)
-        t.join();
+    run.maxLines = 20;
+    test::runWorkstations(connectionString, run);
     db::Connection c(connectionString);
     c.open();
     int lost = 0;
-    for (int w = 1; w <= 2; ++w)
-        lost += int(StockDiscrepancies(c, ShopGenerator::warehouse(w)).size());
+    for (const QString &warehouse : std::as_const(run.warehouses))
+        lost += int(StockDiscrepancies(c, warehouse).size());
     out << QStringLiteral("  %1 workstations for %2 s: %3 saves and deletes (%4 line postings), %5 retried after a "
                           "deadlock or lock wait, %6 failed, stock rows wrong afterwards: %7 %8\n")
-               .arg(Workers)
+               .arg(run.workers)
                .arg(seconds)
-               .arg(saves.load())
-               .arg(lines.load())
-               .arg(retries.load())
-               .arg(failures.size())
+               .arg(run.saves)
+               .arg(run.linePostings)
+               .arg(run.retries)
+               .arg(run.failures.size())
                .arg(lost)
-               .arg(lost == 0 && failures.isEmpty() ? QStringLiteral("ok") : QStringLiteral("LOST UPDATES"));
-    for (const QString &f : failures)
+               .arg(lost == 0 && run.failures.isEmpty() ? QStringLiteral("ok") : QStringLiteral("LOST UPDATES"));
+    for (const QString &f : std::as_const(run.failures))
         out << "    " << f << '\n';
 }
 

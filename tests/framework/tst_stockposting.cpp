@@ -9,8 +9,6 @@
 
 #include <QSqlQuery>
 #include <QtTest>
-#include <atomic>
-#include <thread>
 
 using namespace vestra;
 using db::Decimal;
@@ -411,84 +409,21 @@ private Q_SLOTS:
     {
         VESTRA_REQUIRE_POSTGRES();
         test::TestDatabase database(QStringLiteral("postgresql"));
-        const QString connectionString = database.connectionString();
-        constexpr int Workers = 8;
-        std::atomic<int> saves{0};
-        std::atomic<int> retries{0};
-        QStringList failures;
-        QMutex failuresMutex;
-        std::vector<std::thread> threads;
-        for (int w = 0; w < Workers; ++w) {
-            threads.emplace_back([&, w] {
-                try {
-                    db::Connection c(connectionString);
-                    c.open();
-                    QRandomGenerator random(quint32(w + 1));
-                    QElapsedTimer clock;
-                    clock.start();
-                    int serial = 0;
-                    while (clock.elapsed() < 3000) {
-                        auto lines = [&] {
-                            QList<StockLine> result;
-                            const int count = 1 + int(random.bounded(6));
-                            QList<int> keys;
-                            while (keys.size() < count) {
-                                const int k = int(random.bounded(8));
-                                if (!keys.contains(k))
-                                    keys << k;
-                            }
-                            for (int k : keys)
-                                result << StockLine{QStringLiteral("P%1").arg(k), QStringLiteral("001"),
-                                                    QStringLiteral("00%1").arg(k % 3),
-                                                    Decimal(1 + int(random.bounded(9)))};
-                            return result;
-                        };
-                        StockDocument doc;
-                        doc.kind = random.bounded(2) ? StockDocument::Receipt : StockDocument::Sale;
-                        doc.number = QStringLiteral("2024%1%2")
-                                         .arg(w + 1, 4, 10, QLatin1Char('0'))
-                                         .arg(++serial, 4, 10, QLatin1Char('0'));
-                        doc.warehouse = random.bounded(2) ? QStringLiteral("A") : QStringLiteral("B");
-                        doc.lines = lines();
-                        auto attempt = [&](auto action) {
-                            for (;;) {
-                                try {
-                                    action();
-                                    ++saves;
-                                    return;
-                                } catch (const db::DatabaseError &e) {
-                                    if (e.category() != db::ErrorCategory::SerializationFailure
-                                        && e.category() != db::ErrorCategory::LockTimeout)
-                                        throw;
-                                    ++retries;
-                                }
-                            }
-                        };
-                        attempt([&] { test::saveDocument(c, doc); });
-                        doc.lines = lines();
-                        if (random.bounded(2))
-                            doc.warehouse =
-                                doc.warehouse == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A");
-                        attempt([&] { test::saveDocument(c, doc); });
-                        if (random.bounded(3) != 0)
-                            attempt([&] { test::deleteDocument(c, doc); });
-                    }
-                } catch (const db::DatabaseError &e) {
-                    QMutexLocker lock(&failuresMutex);
-                    failures << e.message();
-                }
-            });
-        }
-        for (std::thread &t : threads)
-            t.join();
-        QCOMPARE(failures.join(QLatin1Char('\n')), QString());
-        QVERIFY(saves > Workers * 3);
+        test::WorkstationRun run;
+        run.warehouses = {QStringLiteral("A"), QStringLiteral("B")};
+        for (int k = 0; k < 8; ++k)
+            run.keys << line(QStringLiteral("P%1").arg(k), "0", QStringLiteral("001"),
+                             QStringLiteral("00%1").arg(k % 3));
+        run.keepSome = true;
+        test::runWorkstations(database.connectionString(), run);
+        QCOMPARE(run.failures.join(QLatin1Char('\n')), QString());
+        QVERIFY(run.saves > run.workers * 3);
         db::Connection &c = database.connection();
         CONSISTENT(c);
         // Something was posted: the rule is not trivially met by empty tables.
         QSqlQuery rows = c.exec(QStringLiteral("select count(*) from cpkc"));
         QVERIFY(rows.next() && rows.value(0).toInt() > 0);
-        qInfo("%d saves, %d retried after a deadlock or lock wait", saves.load(), retries.load());
+        qInfo("%d saves and deletes, %d retried after a deadlock or lock wait", run.saves, run.retries);
     }
 };
 

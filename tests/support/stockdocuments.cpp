@@ -2,7 +2,11 @@
 #include "platform/db/connection.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QRandomGenerator>
 #include <QSqlQuery>
+#include <atomic>
+#include <thread>
 
 namespace vestra::test {
 
@@ -117,6 +121,84 @@ void deleteDocument(db::Connection &connection, StockDocument &document)
                     params);
     unit.commit();
     document.saved = false;
+}
+
+void runWorkstations(const QString &connectionString, WorkstationRun &run)
+{
+    std::atomic<int> saves{0}, lines{0}, retries{0};
+    QMutex failuresMutex;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < run.workers; ++w) {
+        threads.emplace_back([&, w] {
+            try {
+                // A connection belongs to the thread that opened it.
+                db::Connection c(connectionString);
+                c.open();
+                QRandomGenerator random(quint32(w + 1));
+                auto some = [&] {
+                    QList<StockLine> result;
+                    QList<int> taken;
+                    const int count = 1 + int(random.bounded(std::min<int>(run.maxLines, int(run.keys.size()))));
+                    while (taken.size() < count) {
+                        const int k = int(random.bounded(int(run.keys.size())));
+                        if (!taken.contains(k)) {
+                            taken << k;
+                            StockLine line = run.keys.at(k);
+                            line.sl = db::Decimal(1 + int(random.bounded(9)));
+                            result << line;
+                        }
+                    }
+                    return result;
+                };
+                auto attempt = [&](const std::function<void()> &action, qsizetype lineCount) {
+                    for (;;) {
+                        try {
+                            action();
+                            ++saves;
+                            lines += int(lineCount);
+                            return;
+                        } catch (const db::DatabaseError &e) {
+                            if (e.category() != db::ErrorCategory::SerializationFailure
+                                && e.category() != db::ErrorCategory::LockTimeout)
+                                throw;
+                            ++retries;
+                        }
+                    }
+                };
+                QElapsedTimer clock;
+                clock.start();
+                int serial = 0;
+                while (clock.elapsed() < run.milliseconds) {
+                    ++serial;
+                    StockDocument doc;
+                    doc.kind = random.bounded(2) ? StockDocument::Receipt : StockDocument::Sale;
+                    doc.number = run.numberPrefix
+                                 + QStringLiteral("%1%2%3")
+                                       .arg(w + 1, 2, 10, QLatin1Char('0'))
+                                       .arg(serial / 10000 % 28 + 1, 2, 10, QLatin1Char('0'))
+                                       .arg(serial % 10000, 4, 10, QLatin1Char('0'));
+                    doc.warehouse = run.warehouses.at(int(random.bounded(int(run.warehouses.size()))));
+                    doc.lines = some();
+                    attempt([&] { saveDocument(c, doc); }, doc.lines.size());
+                    const qsizetype before = doc.lines.size();
+                    doc.lines = some();
+                    if (random.bounded(2))
+                        doc.warehouse = run.warehouses.at(int(random.bounded(int(run.warehouses.size()))));
+                    attempt([&] { saveDocument(c, doc); }, before + doc.lines.size());
+                    if (!run.keepSome || random.bounded(3) != 0)
+                        attempt([&] { deleteDocument(c, doc); }, doc.lines.size());
+                }
+            } catch (const db::DatabaseError &e) {
+                QMutexLocker lock(&failuresMutex);
+                run.failures << e.message();
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    run.saves = saves;
+    run.linePostings = lines;
+    run.retries = retries;
 }
 
 StockRow stockRow(db::Connection &connection, const QString &ckdh, const QString &item, const QString &cmdh,
