@@ -1,4 +1,5 @@
 #include "formclasses.h"
+#include "admin/adminforms.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
 #include "framework/ufrmorderquery.h"
@@ -20,6 +21,7 @@ void RegisterFormClasses()
     RegisterFormClass<TfrmPublicSearch>(QStringLiteral("TfrmPublicSearch"));
     RegisterFormClass<TfrmAbout>(QStringLiteral("TfrmAbout"));
     RegisterMasterDataForms();
+    RegisterAdminForms();
 }
 
 } // namespace vestra
