@@ -274,6 +274,10 @@ void ShopGenerator::generate(db::Connection &c, const ShopSize &size,
                                                + moves.join(QStringLiteral(" union all "))
                                                + QStringLiteral(") m group by w,c"));
     c.execNative(QStringLiteral("create index bench_mv_wc on bench_mv (w,c)"));
+    // Without statistics of the helper tables the planner may join them row
+    // by row (hours instead of seconds).
+    c.execNative(QStringLiteral("analyze bench_n"));
+    c.execNative(QStringLiteral("analyze bench_mv"));
     const QString model = QStringLiteral("((p.i-1)/5+1)");
     run(QStringLiteral("stock rows"),
         fill(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,aqsl,selflag,selqty,tm,qckcsl) "
