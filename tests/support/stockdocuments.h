@@ -1,0 +1,45 @@
+#pragma once
+#include "framework/stockposting.h"
+#include <QList>
+#include <QString>
+
+namespace vestra::test {
+
+// A receipt, sale or transfer as the document editor saves it, without the
+// window: the header, its lines and the stock posting in one unit of work.
+struct StockDocument {
+    enum Kind { Receipt, Sale, Transfer };
+    Kind kind = Receipt;
+    QString number;     // yyyymmdd + four digits
+    QString warehouse;  // ckdh, or ckdh1 of a transfer
+    QString warehouse2; // ckdh2 of a transfer
+    QList<StockLine> lines;
+    // The warehouses as last saved (set by saveDocument).
+    QString savedWarehouse;
+    QString savedWarehouse2;
+    bool saved = false;
+
+    QString formName() const;
+    QString headerTable() const;
+    QString lineTable() const;
+    QString numberColumn() const;
+};
+
+// Saves the document: "ADD" when it was never saved, else "EDT" (its saved
+// lines taken back, the new ones applied). Header, lines and stock in one
+// unit; throws db::DatabaseError and leaves nothing when any part fails.
+void saveDocument(db::Connection &connection, StockDocument &document);
+// Deletes a saved document: its stock taken back, lines and header deleted.
+void deleteDocument(db::Connection &connection, StockDocument &document);
+
+// The stock row of a key: whether it exists, its cksl (NULL as 0) and barcode.
+struct StockRow {
+    bool exists = false;
+    bool ckslNull = false;
+    db::Decimal cksl;
+    QString tm;
+};
+StockRow stockRow(db::Connection &connection, const QString &ckdh, const QString &item, const QString &cmdh,
+                  const QString &ysdh);
+
+} // namespace vestra::test
