@@ -4,6 +4,7 @@
 #include "framework/ufrmorderquery.h"
 #include "framework/ufrmordersearch.h"
 #include "framework/ufrmpublicsearch.h"
+#include "documents/documentforms.h"
 #include "masterdata/masterdataforms.h"
 #include "ufrmabout.h"
 #include "ufrmsystop.h"
@@ -20,6 +21,7 @@ void RegisterFormClasses()
     RegisterFormClass<TfrmPublicSearch>(QStringLiteral("TfrmPublicSearch"));
     RegisterFormClass<TfrmAbout>(QStringLiteral("TfrmAbout"));
     RegisterMasterDataForms();
+    RegisterDocumentForms();
 }
 
 } // namespace vestra
