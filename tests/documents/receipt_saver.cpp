@@ -1,6 +1,7 @@
 // Saves large receipts through the receipt window again and again, new ones
 // and modified ones, until it is killed: the workstation that dies in the
 // middle of a save. Usage: receipt_saver <connection string> <lines>
+#include "common/dbhelpers.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "documents/ufrmrkd.h"
@@ -11,6 +12,7 @@
 #include "platform/forms/messages.h"
 #include <QApplication>
 #include <QTextStream>
+#include <QToolButton>
 #include <cstdio>
 
 using namespace vestra;

@@ -55,7 +55,7 @@ void addShop()
     exec("insert into cpda (item,pm,dwdh,cbj,lsj,zk,gysdh,flag,cmzdh,yszdh) values ('A100','衬衫','001',12.5,99,100,'S001',1,'SZ','YS')");
     exec("insert into cpda (item,pm,dwdh,cbj,lsj,zk,flag) values ('B200','袜子','004',0,10,100,1)");
     exec("insert into cpda (item,pm,dwdh,cbj,flag,cmzdh) values ('C300','短裤','001',5,1,'SZ')");
-    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,tm) values ('02','A100','Z01','C01',3,'6900001')");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values ('02','A100','Z01','C01',3,3,'6900001')");
     exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,tm) values ('01','B200','999','999',0,'B200TM')");
     for (db::DataSet *data : DMLookup->dataSets())
         TDMLookup::Reread(data);
@@ -173,6 +173,9 @@ private Q_SLOTS:
     void typedTextStaysAsTyped_data() { test::addBackendRows(); }
     void typedTextStaysAsTyped();
     void lineArithmetic();
+    void productPickerCondition_data() { test::addBackendRows(); }
+    void productPickerCondition();
+    void enterWalksTheLines();
 };
 
 void TestReceipt::scannedLinesAndSave()
@@ -330,7 +333,7 @@ void TestReceipt::matrixEntry()
     });
     QVERIFY(window->Detaildata->locate("cmdh", "Z01"));
     window->PickSizesColours();
-    QCOMPARE(lines(window), (QStringList{"A100/Z01/C01=3@12.5", "A100/Z02/C02=2@12.5", "A100/Z02/C01=6@12.5"}));
+    QCOMPARE(lines(window), (QStringList{"A100/Z01/C01=3@12.5", "A100/Z02/C01=6@12.5", "A100/Z02/C02=2@12.5"}));
 
     // A size group without a colour group changes nothing.
     app.messages().clear();
@@ -608,6 +611,55 @@ void TestReceipt::lineArithmetic()
     QCOMPARE(money("dj"), QStringLiteral("12.5"));
     QCOMPARE(money("je"), QStringLiteral("-12.5"));
     window->Detaildata->cancel();
+}
+
+// A document narrowing the product picker: its condition goes where the
+// statement can take it, before the ORDER BY.
+void TestReceipt::productPickerCondition()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    exec("insert into cplb (dh,mc,cs,flag) values ('001','上装',1,1)");
+    exec("insert into cplb (dh,mc,cs,flag) values ('002','下装',1,1)");
+    class NarrowReceipt : public Tfrmrkd {
+    public:
+        QString ProductPickerCondition() override { return QStringLiteral("dh like '002%'"); }
+    };
+    auto *window = CreateForm<NarrowReceipt>();
+    const QString statement = window->ProductPickerStatement();
+    QVERIFY2(statement.endsWith("order by dh1,dh2,dh3,dh4"), qPrintable(statement));
+    std::unique_ptr<db::DataSet> tree;
+    VESTRA_TRY(tree = OpenSql(statement));
+    QCOMPARE(tree->recordCount(), 1);
+    QCOMPARE(tree->fieldByName("mc")->asString(), QStringLiteral("下装"));
+    window->close();
+}
+
+// Without the mouse: Enter goes from cell to editable cell, on to the next
+// line, and after the last line starts a new one.
+void TestReceipt::enterWalksTheLines()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    addShop();
+    Tfrmrkd *window = openReceipt(app);
+    startReceipt(window);
+    typeLine(window, "A100", "Z01", "C01", 1);
+    typeLine(window, "A100", "Z01", "C02", 2);
+    widgets::DBGrid *grid = window->DetailGridDBTableView1;
+    const auto field = [grid] { return grid->currentColumn() ? grid->currentColumn()->fieldName() : QString(); };
+    window->Detaildata->first();
+    grid->setCurrentIndex(grid->model()->index(0, grid->columnByField("item")->index()));
+    grid->setFocus();
+    QStringList walk;
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(grid, Qt::Key_Return);
+        AppFixture::processEvents();
+        walk << QStringLiteral("%1:%2").arg(window->Detaildata->recNo()).arg(field());
+    }
+    QCOMPARE(walk, (QStringList{"1:sl", "1:dj", "1:je", "1:bz", "2:item", "2:sl", "2:dj", "2:je", "2:bz", "3:item"}));
+    QCOMPARE(window->Detaildata->state(), db::DataSetState::Insert);
+    QCOMPARE(line(window, "xh")->asInteger(), 3);
 }
 
 QTEST_MAIN(TestReceipt)
