@@ -28,10 +28,12 @@ const QString &checkedName(const QString &name)
 
 // A text value in a VALUES list. On PostgreSQL the stock key columns are
 // citext: the list's columns must be too, or the comparisons with cpkc would
-// be case-sensitive and miss its key index.
-QString textValue(db::Backend backend, const QString &text)
+// be case-sensitive and miss its key index. Typing the first row is enough,
+// the literals of the others take the column's type.
+QString textValue(db::Backend backend, const QString &text, bool firstRow)
 {
-    return backend == db::Backend::PostgreSQL ? QuotedStr(text) + QStringLiteral("::citext") : QuotedStr(text);
+    return backend == db::Backend::PostgreSQL && firstRow ? QuotedStr(text) + QStringLiteral("::citext")
+                                                         : QuotedStr(text);
 }
 
 // A stock key as the database compares it: codes are case-insensitive
@@ -163,9 +165,11 @@ void StockPosting::flush()
         rows.clear();
     };
     for (const PendingDelta &change : std::as_const(pending)) {
-        rows.append(QLatin1Char('(') + textValue(backend, change.key.ckdh) + QLatin1Char(',')
-                    + textValue(backend, change.key.item) + QLatin1Char(',') + textValue(backend, change.key.cmdh)
-                    + QLatin1Char(',') + textValue(backend, change.key.ysdh) + QLatin1Char(',')
+        const bool first = rows.isEmpty();
+        rows.append(QLatin1Char('(') + textValue(backend, change.key.ckdh, first) + QLatin1Char(',')
+                    + textValue(backend, change.key.item, first) + QLatin1Char(',')
+                    + textValue(backend, change.key.cmdh, first) + QLatin1Char(',')
+                    + textValue(backend, change.key.ysdh, first) + QLatin1Char(',')
                     + change.delta.toString() + QLatin1Char(')'));
         if (rows.size() == KeysPerStatement)
             write();
@@ -204,9 +208,9 @@ QList<NegativeStockLine> NegativeStockLines(db::Connection &connection, const QS
     rows.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const StockLine &line = lines.at(i);
-        rows.append(QLatin1Char('(') + QString::number(i) + QLatin1Char(',') + textValue(backend, line.item)
-                    + QLatin1Char(',') + textValue(backend, line.cmdh) + QLatin1Char(',')
-                    + textValue(backend, line.ysdh) + QLatin1Char(')'));
+        rows.append(QLatin1Char('(') + QString::number(i) + QLatin1Char(',') + textValue(backend, line.item, i == 0)
+                    + QLatin1Char(',') + textValue(backend, line.cmdh, i == 0) + QLatin1Char(',')
+                    + textValue(backend, line.ysdh, i == 0) + QLatin1Char(')'));
     }
     // The stock before this save: a line whose key has no stock row, or a
     // row that is not below zero, gives no warning.

@@ -1,6 +1,7 @@
 #include "stockdocuments.h"
 #include "platform/db/connection.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 
 namespace vestra::test {
@@ -84,13 +85,17 @@ void writeLines(db::Connection &c, const StockDocument &document)
 
 } // namespace
 
-void saveDocument(db::Connection &connection, StockDocument &document)
+void saveDocument(db::Connection &connection, StockDocument &document, double *postingMs)
 {
     const QString mode = document.saved ? QStringLiteral("EDT") : QStringLiteral("ADD");
     {
         db::Transaction unit(connection);
         writeHeader(connection, document);
+        QElapsedTimer clock;
+        clock.start();
         StockPosting(connection).PostDocumentStock(contextOf(document, mode), false);
+        if (postingMs)
+            *postingMs = double(clock.nsecsElapsed()) / 1e6;
         writeLines(connection, document);
         unit.commit();
     }

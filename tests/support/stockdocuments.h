@@ -28,7 +28,8 @@ struct StockDocument {
 // Saves the document: "ADD" when it was never saved, else "EDT" (its saved
 // lines taken back, the new ones applied). Header, lines and stock in one
 // unit; throws db::DatabaseError and leaves nothing when any part fails.
-void saveDocument(db::Connection &connection, StockDocument &document);
+// postingMs, when given, receives the time the stock posting took.
+void saveDocument(db::Connection &connection, StockDocument &document, double *postingMs = nullptr);
 // Deletes a saved document: its stock taken back, lines and header deleted.
 void deleteDocument(db::Connection &connection, StockDocument &document);
 
