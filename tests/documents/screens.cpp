@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QMdiSubWindow>
 #include <QThread>
+#include <QToolButton>
 
 using namespace vestra;
 using vestra::test::exec;
