@@ -52,7 +52,7 @@ Tfrmrkd::Tfrmrkd(QWidget *parent) : TfrmOrdMulite(QStringLiteral("frmrkd"), pare
                                       "and K.ysdh=D.ysdh) as tm from rkdcb D where D.rkdh=:rkdh order by xh"));
     buildHeader();
     buildLines();
-    resize(760, 500);
+    resize(940, 540);
 }
 
 Tfrmrkd::~Tfrmrkd() = default;
@@ -128,6 +128,13 @@ void Tfrmrkd::buildHeader()
         layout->setColumnStretch(column, 1);
 
     connect(cxDBButtonEdit2, &widgets::DBButtonEdit::buttonClicked, this, [this] { SupplierPick(); });
+    // The supplier's name follows its code.
+    if (db::Field *code = MastData->findField(QStringLiteral("khcsdh"))) {
+        code->onChange.connect(this, [this](db::Field &) {
+            if (db::Field *name = MastData->findField(QStringLiteral("csmc")))
+                Q_EMIT MastDs->dataChanged(name);
+        });
+    }
 }
 
 void Tfrmrkd::buildLines()
@@ -156,11 +163,12 @@ void Tfrmrkd::buildLines()
                              "csmc", "cplbmc", "flag", "cmdh", "ysdh", "dwbh"})
         grid->addColumn(QLatin1String(name));
     grid->columnByField(QStringLiteral("xh"))->setReadOnly(true);
-    grid->columnByField(QStringLiteral("xh"))->setWidth(44);
     grid->columnByField(QStringLiteral("tm"))->setReadOnly(true);
-    grid->columnByField(QStringLiteral("ItemName"))->setWidth(140);
-    for (const char *name : {"dwmc", "Ysmc", "cmmc"})
-        grid->columnByField(QLatin1String(name))->setWidth(64);
+    // Widths that show a 200-line receipt's figures without scrolling sideways.
+    for (const auto &[name, width] : {std::pair{"xh", 44}, {"item", 96}, {"ItemName", 150}, {"dwmc", 44}, {"Ysmc", 56},
+                                      {"cmmc", 50}, {"sl", 70}, {"dj", 72}, {"je", 86}, {"bz", 110}, {"csmc", 110},
+                                      {"cplbmc", 70}})
+        grid->columnByField(QLatin1String(name))->setWidth(width);
     grid->columnByField(QStringLiteral("sl"))->setFooterSum(TotalFormat);
     grid->columnByField(QStringLiteral("je"))->setFooterSum(TotalFormat);
 }
@@ -269,19 +277,9 @@ db::Decimal Tfrmrkd::UnitCostOf(const QVariant &costPrice)
     return cost.isZero() ? db::Decimal::fromRaw(1000) : cost;
 }
 
-void Tfrmrkd::ProductChosen(db::Field &field)
+void Tfrmrkd::ApplyProductPrices(const db::DataSet &product)
 {
-    const QString code = field.asString().trimmed();
-    if (code.isEmpty() || !Detaildata->isEditing())
-        return;
-    const auto product = OpenSql(QStringLiteral("select cbj,isnull(lsj,0) as lsj,isnull(zk,0) as zk,"
-                                                "(isnull(lsj,0) * (isnull(zk,0)/100)) as xsj from cpda where item=:item"),
-                                 {{QStringLiteral("item"), code}});
-    if (product->isEmpty()) {
-        PickProducts();
-        return;
-    }
-    Detaildata->fieldByName(QStringLiteral("dj"))->setAsDecimal(UnitCostOf(product->fieldByName(QStringLiteral("cbj"))->value()));
+    Detaildata->fieldByName(QStringLiteral("dj"))->setAsDecimal(UnitCostOf(product.fieldByName(QStringLiteral("cbj"))->value()));
 }
 
 void Tfrmrkd::PickSizesColours()

@@ -48,7 +48,8 @@ public:
     void BarcodeBoxEnter();
     // The size-and-colour matrix of the current line's product.
     void PickSizesColours() override;
-    void ProductChosen(db::Field &field) override;
+    // dj := the product's cost price, 0.1 when that is 0.
+    void ApplyProductPrices(const db::DataSet &product) override;
     bool PrintRecord() override;
     bool HasPrintout() const override { return true; }
     void UpdateButtons(QObject *sender = nullptr) override;

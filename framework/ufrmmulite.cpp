@@ -5,6 +5,7 @@
 #include "platform/db/masterdetail.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbgrid.h"
+#include "platform/widgets/dbgridfooter.h"
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QKeyEvent>
@@ -207,8 +208,32 @@ void TfrmMulite::moveToNextCell()
     }
 }
 
+void TfrmMulite::FormResize()
+{
+    TfrmSingle::FormResize();
+    placeTotalsCaption();
+}
+
+void TfrmMulite::placeTotalsCaption()
+{
+    // "合计:" stands in the footer row, whatever the grid's height.
+    const auto *footer = DetailGridDBTableView1->findChild<widgets::DBGridFooter *>();
+    if (!footer || footer->isHidden()) {
+        cxTxtHJ->hide();
+        return;
+    }
+    const QPoint at = footer->mapTo(DetailGrid, QPoint(0, 0));
+    cxTxtHJ->adjustSize();
+    cxTxtHJ->move(at.x() + 4, at.y() + (footer->height() - cxTxtHJ->height()) / 2);
+    cxTxtHJ->show();
+    cxTxtHJ->raise();
+}
+
 bool TfrmMulite::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move)
+        && qobject_cast<widgets::DBGridFooter *>(watched) && watched->parent() == DetailGridDBTableView1)
+        placeTotalsCaption();
     if (watched == DetailGridDBTableView1 && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier

@@ -63,6 +63,8 @@ public:
 
 protected:
     void FormCreate() override;
+    // Keeps "合计:" in the line grid's footer row.
+    void FormResize() override;
     bool numbersDocuments() const override { return true; }
     // A clash of the header's number inside the save's unit of work is left
     // to the document save, which renumbers header and lines together.
@@ -80,6 +82,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeTotalsCaption();
     QWidget *m_header = nullptr;
 };
 

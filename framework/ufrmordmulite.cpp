@@ -741,6 +741,11 @@ void TfrmOrdMulite::ProductChosen(db::Field &field)
         PickProducts();
         return;
     }
+    ApplyProductPrices(*product);
+}
+
+void TfrmOrdMulite::ApplyProductPrices(const db::DataSet &product)
+{
     const QString form = formNumberOf(objectName());
     if (!(sameName(form, "frmxsd") || sameName(form, "frmdbd") || sameName(form, "frmKCTZD")))
         return;
@@ -748,10 +753,10 @@ void TfrmOrdMulite::ProductChosen(db::Field &field)
         if (db::Field *line = Detaildata->findField(QLatin1String(name)))
             line->setAsDecimal(decimalOf(from));
     };
-    set("zk", product->fieldByName(QStringLiteral("zk")));
-    set("lsj", product->fieldByName(QStringLiteral("lsj")));
-    set("dj", product->fieldByName(QStringLiteral("xsj")));
-    set("cbj", product->fieldByName(QStringLiteral("cbj")));
+    set("zk", product.fieldByName(QStringLiteral("zk")));
+    set("lsj", product.fieldByName(QStringLiteral("lsj")));
+    set("dj", product.fieldByName(QStringLiteral("xsj")));
+    set("cbj", product.fieldByName(QStringLiteral("cbj")));
 }
 
 void TfrmOrdMulite::RecalcLine(db::Field &field)

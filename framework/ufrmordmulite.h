@@ -62,8 +62,13 @@ public:
     virtual void PickSizesColours();
     // CurrentWarehouse := the header's ckdh (where the header has one).
     virtual void RefreshWarehouse();
-    // Default prices of a newly chosen product.
+    // Default prices of a newly chosen product (ApplyProductPrices); a code
+    // that is no product opens the product picker.
     virtual void ProductChosen(db::Field &field);
+    // The line's prices from the product's row (cbj, lsj, zk and the selling
+    // price xsj): zk, lsj, dj := xsj and cbj for sales, transfers and
+    // adjustments.
+    virtual void ApplyProductPrices(const db::DataSet &product);
     // Price and amount arithmetic of a line (two places, halves to even).
     virtual void RecalcLine(db::Field &field);
     // Statement of the product picker's category tree; empty: the default.
