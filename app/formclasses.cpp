@@ -1,4 +1,5 @@
 #include "formclasses.h"
+#include "admin/adminforms.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
 #include "framework/ufrmorderquery.h"
@@ -22,6 +23,7 @@ void RegisterFormClasses()
     RegisterFormClass<TfrmAbout>(QStringLiteral("TfrmAbout"));
     RegisterMasterDataForms();
     RegisterDocumentForms();
+    RegisterAdminForms();
 }
 
 } // namespace vestra
