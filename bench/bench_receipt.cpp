@@ -8,6 +8,7 @@
 #include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "documents/ufrmrkd.h"
+#include "framework/stockposting.h"
 #include "framework/udmlookup.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
