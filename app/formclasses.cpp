@@ -7,6 +7,7 @@
 #include "framework/ufrmordersearch.h"
 #include "framework/ufrmpublicsearch.h"
 #include "masterdata/masterdataforms.h"
+#include "reports/reportforms.h"
 #include "ufrmabout.h"
 #include "ufrmsystop.h"
 
@@ -23,6 +24,7 @@ void RegisterFormClasses()
     RegisterFormClass<TfrmAbout>(QStringLiteral("TfrmAbout"));
     RegisterMasterDataForms();
     RegisterDocumentForms();
+    RegisterReportForms();
     RegisterAdminForms();
 }
 
