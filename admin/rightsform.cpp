@@ -105,14 +105,14 @@ TfrmRightsBase::TfrmRightsBase(const QString &formName, const QString &dataSetNa
     DBGridEh1->setDataSource(DataSource1);
     DBGridEh1->addColumn(QStringLiteral("formname"))->setWidth(150);
     for (const QString &name : QStringList{QStringLiteral("ponoff")} + RightsBits())
-        DBGridEh1->addColumn(name)->setWidth(60);
+        DBGridEh1->addColumn(name)->setWidth(52);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("Splitter1"));
     splitter->addWidget(TreeView1);
     splitter->addWidget(DBGridEh1);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 560});
+    splitter->setSizes({210, 550});
     splitter->setChildrenCollapsible(false);
 
     m_buttons = new QHBoxLayout;
@@ -152,6 +152,8 @@ void TfrmRightsBase::FormCreate()
     connectFieldRules();
     m_rights->setFilter(QStringLiteral("flag=") + filterText(m_holderFlag));
     m_rights->setFiltered(true);
+    // The windows of one menu group together.
+    m_rights->setSort(QStringLiteral("funcno,formno"));
     m_rights->open();
     m_rights->last();
 

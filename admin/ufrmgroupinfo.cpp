@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vestra {
@@ -26,13 +27,23 @@ constexpr int GroupNoWidth = 4;
 Tfrmgroupinfo::Tfrmgroupinfo(QWidget *parent) : TfrmSingle(QStringLiteral("frmgroupinfo"), parent)
 {
     setWindowTitle(QStringLiteral("用户组管理"));
-    resize(520, 380);
+    resize(663, 400);
     MastData->setSql(QStringLiteral("select groupno,groupname from groupinfo"));
     OrdQuery->setSql(QStringLiteral("select groupno,groupname from groupinfo"));
     OrdQuery->setFiltered(false);
     // The number is proposed on adding, fixed while modifying, and the key
     // the search locates by.
     KeyFieldName = GroupNoField;
+    // Typed once, when the group is added; the editor follows the field as
+    // the editing starts.
+    MastData->beforeInsert.connect(this, [](db::DataSet &data) {
+        if (db::Field *number = data.findField(GroupNoField))
+            number->setReadOnly(false);
+    });
+    MastData->beforeEdit.connect(this, [](db::DataSet &data) {
+        if (db::Field *number = data.findField(GroupNoField))
+            number->setReadOnly(true);
+    });
 
     edtgroupno = new widgets::DBTextEdit(contentArea());
     edtgroupno->setObjectName(QStringLiteral("edtgroupno"));
@@ -83,6 +94,8 @@ Tfrmgroupinfo::Tfrmgroupinfo(QWidget *parent) : TfrmSingle(QStringLiteral("frmgr
 void Tfrmgroupinfo::FormCreate()
 {
     TfrmSingle::FormCreate();
+    // Groups have no audit state.
+    setToolButtonShown(BtnCheck, false);
     restoreGridLayout(DBGridEh1);
 }
 
@@ -116,6 +129,8 @@ void Tfrmgroupinfo::CheckBeforeSave()
 {
     if (MastData->state() != db::DataSetState::Insert)
         return;
+    // What is being typed counts (the save button takes no focus).
+    Q_EMIT MastDs->updateData();
     const QString number = groupNo();
     if (number.isEmpty())
         throw forms::Refusal(QStringLiteral("组编号不能为空！"));

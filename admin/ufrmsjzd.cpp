@@ -125,7 +125,7 @@ Tfrmsjzd::Tfrmsjzd(QWidget *parent) : TfrmBase(QStringLiteral("frmsjzd"), parent
     splitter->setObjectName(QStringLiteral("Splitter1"));
     splitter->addWidget(DBGrid1);
     splitter->addWidget(lower);
-    splitter->setSizes({200, 320});
+    splitter->setSizes({240, 280});
     splitter->setChildrenCollapsible(false);
 
     auto *layout = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -187,8 +188,12 @@ void TestMenuMaintenance::movedEntryTakesHeadingAndRenumbers()
     QCOMPARE(position(QStringLiteral("frmdw")), QStringLiteral("01|01-02"));
     QCOMPARE(position(QStringLiteral("frmykkq")), QStringLiteral("01|01-16"));
     QCOMPARE(position(QStringLiteral("frmsys")), QStringLiteral("05|05"));
-    // Nothing new: every holder had its rows.
-    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb")), 132);
+    // The one row a holder lacked: the shipped group has none for the
+    // payment-term report. It opens it now, with no other right, as a group row.
+    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb")), 133);
+    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb where groupno='0001' and formno='frmXSFKTJMXHZB' and "
+                                  "ponoff=1 and flag='1' and psearch is null")),
+             1);
 
     // The menu of the next login follows.
     app.mainWindow().showmenu();

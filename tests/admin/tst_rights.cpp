@@ -12,6 +12,7 @@
 #include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -34,9 +35,10 @@ int rightsRows(const QString &holder, const QString &flag, const QString &condit
 {
     QString sql = QStringLiteral("select count(*) from yhqxb y where groupno='%1' and flag='%2' and (%3)")
                       .arg(holder, flag, condition);
+    // Windows without a menu entry belong to no menu group.
     if (!funcno.isEmpty())
-        sql += QStringLiteral(" and %1 (select funcno from forminfo f where f.formno=y.formno)='%2'")
-                   .arg(inGroup ? QString() : QStringLiteral("not"), funcno);
+        sql += QStringLiteral(" and coalesce((select funcno from forminfo f where f.formno=y.formno),'')%1'%2'")
+                   .arg(inGroup ? QStringLiteral("=") : QStringLiteral("<>"), funcno);
     return count(sql);
 }
 
