@@ -5,6 +5,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
+#include "platform/forms/formhost.h"
+#include <QMdiSubWindow>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -16,7 +18,6 @@ namespace vestra {
 TfrmChgMM::TfrmChgMM(QWidget *parent) : TfrmBase(QStringLiteral("frmChgMM"), parent)
 {
     setWindowTitle(QStringLiteral("更改密码"));
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     auto masked = [this](const char *name, int maxLength) {
         auto *edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(name));
@@ -56,6 +57,14 @@ TfrmChgMM::TfrmChgMM(QWidget *parent) : TfrmBase(QStringLiteral("frmChgMM"), par
     layout->addStretch(1);
     layout->addLayout(buttons);
     resize(340, 190);
+}
+
+void TfrmChgMM::showEvent(QShowEvent *event)
+{
+    TfrmBase::showEvent(event);
+    if (QMdiSubWindow *host = forms::MdiHostOf(this))
+        host->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 }
 
 void TfrmChgMM::BtnChangeClick()

@@ -28,6 +28,8 @@ public:
 protected:
     // A small fixed dialog: placed by the frame, never from stored bounds.
     void ApplyBounds(const QString &) override {}
+    // Its frame offers the system menu and minimising only.
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace vestra

@@ -5,10 +5,12 @@ closes. It takes AUTH LOGIN without TLS for one account, refuses every
 recipient whose address starts with "refused", and writes each message it
 accepts to the folder given as its first argument.
 """
+import logging
 import os
 import socket
 import sys
 import threading
+import warnings
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
@@ -47,6 +49,8 @@ def authenticate(server, session, envelope, mechanism, auth_data):
 
 
 def main():
+    warnings.simplefilter("ignore", DeprecationWarning)
+    logging.getLogger("mail.log").setLevel(logging.ERROR)
     folder = sys.argv[1]
     probe = socket.socket()
     probe.bind(("127.0.0.1", 0))

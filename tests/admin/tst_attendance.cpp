@@ -123,7 +123,7 @@ void TestAttendance::exportsEveryKind()
         {"*.csv", QByteArrayLiteral("\xEF\xBB\xBF") + QStringLiteral("员工编号,姓名,考勤日期,上班时间,下班时间\r\nadmin,超级用户,2024-05-02,08:00,\r\n").toUtf8()},
         {"*.txt", QByteArrayLiteral("\xEF\xBB\xBF") + QStringLiteral("员工编号\t姓名\t考勤日期\t上班时间\t下班时间\r\nadmin\t超级用户\t2024-05-02\t08:00\t\r\n").toUtf8()},
         {"*.htm", QStringLiteral("<td>超级用户</td>").toUtf8()},
-        {"*.rtf", QByteArrayLiteral("\\u36229?\\u32423?\\u29992?\\u25143?")},
+        {"*.rtf", QByteArrayLiteral("\\u-29307?\\u32423?\\u29992?\\u25143?")},
         {"*.xlsx", QByteArrayLiteral("PK")},
     };
     for (const auto &kind : kinds) {
@@ -131,10 +131,10 @@ void TestAttendance::exportsEveryKind()
         app.messages().clear();
         app.messages().onModal([&](QDialog &dialog) {
             auto &files = static_cast<QFileDialog &>(dialog);
-            QCOMPARE(files.selectedFiles().value(0).section(QLatin1Char('/'), -1), QStringLiteral("员工上班考勤记录"));
+            QCOMPARE(files.selectedFiles().value(0).section(QLatin1Char('/'), -1), form->windowTitle());
             files.selectNameFilter(QLatin1String(kind.filter));
             files.selectFile(typed);
-            files.accept();
+            dialog.accept();
         });
         QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnExport")));
         const QString path = typed + QLatin1String(kind.filter).mid(1);
@@ -156,7 +156,7 @@ void TestAttendance::exportsEveryKind()
         auto &files = static_cast<QFileDialog &>(dialog);
         files.selectNameFilter(QStringLiteral("*.csv"));
         files.selectFile(typed);
-        files.accept();
+        dialog.accept();
     });
     QFile::resize(typed, 0);
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnExport")));

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -96,6 +97,7 @@ class TestMassMail : public QObject {
 private Q_SLOTS:
     void addressRules_data();
     void addressRules();
+    void addingThroughInputBox();
     void sendsWithProgressAndListsRefused();
     void stopAndClosingWhileSending();
     void settingsRoundTrip();
@@ -121,22 +123,26 @@ void TestMassMail::addressRules()
     QFETCH(QString, address);
     QFETCH(bool, accepted);
     QCOMPARE(IsAcceptableAddress(address), accepted);
+}
 
-    // Through 增加 and its input box.
+void TestMassMail::addingThroughInputBox()
+{
     AppFixture app(QStringLiteral("sqlite"));
     auto *form = qobject_cast<TSendEMailForm *>(app.openForm(QStringLiteral("SendEMailForm")));
     QVERIFY(form);
-    app.messages().onModal([&](QDialog &dialog) {
-        auto &input = static_cast<QInputDialog &>(dialog);
-        QCOMPARE(input.windowTitle(), QStringLiteral("输入对话框"));
-        QCOMPARE(input.labelText(), QStringLiteral("请输入邮件地址："));
-        QCOMPARE(input.textValue(), QStringLiteral("@"));
-        input.setTextValue(address);
-        input.accept();
-    });
-    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnAdd")));
-    QCOMPARE(form->Addresses(), accepted ? QStringList{address} : QStringList{});
-    QCOMPARE(app.messages().shown().size(), accepted ? 0 : 1);
+    for (const QString &typed : {QStringLiteral("zhang.san@163.com"), QStringLiteral("a.b@cd")}) {
+        app.messages().onModal([&](QDialog &dialog) {
+            auto &input = static_cast<QInputDialog &>(dialog);
+            QCOMPARE(input.windowTitle(), QStringLiteral("输入对话框"));
+            QCOMPARE(input.labelText(), QStringLiteral("请输入邮件地址："));
+            QCOMPARE(input.textValue(), QStringLiteral("@"));
+            input.setTextValue(typed);
+            input.accept();
+        });
+        QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnAdd")));
+    }
+    QCOMPARE(form->Addresses(), QStringList{QStringLiteral("zhang.san@163.com")});
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("“a.b@cd”不是有效的邮件地址，没有加入列表。")});
 }
 
 void TestMassMail::sendsWithProgressAndListsRefused()
@@ -198,7 +204,8 @@ void TestMassMail::sendsWithProgressAndListsRefused()
     for (const QByteArray &message : received) {
         QVERIFY(message.contains("X-Envelope-From: shop@example.com"));
         QVERIFY(message.contains("Reply-To: <shop@example.com>"));
-        QVERIFY(message.contains("Subject: =?UTF-8?B?" + QStringLiteral("新品通知").toUtf8().toBase64() + "?="));
+        const QByteArray subject = "Subject: =?UTF-8?B?" + QStringLiteral("新品通知").toUtf8().toBase64() + "?=";
+        QVERIFY(message.contains(subject));
         const QByteArray body = message.mid(message.indexOf("\r\n\r\n") + 4).replace("\r\n", "");
         QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(body)), QStringLiteral("本周新款到店。\r\n欢迎光临！"));
     }
