@@ -1,4 +1,5 @@
 #include "formfixtures.h"
+#include "framework/documentprint.h"
 #include "framework/uformregistry.h"
 #include "platform/db/dataset.h"
 #include "platform/forms/formhost.h"
@@ -33,6 +34,17 @@ class BoundEditor : public QLineEdit, public widgets::DataAwareEditor {
 public:
     db::Field *field = nullptr;
     db::Field *boundField() const override { return field; }
+};
+
+// A print window as the reports subsystem registers it.
+class PrintWindow : public GridWindow, public DocumentReportWindow {
+public:
+    PrintWindow() : GridWindow(QStringLiteral("frmFRPreport")) {}
+    void ShowDocumentReport(const QString &kind, bool design, bool price) override
+    {
+        calls << QStringLiteral("%1 %2 %3").arg(kind).arg(design).arg(price);
+    }
+    static inline QStringList calls;
 };
 
 void processDeletes()
@@ -71,6 +83,26 @@ private Q_SLOTS:
         }
         QVERIFY(!FindFormClass("TfrmNothing"));
         QCOMPARE(RegisteredFormClasses(), QStringList{"TfrmUsersec"});
+        ClearFormClasses();
+    }
+
+    // Documents print through whatever window is registered as the print
+    // window, and are told so when none is.
+    void documentReportGoesToTheRegisteredPrintWindow()
+    {
+        MessageScript messages;
+        ClearFormClasses();
+        ShowDocumentReport("frmrkd", false, true);
+        QCOMPARE(messages.texts(), QStringList{QStringLiteral("该功能尚未提供。")});
+
+        QPointer<TfrmBase> made;
+        RegisterFormClass("TfrmFRPreport", [&made](QWidget *) { return made = new PrintWindow; });
+        PrintWindow::calls.clear();
+        ShowDocumentReport("frmrkd", true, false);
+        QCOMPARE(PrintWindow::calls, QStringList{QStringLiteral("frmrkd 1 0")});
+        QCOMPARE(messages.texts().size(), 1);
+        processDeletes();
+        QVERIFY(!made); // freed once the preview returned
         ClearFormClasses();
     }
 
