@@ -106,23 +106,19 @@ MassMailEnd RunMassMail(MassMailJob &job)
             job.progress(i, last, address);
         const mail::MailMessage message{job.server.user, address, job.subject, job.body};
         QString reason;
-        try {
-            session.send(message);
-            pause(job, job.waitAfterSendMs);
-            continue;
-        } catch (const mail::MailError &error) {
-            reason = error.message();
-        }
-        // Once more after a pause: a busy server often takes it then.
-        if (pause(job, job.waitBeforeRetryMs)) {
+        auto attempt = [&] {
             try {
                 session.send(message);
-                pause(job, job.waitAfterSendMs);
-                continue;
             } catch (const mail::MailError &error) {
                 reason = error.message();
+                return false;
             }
-        }
+            pause(job, job.waitAfterSendMs);
+            return true;
+        };
+        // Once more after a pause: a busy server often takes it then.
+        if (attempt() || (pause(job, job.waitBeforeRetryMs) && attempt()))
+            continue;
         if (job.failed)
             job.failed(address, reason);
     }

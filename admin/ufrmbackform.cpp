@@ -218,10 +218,11 @@ void TfrmBackForm::BtnRestoreClick()
     if (!forms::confirm(QStringLiteral("恢复将用备份文件“%1”中的数据替换当前帐套的全部数据，是否继续？")
                             .arg(QDir::toNativeSeparators(path))))
         return;
-    // The other windows show and edit the data being replaced: they close first.
+    // The other windows show and edit the data being replaced: they close
+    // first (the desktop holds none and stays).
     for (QWidget *child : forms::MdiChildren()) {
         auto *form = qobject_cast<TfrmBase *>(child);
-        if (form && form != this && !form->closeWindow()) {
+        if (form && form != this && form->objectName() != QLatin1String("frmSysTop") && !form->closeWindow()) {
             ShowInfo(QStringLiteral("请先关闭其他窗口，再进行恢复。"));
             return;
         }

@@ -38,6 +38,17 @@ void selectFile(TfrmBackForm *form, const QString &name)
     form->lstFiles->setCurrentItem(items.constFirst());
 }
 
+// Restores the listed file, answering the question Yes; what was shown last.
+QString restore(AppFixture &app, TfrmBackForm *form, const QString &name)
+{
+    app.messages().clear();
+    selectFile(form, name);
+    app.messages().answer(forms::Answer::Yes);
+    if (!AppFixture::clickButton(form, QStringLiteral("BtnRestore")))
+        return QStringLiteral("(恢复 not clickable)");
+    return app.messages().texts().value(app.messages().texts().size() - 1);
+}
+
 QStringList listed(TfrmBackForm *form)
 {
     QStringList names;
@@ -141,11 +152,7 @@ void TestBackup::backupThenRestoreBringsBackDeletedProduct()
     app.messages().clear();
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnRestore")));
     QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("请先选择备份文件，后再进行恢复功能。")});
-    selectFile(form, kFileName);
-    app.messages().clear();
-    app.messages().answer(forms::Answer::Yes);
-    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnRestore")));
-    QVERIFY2(app.messages().texts().last() == QStringLiteral("数据库恢复成功！"), qPrintable(app.messages().texts().last()));
+    QCOMPARE(restore(app, form, kFileName), QStringLiteral("数据库恢复成功！"));
     AppFixture::processEvents();
     QVERIFY(!app.findWindow(QStringLiteral("frmykkq")));
     QVERIFY(!form->isRunning());
@@ -196,15 +203,10 @@ void TestBackup::failuresSayWhyAndChangeNothing()
     }
     form->setBackDir(folder.path());
     for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral("other.db")}) {
-        app.messages().clear();
-        selectFile(form, name);
-        app.messages().answer(forms::Answer::Yes);
-        QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnRestore")));
-        const QStringList shown = app.messages().texts();
-        QCOMPARE(shown.size(), 2);
-        QVERIFY2(shown.last().startsWith(QStringLiteral("您选的备份文件在导入数据库时发生错误，无法恢复！\n")),
-                 qPrintable(shown.last()));
-        QVERIFY2(shown.last().contains(QStringLiteral("不是本软件的数据备份文件")), qPrintable(shown.last()));
+        const QString shown = restore(app, form, name);
+        QCOMPARE(app.messages().shown().size(), 2); // the question, then the refusal
+        QVERIFY2(shown.startsWith(QStringLiteral("您选的备份文件在导入数据库时发生错误，无法恢复！\n")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("不是本软件的数据备份文件")), qPrintable(shown));
         QCOMPARE(count(QStringLiteral("select count(*) from cpda where item = 'P-001'")), 1);
     }
 }
@@ -226,11 +228,7 @@ void TestBackup::restoreRefusedWhileAnotherWorkstationIsConnected()
         // Another workstation works on the database.
         auto workstation = app.database().openSecondConnection();
         QCOMPARE(db::otherSessions(app.connection()), 1);
-        app.messages().clear();
-        selectFile(form, kFileName);
-        app.messages().answer(forms::Answer::Yes);
-        QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnRestore")));
-        const QString shown = app.messages().texts().last();
+        const QString shown = restore(app, form, kFileName);
         QVERIFY2(shown.startsWith(QStringLiteral("您选的备份文件在导入数据库时发生错误，无法恢复！\n")), qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("其他连接正在使用数据库")), qPrintable(shown));
         QCOMPARE(count(QStringLiteral("select count(*) from cpda where item = 'P-002'")), 1);
@@ -240,11 +238,7 @@ void TestBackup::restoreRefusedWhileAnotherWorkstationIsConnected()
     }
 
     // Once it has gone the restore goes through.
-    app.messages().clear();
-    selectFile(form, kFileName);
-    app.messages().answer(forms::Answer::Yes);
-    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnRestore")));
-    QVERIFY2(app.messages().texts().last() == QStringLiteral("数据库恢复成功！"), qPrintable(app.messages().texts().last()));
+    QCOMPARE(restore(app, form, kFileName), QStringLiteral("数据库恢复成功！"));
     QCOMPARE(count(QStringLiteral("select count(*) from cpda where item = 'P-002'")), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from cpda where item = 'P-001'")), 1);
 }

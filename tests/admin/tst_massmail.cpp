@@ -81,6 +81,16 @@ private:
     int m_port = 0;
 };
 
+// Skips the test without aiosmtpd; fails it when every part must run (CI).
+#define REQUIRE_SMTP_SERVER(server)                                                   \
+    do {                                                                              \
+        if (!(server).port()) {                                                       \
+            if (test::backendsRequired())                                             \
+                QFAIL("no SMTP server for the test: install python3-aiosmtpd");       \
+            QSKIP("python3-aiosmtpd is not installed");                               \
+        }                                                                             \
+    } while (0)
+
 void fillServer(TSendEMailForm *form, int port, const QString &password)
 {
     form->edtSmtp->setText(QStringLiteral("127.0.0.1"));
@@ -148,11 +158,7 @@ void TestMassMail::addingThroughInputBox()
 void TestMassMail::sendsWithProgressAndListsRefused()
 {
     SmtpServer server;
-    if (!server.port()) {
-        if (test::backendsRequired())
-            QFAIL("no SMTP server for the test: install python3-aiosmtpd");
-        QSKIP("python3-aiosmtpd is not installed");
-    }
+    REQUIRE_SMTP_SERVER(server);
     AppFixture app(QStringLiteral("sqlite"));
     auto *form = qobject_cast<TSendEMailForm *>(app.openForm(QStringLiteral("SendEMailForm")));
     QVERIFY(form);
@@ -214,11 +220,7 @@ void TestMassMail::sendsWithProgressAndListsRefused()
 void TestMassMail::stopAndClosingWhileSending()
 {
     SmtpServer server;
-    if (!server.port()) {
-        if (test::backendsRequired())
-            QFAIL("no SMTP server for the test: install python3-aiosmtpd");
-        QSKIP("python3-aiosmtpd is not installed");
-    }
+    REQUIRE_SMTP_SERVER(server);
     AppFixture app(QStringLiteral("sqlite"));
     auto *form = qobject_cast<TSendEMailForm *>(app.openForm(QStringLiteral("SendEMailForm")));
     fillServer(form, server.port(), QStringLiteral("s3cret"));
