@@ -6,6 +6,10 @@
 #include "ufrmmenuwh.h"
 #include "ufrmsjzd.h"
 #include "ufrmusersec.h"
+#include "ufrmbackform.h"
+#include "ufrmchgmm.h"
+#include "ufrmykkq.h"
+#include "usendemailform.h"
 
 namespace vestra {
 
@@ -16,6 +20,10 @@ void RegisterAdminForms()
     RegisterFormClass<TfrmUsersec>(QStringLiteral("TfrmUsersec"));
     RegisterFormClass<Tfrmmenuwh>(QStringLiteral("Tfrmmenuwh"));
     RegisterFormClass<Tfrmsjzd>(QStringLiteral("Tfrmsjzd"));
+    RegisterFormClass<TfrmBackForm>(QStringLiteral("TfrmBackForm"));
+    RegisterFormClass<TfrmChgMM>(QStringLiteral("TfrmChgMM"));
+    RegisterFormClass<TSendEMailForm>(QStringLiteral("TSendEMailForm"));
+    RegisterFormClass<Tfrmykkq>(QStringLiteral("Tfrmykkq"));
 }
 
 } // namespace vestra
