@@ -1,5 +1,6 @@
 #include "formclasses.h"
 #include "admin/adminforms.h"
+#include "documents/documentforms.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
 #include "framework/ufrmorderquery.h"
@@ -22,6 +23,7 @@ void RegisterFormClasses()
     RegisterFormClass<TfrmPublicSearch>(QStringLiteral("TfrmPublicSearch"));
     RegisterFormClass<TfrmAbout>(QStringLiteral("TfrmAbout"));
     RegisterMasterDataForms();
+    RegisterDocumentForms();
     RegisterReportForms();
     RegisterAdminForms();
 }
