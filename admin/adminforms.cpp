@@ -1,6 +1,11 @@
 #include "adminforms.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
+#include "ufrmgroupinfo.h"
+#include "ufrmgroupsec.h"
+#include "ufrmmenuwh.h"
+#include "ufrmsjzd.h"
+#include "ufrmusersec.h"
 #include "ufrmbackform.h"
 #include "ufrmchgmm.h"
 #include "ufrmykkq.h"
@@ -10,6 +15,11 @@ namespace vestra {
 
 void RegisterAdminForms()
 {
+    RegisterFormClass<Tfrmgroupinfo>(QStringLiteral("Tfrmgroupinfo"));
+    RegisterFormClass<Tfrmgroupsec>(QStringLiteral("Tfrmgroupsec"));
+    RegisterFormClass<TfrmUsersec>(QStringLiteral("TfrmUsersec"));
+    RegisterFormClass<Tfrmmenuwh>(QStringLiteral("Tfrmmenuwh"));
+    RegisterFormClass<Tfrmsjzd>(QStringLiteral("Tfrmsjzd"));
     RegisterFormClass<TfrmBackForm>(QStringLiteral("TfrmBackForm"));
     RegisterFormClass<TfrmChgMM>(QStringLiteral("TfrmChgMM"));
     RegisterFormClass<TSendEMailForm>(QStringLiteral("TSendEMailForm"));

@@ -1,11 +1,13 @@
 #include "formclasses.h"
 #include "admin/adminforms.h"
+#include "documents/documentforms.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
 #include "framework/ufrmorderquery.h"
 #include "framework/ufrmordersearch.h"
 #include "framework/ufrmpublicsearch.h"
 #include "masterdata/masterdataforms.h"
+#include "reports/reportforms.h"
 #include "ufrmabout.h"
 #include "ufrmsystop.h"
 
@@ -21,6 +23,8 @@ void RegisterFormClasses()
     RegisterFormClass<TfrmPublicSearch>(QStringLiteral("TfrmPublicSearch"));
     RegisterFormClass<TfrmAbout>(QStringLiteral("TfrmAbout"));
     RegisterMasterDataForms();
+    RegisterDocumentForms();
+    RegisterReportForms();
     RegisterAdminForms();
 }
 

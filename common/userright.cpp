@@ -22,4 +22,72 @@ TUserRight::TUserRight(const QString &holder, const QString &formNo) : Holder(ho
     }
 }
 
+const QStringList &RightsBits()
+{
+    static const QStringList bits = {QStringLiteral("psearch"), QStringLiteral("pinsert"), QStringLiteral("pedit"),
+                                     QStringLiteral("pdelete"), QStringLiteral("pprint"),  QStringLiteral("papprove"),
+                                     QStringLiteral("pcheck"),  QStringLiteral("pother1"), QStringLiteral("pother2"),
+                                     QStringLiteral("pother3")};
+    return bits;
+}
+
+namespace {
+
+// ponoff and the ten rights, each with the prefix.
+QString rightsColumns(const QString &prefix = {})
+{
+    QStringList columns{prefix + QStringLiteral("ponoff")};
+    for (const QString &bit : RightsBits())
+        columns << prefix + bit;
+    return columns.join(QLatin1Char(','));
+}
+
+} // namespace
+
+bool HasUserRights(const QString &userNo)
+{
+    return ExistsSql(QStringLiteral("select groupno from yhqxb where flag='2' and groupno=:user"),
+                     {{QStringLiteral("user"), userNo}});
+}
+
+void CopyGroupRights(const QString &groupNo, const QString &userNo)
+{
+    // One statement for all windows; a row the number already holds (a group
+    // of the same number, or a row left from before) would break the key.
+    SharedConnection().exec(QStringLiteral("insert into yhqxb (groupno,formno,%1,flag) select :user,g.formno,%2,'2' "
+                                           "from yhqxb g where g.flag='1' and g.groupno=:group and not exists "
+                                           "(select u.formno from yhqxb u where u.groupno=:user and u.formno=g.formno)")
+                                .arg(rightsColumns(), rightsColumns(QStringLiteral("g."))),
+                            {{QStringLiteral("user"), userNo}, {QStringLiteral("group"), groupNo}});
+}
+
+void DeleteUserRights(const QString &userNo)
+{
+    SharedConnection().exec(QStringLiteral("delete from yhqxb where flag='2' and groupno=:user"),
+                            {{QStringLiteral("user"), userNo}});
+}
+
+void AddGroupRights(const QString &groupNo)
+{
+    QStringList off;
+    for (int i = 0; i <= RightsBits().size(); ++i)
+        off << QStringLiteral("0");
+    SharedConnection().exec(QStringLiteral("insert into yhqxb (groupno,formno,%1,flag) select :group,f.formno,%2,'1' "
+                                           "from forminfo f")
+                                .arg(rightsColumns(), off.join(QLatin1Char(','))),
+                            {{QStringLiteral("group"), groupNo}});
+}
+
+bool HoldsRights(const QString &holder)
+{
+    return ExistsSql(QStringLiteral("select groupno from yhqxb where groupno=:holder"),
+                     {{QStringLiteral("holder"), holder}});
+}
+
+void DeleteGroupRights(const QString &groupNo)
+{
+    SharedConnection().exec(QStringLiteral("delete from yhqxb where flag='1' and groupno=:group"),
+                            {{QStringLiteral("group"), groupNo}});
+}
+
 } // namespace vestra

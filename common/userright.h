@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace vestra {
 
@@ -22,5 +23,32 @@ public:
     bool pother2 = false; // print preview's design flag
     bool pother3 = false;
 };
+
+// --- Rights rows ---------------------------------------------------------------
+// A holder's rights are its yhqxb rows, one per window: group rows (flag '1')
+// under a group number are the templates, user rows (flag '2') under an
+// employee's code are what the menu and the windows read. A group may carry
+// the same number as an employee, so every statement here names the flag it
+// means. All of them run on the shared connection, inside the caller's
+// transaction, and throw db::DatabaseError.
+
+// The ten rights of a row after ponoff, in the table's order.
+const QStringList &RightsBits();
+
+// Whether the user holds any user rows.
+bool HasUserRights(const QString &userNo);
+// Gives the user a user row for every group row of the group, with the same
+// window and bits. Windows the user's number already holds a row for are
+// left as they are.
+void CopyGroupRights(const QString &groupNo, const QString &userNo);
+// Removes the user rows of the user (and no group's rows).
+void DeleteUserRights(const QString &userNo);
+
+// Gives a new group one group row per window of forminfo, everything off.
+void AddGroupRights(const QString &groupNo);
+// Whether any row, of a group or a user, is held under the number.
+bool HoldsRights(const QString &holder);
+// Removes the group rows of the group (and no user's rows).
+void DeleteGroupRights(const QString &groupNo);
 
 } // namespace vestra

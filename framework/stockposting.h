@@ -62,27 +62,40 @@ public:
     // The receipt, sale or transfer effect of one save (reverseSavedOnly
     // false) or delete (true): takes back the lines stored under
     // context.documentNo and applies context.lines according to the form and
-    // the mode. Other forms do nothing. Writes at once (calls flush()).
+    // the mode. "ADD" applies, "EDT" takes back from the saved warehouse
+    // (the current one when none was captured) and applies to the current
+    // one; a delete only takes back, whatever the mode. Other forms, and a
+    // save in any other mode, do nothing. Writes at once (calls flush()).
     void PostDocumentStock(const DocumentStockContext &context, bool reverseSavedOnly);
 
     // Adds the lines to (In) or takes them out of (Out) one warehouse;
-    // reverse takes back the lines stored under the number instead. Queued
-    // until flush(). Nothing happens when the document has no lines.
+    // reverse takes back the lines stored under the number instead (all of
+    // them, whatever the grid holds). Queued until flush().
     void PostStockIn(const QString &warehouse, const DocumentStockContext &context, bool reverse);
     void PostStockOut(const QString &warehouse, const DocumentStockContext &context, bool reverse);
     // Queues a signed change of one stock row.
     void ApplyStockDelta(const QString &warehouse, const QString &item, const QString &cmdh,
                          const QString &ysdh, db::Decimal delta);
-    // Writes the queued changes, netted per key.
+    // Writes the queued changes, netted per key (codes compared as the
+    // database compares them), in key order: one statement per 500 keys.
+    // The queue is empty afterwards, also when it throws.
     void flush();
+    bool hasPending() const;
 
-    // The lines stored in the database under a document number.
+    // The lines stored in the database under a document number, in line
+    // order. On PostgreSQL inside a transaction they stay locked until it ends.
     QList<StockLine> StoredLines(const QString &lineTable, const QString &numberColumn,
                                  const QString &documentNo) const;
 
 private:
+    struct PendingDelta {
+        StockKey key; // as first written
+        db::Decimal delta;
+    };
+    void postLines(const QString &warehouse, const DocumentStockContext &context, bool reverse, int sign);
+
     db::Connection &m_connection;
-    QMap<StockKey, db::Decimal> m_pending;
+    QMap<StockKey, PendingDelta> m_pending; // by the key as the database compares it
 };
 
 // A sales line whose stock key already stands below zero in the warehouse
@@ -98,7 +111,8 @@ QList<NegativeStockLine> NegativeStockLines(db::Connection &connection, const QS
 
 // A stock row (or a stock key with document lines but no row) whose cksl
 // disagrees with qckcsl and the documents: receipts, transfers in and out,
-// sales and the adjustments whose checkflag is not 1.
+// sales and the adjustments whose checkflag is not 1. NULL quantities,
+// cksl included, count as 0.
 struct StockDiscrepancy {
     StockKey key;
     db::Decimal cksl;     // 0 when the row is missing

@@ -1,5 +1,5 @@
 #include "ufrmcpdasel.h"
-#include "categorycodes.h"
+#include "framework/categorycodes.h"
 #include "common/captions.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"

@@ -1,6 +1,6 @@
 #include "ufrmcpdawh.h"
 #include "ufrmcpdasel.h"
-#include "categorycodes.h"
+#include "framework/categorycodes.h"
 #include "platform/db/keylock.h"
 #include "ufrmcpqcsd.h"
 #include "ufrmlbsel.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "categorycodes.h"
+#include "framework/categorycodes.h"
 #include "framework/ufrmbase.h"
 
 class QAction;

@@ -1,5 +1,5 @@
 #include "ufrmlbsel.h"
-#include "categorycodes.h"
+#include "framework/categorycodes.h"
 #include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
 

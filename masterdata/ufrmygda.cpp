@@ -26,7 +26,6 @@ namespace {
 
 const QString CodeField = QStringLiteral("dh");
 const QString PasswordField = QStringLiteral("password");
-const QString RightsColumns = QStringLiteral("ponoff,psearch,pinsert,pedit,pdelete,pprint,papprove,pcheck,pother1,pother2,pother3");
 // Both pickers carry this caption.
 const QString PickerCaption = QStringLiteral("部门资料查询");
 
@@ -41,33 +40,6 @@ public:
 };
 
 } // namespace
-
-// --- An operator's rights -------------------------------------------------------
-
-bool HasUserRights(const QString &userNo)
-{
-    return !OpenSql(QStringLiteral("select groupno from yhqxb where flag='2' and groupno=") + db::QuotedStr(userNo))
-                ->isEmpty();
-}
-
-void CopyGroupRights(const QString &groupNo, const QString &userNo)
-{
-    // One statement for all windows; a row the number already holds (a group
-    // of the same number, or a row left from before) would break the key.
-    QStringList groupColumns;
-    for (const QString &column : RightsColumns.split(QLatin1Char(',')))
-        groupColumns << QStringLiteral("g.") + column;
-    SharedConnection().exec(QStringLiteral("insert into yhqxb (groupno,formno,%1,flag) select %2,g.formno,%3,'2' "
-                                           "from yhqxb g where g.flag='1' and g.groupno=%4 and not exists "
-                                           "(select u.formno from yhqxb u where u.groupno=%2 and u.formno=g.formno)")
-                                .arg(RightsColumns, db::QuotedStr(userNo), groupColumns.join(QLatin1Char(',')),
-                                     db::QuotedStr(groupNo)));
-}
-
-void DeleteUserRights(const QString &userNo)
-{
-    SharedConnection().exec(QStringLiteral("delete from yhqxb where flag='2' and groupno=") + db::QuotedStr(userNo));
-}
 
 // --- The window --------------------------------------------------------------------
 

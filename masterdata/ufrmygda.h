@@ -1,4 +1,5 @@
 #pragma once
+#include "common/userright.h"
 #include "framework/ufrmsingle.h"
 #include <QString>
 #include <optional>
@@ -13,22 +14,6 @@ class DBTextEdit;
 }
 
 namespace vestra {
-
-// --- An operator's rights ----------------------------------------------------
-// A user's own rights are the user rows of yhqxb (flag '2') held under the
-// employee's code; the group rows (flag '1') are the templates they are
-// copied from. A group may carry the same number as an employee, so every
-// statement here names the flag it means. All of them run on the shared
-// connection, inside the caller's transaction, and throw db::DatabaseError.
-
-// Whether the user holds any user rows.
-bool HasUserRights(const QString &userNo);
-// Gives the user a user row for every group row of the group, with the same
-// window and bits. Windows the user's number already holds a row for are
-// left as they are.
-void CopyGroupRights(const QString &groupNo, const QString &userNo);
-// Removes the user rows of the user (and no group's rows).
-void DeleteUserRights(const QString &userNo);
 
 // The employees (ygda), who are also the operators that log in.
 //

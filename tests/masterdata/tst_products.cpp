@@ -8,7 +8,7 @@
 #include "common/runtime.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmpublicsearch.h"
-#include "masterdata/categorycodes.h"
+#include "framework/categorycodes.h"
 #include "masterdata/ufrmcpdasel.h"
 #include "masterdata/ufrmcpdawh.h"
 #include "masterdata/ufrmcpgl.h"

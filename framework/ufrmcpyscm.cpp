@@ -118,11 +118,31 @@ void Tfrmcpyscm::defineFields()
     m_fieldsDefined = true;
 }
 
+QString Tfrmcpyscm::BarcodeSql(const QString &barcode, const QString &warehouse)
+{
+    QString sql = QStringLiteral("select ckdh,item,cmdh,ysdh,cksl,tm,(select cplb from cpda where item=K.item) as cplb,"
+                                 "selflag,selqty from cpkc K where K.tm=")
+                  + db::QuotedStr(barcode);
+    if (!warehouse.trimmed().isEmpty())
+        sql += QStringLiteral(" and K.ckdh=") + db::QuotedStr(warehouse);
+    return sql + QStringLiteral(" order by item,cmdh,ysdh,ckdh");
+}
+
 void Tfrmcpyscm::Setup(const QString &caption, const QString &item, const QString &warehouse)
+{
+    openRows(caption, StockSql(item, warehouse));
+}
+
+void Tfrmcpyscm::SetupBarcode(const QString &caption, const QString &barcode, const QString &warehouse)
+{
+    openRows(caption, BarcodeSql(barcode, warehouse));
+}
+
+void Tfrmcpyscm::openRows(const QString &caption, const QString &sql)
 {
     setWindowTitle(caption);
     CpkcData->close();
-    CpkcData->setSql(StockSql(item, warehouse));
+    CpkcData->setSql(sql);
     if (!m_fieldsDefined) {
         defineFields();
         restoreGridLayout(DBGrid1);

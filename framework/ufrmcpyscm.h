@@ -45,6 +45,11 @@ public:
     // The stock statement of the product in the warehouse (every warehouse
     // when it is blank).
     static QString StockSql(const QString &item, const QString &warehouse);
+    // The stock rows that carry a barcode, in the warehouse (every warehouse
+    // when it is blank): the choice when a scanned barcode matches several
+    // products, sizes or colours.
+    void SetupBarcode(const QString &caption, const QString &barcode, const QString &warehouse);
+    static QString BarcodeSql(const QString &barcode, const QString &warehouse);
 
 
     widgets::DBGrid *DBGrid1 = nullptr;
@@ -55,6 +60,7 @@ protected:
     void FormClose() override;
 
 private:
+    void openRows(const QString &caption, const QString &sql);
     void buildContent();
     void defineFields();
 
