@@ -3,6 +3,7 @@
 #include "schemaversion.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QStandardPaths>
+#include <QThread>
 #include <sqlite3.h>
 
 namespace vestra::db {
@@ -414,11 +416,23 @@ int checkPostgresBackup(const ServerLogin &login, const QString &file)
     return int(contents.count(QStringLiteral(" TABLE DATA ")));
 }
 
-int otherPostgresSessions(Connection &connection)
+// Client sessions other than ours on the database (not the server's own
+// workers). A session that has just ended (a backup's pg_dump, a
+// workstation that quit) leaves the list a moment later: it is waited for.
+int otherPostgresSessions(Connection &connection, const QString &database = {})
 {
-    QSqlQuery query = connection.exec(QStringLiteral(
-        "select count(*) from pg_stat_activity where datname = current_database() and pid <> pg_backend_pid()"));
-    return query.next() ? query.value(0).toInt() : 0;
+    const QString which = database.isEmpty() ? QStringLiteral("current_database()") : QuotedStr(database);
+    const QString sql = QStringLiteral("select count(*) from pg_stat_activity where datname = %1 "
+                                       "and pid <> pg_backend_pid() and backend_type = 'client backend'")
+                            .arg(which);
+    QDeadlineTimer deadline(3000);
+    for (;;) {
+        QSqlQuery query = connection.execNative(sql);
+        const int others = query.next() ? query.value(0).toInt() : 0;
+        if (others == 0 || deadline.hasExpired())
+            return others;
+        QThread::msleep(100);
+    }
 }
 
 QString identifier(const QString &name)
@@ -426,13 +440,6 @@ QString identifier(const QString &name)
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-int sessionsOn(Connection &server, const QString &database)
-{
-    QSqlQuery query = server.execNative(QStringLiteral("select count(*) from pg_stat_activity where datname = ")
-                                  + QuotedStr(database) + QStringLiteral(" and pid <> pg_backend_pid()"));
-    return query.next() ? query.value(0).toInt() : 0;
 }
 
 DatabaseError othersConnected(int others)
@@ -499,7 +506,7 @@ void restorePostgres(Connection &connection, const QString &file, const BackupPr
 
     connection.close();
     try {
-        if (const int others = sessionsOn(server, login.database); others > 0)
+        if (const int others = otherPostgresSessions(server, login.database); others > 0)
             throw othersConnected(others);
         Transaction swap(server);
         server.execNative(QStringLiteral("alter database %1 rename to %2")

@@ -237,7 +237,9 @@ void TestBackup::restoreRefusedWhileAnotherWorkstationIsConnected()
         QCOMPARE(still.value(0).toInt(), 2);
     }
 
-    // Once it has gone the restore goes through.
+    // Once it has gone (the server ends its session a moment after the
+    // workstation disconnects) the restore goes through.
+    QTRY_COMPARE_WITH_TIMEOUT(db::otherSessions(app.connection()), 0, 10000);
     QCOMPARE(restore(app, form, kFileName), QStringLiteral("数据库恢复成功！"));
     QCOMPARE(count(QStringLiteral("select count(*) from cpda where item = 'P-002'")), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from cpda where item = 'P-001'")), 1);
