@@ -1,12 +1,20 @@
 #include "documentforms.h"
 #include "framework/uformregistry.h"
+#include "ufrmcheckcpkc.h"
+#include "ufrmcpkccx.h"
+#include "ufrmcxgn.h"
 #include "ufrmrkd.h"
+#include "ufrmxtdjshgl.h"
 
 namespace vestra {
 
 void RegisterDocumentForms()
 {
     RegisterFormClass<Tfrmrkd>(QStringLiteral("Tfrmrkd"));
+    RegisterFormClass<TfrmXTDJSHGL>(QStringLiteral("TfrmXTDJSHGL"));
+    RegisterFormClass<Tfrmcpkccx>(QStringLiteral("Tfrmcpkccx"));
+    RegisterFormClass<Tfrmcxgn>(QStringLiteral("Tfrmcxgn"));
+    RegisterFormClass<Tfrmcheckcpkc>(QStringLiteral("Tfrmcheckcpkc"));
 }
 
 } // namespace vestra
