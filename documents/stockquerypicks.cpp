@@ -145,7 +145,7 @@ QString RangeCondition(const QString &expression, const QString &from, const QSt
 {
     const QString a = from.trimmed();
     const QString b = to.trimmed();
-    const auto single = [&](const QString &value) {
+    const auto single = [&](const QString &value) -> QString {
         return prefix ? QStringLiteral(" and ") + expression + QStringLiteral(" like ") + db::QuotedStr(value + QLatin1Char('%'))
                       : QStringLiteral(" and ") + expression + QStringLiteral(" = ") + db::QuotedStr(value);
     };

@@ -268,15 +268,17 @@ const MovementSource MovementSources[] = {
 // Keys per statement of the second pass.
 constexpr int CandidateKeysPerStatement = 300;
 
+} // namespace
+
 // The keys whose signed total of opening, documents and -cksl is not 0, and
 // the keys of document lines without a stock row: one aggregation over the
 // stock and every document line. On PostgreSQL the codes are grouped as
 // lower-cased text in byte order (what citext compares, without citext's
 // slow comparisons) and the quantities summed as floating point: the exact
 // figures of the few keys found come from the second pass.
-QList<StockKey> candidateKeys(db::Connection &connection, const QString &warehouse)
+QString StockDiscrepancyCandidatesSql(db::Backend backend, bool oneWarehouse)
 {
-    const bool pg = connection.backend() == db::Backend::PostgreSQL;
+    const bool pg = backend == db::Backend::PostgreSQL;
     const auto key = [pg](const QString &column, bool first) -> QString {
         if (!pg)
             return column;
@@ -290,7 +292,7 @@ QList<StockKey> candidateKeys(db::Connection &connection, const QString &warehou
                  .arg(key(QStringLiteral("ckdh"), true), key(QStringLiteral("item"), true),
                       key(QStringLiteral("cmdh"), true), key(QStringLiteral("ysdh"), true),
                       amount(QStringLiteral("coalesce(qckcsl,0)-coalesce(cksl,0)")))
-                 + (warehouse.isEmpty() ? QString() : QStringLiteral(" where ckdh=:ckdh"));
+                 + (oneWarehouse ? QStringLiteral(" where ckdh=:ckdh") : QString());
     for (const MovementSource &source : MovementSources) {
         const QString column = QStringLiteral("M.") + QLatin1String(source.warehouseColumn);
         QString part = QStringLiteral("select %1,%2,%3,%4,%5,0 from %6 M join %7 L on L.%8=M.%8 where 1=1")
@@ -302,14 +304,21 @@ QList<StockKey> candidateKeys(db::Connection &connection, const QString &warehou
                                 QLatin1String(source.number));
         if (*source.condition)
             part += QStringLiteral(" and ") + QLatin1String(source.condition);
-        if (!warehouse.isEmpty())
+        if (oneWarehouse)
             part += QStringLiteral(" and ") + column + QStringLiteral("=:ckdh");
         parts << part;
     }
+    return QStringLiteral("select k1,k2,k3,k4 from (select k1,k2,k3,k4,sum(d) as d,sum(r) as r from (")
+           + parts.join(QStringLiteral(" union all "))
+           + QStringLiteral(") A group by k1,k2,k3,k4) S where r=0 or abs(d)>=0.005");
+}
+
+namespace {
+
+QList<StockKey> candidateKeys(db::Connection &connection, const QString &warehouse)
+{
     QSqlQuery query = connection.exec(
-        QStringLiteral("select k1,k2,k3,k4 from (select k1,k2,k3,k4,sum(d) as d,sum(r) as r from (")
-            + parts.join(QStringLiteral(" union all "))
-            + QStringLiteral(") A group by k1,k2,k3,k4) S where r=0 or abs(d)>=0.005"),
+        StockDiscrepancyCandidatesSql(connection.backend(), !warehouse.isEmpty()),
         warehouse.isEmpty() ? QVariantMap{} : QVariantMap{{QStringLiteral("ckdh"), warehouse}});
     QList<StockKey> keys;
     while (query.next())

@@ -9,6 +9,7 @@ namespace vestra {
 
 namespace db {
 class Connection;
+enum class Backend;
 }
 
 // One document line as far as the stock is concerned.
@@ -132,5 +133,8 @@ struct StockDiscrepancy {
 // warehouse means every warehouse. Ordered by key as the database compares
 // codes.
 QList<StockDiscrepancy> StockDiscrepancies(db::Connection &connection, const QString &warehouse = {});
+// The first pass's statement (for a benchmark of the bare statement); with
+// oneWarehouse it takes the warehouse as the parameter :ckdh.
+QString StockDiscrepancyCandidatesSql(db::Backend backend, bool oneWarehouse);
 
 } // namespace vestra
