@@ -3,7 +3,7 @@
 // database running the same statement with a bare QSqlQuery (every row and
 // column read): the stock distribution over all warehouses, the goods
 // movement over a month, and the stock check (with 100 stock rows put wrong
-// inside a transaction that is rolled back). The stock distribution as one
+// and put right again afterwards). The stock distribution as one
 // sub-select per warehouse and row is timed once for comparison.
 //   bench_stockqueries [--sqlite-only] [--small] [--no-subselects]
 #include "common/runtime.h"
@@ -167,20 +167,19 @@ void run(const QString &backend, const bench::ShopSize &size, bool subselects)
         delete window;
     }
 
-    // The stock check, with 100 rows put wrong (rolled back afterwards).
+    // The stock check, with 100 rows put wrong (and put right afterwards).
     {
         forms::MessageScript messages;
         auto *window = CreateForm<Tfrmcheckcpkc>();
-        c.beginTransaction();
-        c.exec(QStringLiteral("update cpkc set cksl=cksl+1 where ckdh='W03' and item in (select item from cpda where "
-                              "item<='M000020')"));
+        const QString wrongRows = QStringLiteral(" where ckdh='W03' and item<='M000020'");
+        c.exec(QStringLiteral("update cpkc set cksl=cksl+1") + wrongRows);
         QList<double> ours, bareRuns;
         for (int run = 0; run < Runs; ++run) {
             ours << timed([&] { window->BtnCheckClick(); });
             bareRuns << timed([&] { bare(c, StockDiscrepancyCandidatesSql(c.backend(), false)); });
         }
         const QString listed = window->LBCount->text();
-        c.rollback();
+        c.exec(QStringLiteral("update cpkc set cksl=cksl-1") + wrongRows);
         out << ratioLine(QStringLiteral("stock check, %1 rows listed").arg(listed), median(ours), median(bareRuns),
                          30000);
         out.flush();

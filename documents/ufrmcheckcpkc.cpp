@@ -35,7 +35,7 @@ const CheckColumn CheckColumns[] = {
     {"dcsl", u"存货数量|调出", 60, true},    {"dlsl", u"存货数量|调入", 60, true},
     {"xssl", u"存货数量|销售", 60, true},    {"tzsl", u"存货数量|调整", 60, true},
     {"sjcksl", u"存货数量|实际库存量", 84, true}, {"cksl", u"存货数量|现仓库数量", 84, true},
-    {"cplbmc", u"品牌", 80, false},         {"csmc", u"厂商", 100, false},
+    {"cplbmc", u"品牌", 80, false},         {"csmc", u"厂商", 140, false},
 };
 
 // code (lower case) -> name, of a code table.

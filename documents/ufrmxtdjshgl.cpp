@@ -276,13 +276,18 @@ void TfrmXTDJSHGL::list(bool bySearch)
     m_listed = true;
     m_listedBySearch = bySearch;
 
-    // One column per shown field, in field order, width 90.
+    // One column per shown field, in field order.
     DBGridEh1->clearColumns();
     for (const ShownColumn &shown : info.shown) {
         widgets::DBGridColumn *gridColumn = DBGridEh1->addColumn(QLatin1String(shown.field));
         gridColumn->setCaption(QString::fromUtf16(shown.label));
-        gridColumn->setWidth(90);
-        if (QLatin1String(shown.field) == QLatin1String("djrq"))
+        // Wide enough for a whole document number and a name.
+        const QLatin1String field(shown.field);
+        gridColumn->setWidth(field == QLatin1String(info.number) || field == QLatin1String("pddh") ? 110
+                             : field == QLatin1String("djrq")                                      ? 90
+                             : field == QLatin1String("bz") || field == QLatin1String("dbyy")      ? 160
+                                                                                                    : 120);
+        if (field == QLatin1String("djrq"))
             gridColumn->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
 }

@@ -63,24 +63,24 @@ void seed()
     }
     for (int d = 1; d <= 12; ++d) {
         const QString day = QStringLiteral("2026-12-%1").arg(d, 2, 10, QLatin1Char('0'));
-        const QString no = QStringLiteral("202612%1").arg(d, 2, 10, QLatin1Char('0'));
-        exec(QStringLiteral("insert into rkdzb (rkdh,ckdh,khcsdh,djrq,bz,flag,checkflag) values ('%10001','001','S01','%2','春季新品到货',1,'%3')")
+        const QString no = QStringLiteral("202612%1").arg(d, 2, 10, QLatin1Char('0')) + QStringLiteral("0001");
+        exec(QStringLiteral("insert into rkdzb (rkdh,ckdh,khcsdh,djrq,bz,flag,checkflag) values ('%1','001','S01','%2','春季新品到货',1,'%3')")
                  .arg(no, day)
                  .arg(d % 3 + 1));
-        exec(QStringLiteral("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,dj,xh) values ('%10001','T00%2','001','00%3',%4,58.5,1)")
+        exec(QStringLiteral("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,dj,xh) values ('%1','T00%2','001','00%3',%4,58.5,1)")
                  .arg(no)
                  .arg(d % 5 + 1)
                  .arg((d % 5) % 2 + 1)
                  .arg(d + 4));
-        exec(QStringLiteral("insert into xsdzb (xsdh,ckdh,khcsdh,djrq,flag,checkflag) values ('%10001','002','K01','%2',1,'1')")
+        exec(QStringLiteral("insert into xsdzb (xsdh,ckdh,khcsdh,djrq,flag,checkflag) values ('%1','002','K01','%2',1,'1')")
                  .arg(no, day));
-        exec(QStringLiteral("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,xh) values ('%10001','T00%2','002','00%3',1,199,1)")
+        exec(QStringLiteral("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,xh) values ('%1','T00%2','002','00%3',1,199,1)")
                  .arg(no)
                  .arg(d % 5 + 1)
                  .arg((d % 5) % 2 + 1));
-        exec(QStringLiteral("insert into dbdzb (dbdh,ckdh1,ckdh2,djrq,dbyy,flag,checkflag) values ('%10001','001','003','%2','补货',1,'1')")
+        exec(QStringLiteral("insert into dbdzb (dbdh,ckdh1,ckdh2,djrq,dbyy,flag,checkflag) values ('%1','001','003','%2','补货',1,'1')")
                  .arg(no, day));
-        exec(QStringLiteral("insert into dbdcb (dbdh,item,cmdh,ysdh,sl,dj,xh) values ('%10001','T00%2','003','00%3',2,58.5,1)")
+        exec(QStringLiteral("insert into dbdcb (dbdh,item,cmdh,ysdh,sl,dj,xh) values ('%1','T00%2','003','00%3',2,58.5,1)")
                  .arg(no)
                  .arg(d % 5 + 1)
                  .arg((d % 5) % 2 + 1));

@@ -128,8 +128,8 @@ private Q_SLOTS:
         QCOMPARE(window->ListData->fieldByName("ckmc")->asString(), QStringLiteral("总仓"));
         QCOMPARE(window->ListData->fieldByName("csmc")->asString(), QStringLiteral("供应商甲"));
 
-        window->DateKS->setText("2024-03-01");
-        window->DateZZ->setText("2024-03-10");
+        window->DateKS->setText("2024/3/1"); // typed as the clerk likes
+        window->DateZZ->setText("20240310");
         select(window, TfrmXTDJSHGL::Receipt, "1");
         select(window, TfrmXTDJSHGL::Receipt);
         QCOMPARE(listed(window), QStringList({"202403030001", "202403050001"}));

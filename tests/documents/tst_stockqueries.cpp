@@ -242,9 +242,9 @@ private Q_SLOTS:
         QFETCH(QString, backend);
         AppFixture app(backend);
         addShop();
-        // A100 in 001: opening 10, received 5, sold 2, out 1, adjusted -1
-        // (audited; an entered one of 100 does not count): 11, the row says 9.
-        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('001','A100','Z01','C01',9,10)");
+        // A100 in 001: opening 10.5, received 5, sold 2, out 1, adjusted -1
+        // (audited; an entered one of 100 does not count): 11.5, the row says 9.
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('001','A100','Z01','C01',9,10.5)");
         exec("insert into rkdzb (rkdh,ckdh,flag,checkflag) values ('202403020001','001',1,'2')");
         exec("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,xh) values ('202403020001','A100','Z01','C01',5,1)");
         exec("insert into xsdzb (xsdh,ckdh,flag,checkflag) values ('202403010001','001',0,'1')");
@@ -286,14 +286,18 @@ private Q_SLOTS:
         QCOMPARE(value("csmc"), QStringLiteral("供应商甲"));
         const QStringList figures = {number("qckcsl"), number("rksl"), number("dcsl"), number("dlsl"),
                                      number("xssl"),   number("tzsl"), number("sjcksl"), number("cksl")};
-        QCOMPARE(figures, QStringList({"10.00", "5.00", "1.00", "0.00", "2.00", "-1.00", "11.00", "9.00"}));
+        QCOMPARE(figures, QStringList({"10.50", "5.00", "1.00", "0.00", "2.00", "-1.00", "11.50", "9.00"}));
         QCOMPARE(window->DBGridEh1->column(6)->caption(), QStringLiteral("存货数量\n期初"));
 
+        // Written as a plain decimal whatever the workstation's number format.
+        const QLocale locale;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         app.messages().clear();
         app.messages().answer(forms::Answer::Yes);
         window->BtnUpdate->click();
+        QLocale::setDefault(locale);
         QCOMPARE(app.messages().texts(), QStringList({"确实要更新差异数据!", "更新操作成功!"}));
-        QCOMPARE(stock("001", "A100"), QStringLiteral("11"));
+        QCOMPARE(stock("001", "A100"), QStringLiteral("11.5"));
         QCOMPARE(window->LBCount->text(), QStringLiteral("0"));
         QCOMPARE(queryText("select count(*) from cpkc where ckdh='002' and item='B200'"), QStringLiteral("0"));
         QVERIFY(queryText("select cksl from cpkc where ckdh='003'").isEmpty()); // still NULL
