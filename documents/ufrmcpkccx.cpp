@@ -124,32 +124,43 @@ void Tfrmcpkccx::BuildStatement()
                                 CaptionText(edthh1->text()), CaptionText(edthh2->text()),
                                 CaptionText(edtlb1->text()), CaptionText(edtlb2->text()));
 
-    QString head = QStringLiteral("select C.item,P.pm as pmgg,(select Y.mc from ys Y where Y.dh=C.ysdh) as cxysmc,"
-                                  "(select mc from cm M where M.dh=C.cmdh) as cxcmmc,");
+    // One pass over the stock rows grouped per product, size and colour (the
+    // codes compared without case, as everywhere): a column per warehouse,
+    // and a key is listed when one of its rows in the warehouse range (not 0
+    // unless zero stock is asked for) passes the conditions.
+    QString outer = QStringLiteral("select G.item,P.pm as pmgg,(select Y.mc from ys Y where Y.dh=G.ysdh) as cxysmc,"
+                                   "(select mc from cm M where M.dh=G.cmdh) as cxcmmc,");
+    QString sums;
     const auto warehouses = OpenSql(QStringLiteral("select dh,mc from ck ")
                                     + (WL.isEmpty() ? QString() : QStringLiteral(" where 1=1 ") + WL)
                                     + QStringLiteral(" order by dh"));
     for (warehouses->first(); !warehouses->eof(); warehouses->next()) {
         const QString code = warehouses->field(0)->asString().trimmed();
         ensureWarehouseCaption(code, warehouses->field(1)->asString());
-        head += QStringLiteral("sum(case when K.ckdh=") + db::QuotedStr(code)
+        outer += QStringLiteral("G.ck") + code + QLatin1Char(',');
+        sums += QStringLiteral("sum(case when K.ck=") + db::QuotedStr(code.toUpper())
                 + QStringLiteral(" then coalesce(K.cksl,0) else 0 end) as ck") + code + QLatin1Char(',');
     }
-    const QString total = QStringLiteral("sum(case when 1=1 ") + WT + QStringLiteral(" then coalesce(K.cksl,0) else 0 end)");
-    head += total + QStringLiteral(" as ckslzj,P.cbj as rkcbj,") + total
-            + QStringLiteral("*P.cbj as cxqhje from cpkc K join (select distinct C.item,C.cmdh,C.ysdh from cpkc C "
-                             "left outer join cpda P on C.item=P.item");
-    MemoMaster->setPlainText(head);
+    MemoMaster->setPlainText(
+        outer
+        + QStringLiteral("G.ckslzj,P.cbj as rkcbj,G.ckslzj*P.cbj as cxqhje from (select K.ik,K.sk,K.yk,"
+                         "min(K.item) as item,min(K.cmdh) as cmdh,min(K.ysdh) as ysdh,")
+        + sums + QStringLiteral("sum(case when 1=1 ") + WT
+        + QStringLiteral(" then coalesce(K.cksl,0) else 0 end) as ckslzj "
+                         "from (select upper(cast(ckdh as varchar(6))) as ck,upper(cast(item as varchar(20))) as ik,"
+                         "upper(cast(cmdh as varchar(6))) as sk,upper(cast(ysdh as varchar(6))) as yk,"
+                         "ckdh,item,cmdh,ysdh,cksl from cpkc) K left outer join cpda P on K.item=P.item"));
 
-    SqlTail = QStringLiteral(" where 1=1 ") + RangeCondition(QStringLiteral("C.ckdh"), code1, code2, false)
-              + (cxCheckBox1->isChecked() ? QString() : QStringLiteral(" and C.cksl<>0 "))
+    SqlTail = QStringLiteral(" where 1=1 ")
               + RangeCondition(QStringLiteral("P.cplb"),
                                edtlb1->text().trimmed().isEmpty() ? QString() : CategoryCode1,
                                edtlb2->text().trimmed().isEmpty() ? QString() : CategoryCode2, true)
               + RangeCondition(QStringLiteral("P.item"), edthh1->text(), edthh2->text(), false)
-              + QStringLiteral(") C on K.item=C.item and K.cmdh=C.cmdh and K.ysdh=C.ysdh "
-                               "left outer join cpda P on C.item=P.item "
-                               "group by C.item,C.cmdh,C.ysdh,P.pm,P.cbj order by C.item,C.cmdh,C.ysdh");
+              + QStringLiteral(" group by K.ik,K.sk,K.yk having sum(case when 1=1 ")
+              + RangeCondition(QStringLiteral("K.ckdh"), code1, code2, false)
+              + (cxCheckBox1->isChecked() ? QString() : QStringLiteral(" and K.cksl<>0 "))
+              + QStringLiteral(" then 1 else 0 end)>0) G left outer join cpda P on G.item=P.item "
+                               "order by G.ik,G.sk,G.yk");
 }
 
 void Tfrmcpkccx::BtnSearchClick()

@@ -12,9 +12,9 @@ namespace vestra {
 // when its column was first shown), the total, the cost price and the stock
 // value. Zero stock rows are left out unless 包含零库存 is ticked.
 //
-// The warehouse columns are summed in one pass over the stock rows of the
-// listed products (grouped per product, size and colour) rather than one
-// sub-select per warehouse and row: the same rows, far fewer reads.
+// The warehouse columns are summed in one pass over the stock rows, grouped
+// per product, size and colour, rather than one sub-select per warehouse and
+// row: the same rows, far fewer reads.
 //
 // Components: edthh1/edthh2 (products), cbedtck1/cbedtck2 (warehouse names,
 // codes remembered), edtlb1/edtlb2 (category names, codes remembered),

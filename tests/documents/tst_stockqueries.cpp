@@ -107,7 +107,7 @@ private Q_SLOTS:
         };
         range("001", "总仓", "002", "门店");
         window->BtnSearch->click();
-        QCOMPARE(app.messages().texts(), QStringList());
+        QCOMPARE(app.messages().texts().join(u'|'), QString());
         QCOMPARE(captions(window), QStringList({"产品型号", "品名规格", "颜色", "尺码", "总仓", "门店", "总计", "成本价",
                                                 "存货金额"}));
         QCOMPARE(columnValues(window, "产品型号"), QStringList({"A100"}));
