@@ -84,10 +84,6 @@ QString DateValue(const QDate &date)
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
 
-} // namespace vestra
-
-namespace vestra {
-
 namespace {
 
 // Enter in a condition box runs its pick.

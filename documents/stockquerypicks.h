@@ -4,6 +4,9 @@
 #include <functional>
 #include <optional>
 
+class QGridLayout;
+class QLineEdit;
+
 namespace vestra {
 
 // A code and the name shown for it.
@@ -24,15 +27,6 @@ std::optional<PickedCode> PickCategoryCode();
 std::optional<QDate> DateOfText(const QString &text);
 // The date as a statement compares it with a document date.
 QString DateValue(const QDate &date);
-
-} // namespace vestra
-
-class QBoxLayout;
-class QGridLayout;
-class QLineEdit;
-class QWidget;
-
-namespace vestra {
 
 // A condition box with a pick button "…" beside it, in a grid of conditions:
 // the caption at (row, column), the box and its button after it. Enter in

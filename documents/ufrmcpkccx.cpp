@@ -159,7 +159,7 @@ void Tfrmcpkccx::BuildStatement()
               + QStringLiteral(" group by K.ik,K.sk,K.yk having sum(case when 1=1 ")
               + RangeCondition(QStringLiteral("K.ckdh"), code1, code2, false)
               + (cxCheckBox1->isChecked() ? QString() : QStringLiteral(" and K.cksl<>0 "))
-              + QStringLiteral(" then 1 else 0 end)>0) G left outer join cpda P on G.item=P.item "
+              + QStringLiteral(" then 1 else 0 end)>0) G left outer join cpda P on P.item=G.item "
                                "order by G.ik,G.sk,G.yk");
 }
 
