@@ -37,7 +37,7 @@ QString nodeLabel(const QString &name, const QString &code)
 
 TfrmCpkcTz::TfrmCpkcTz(QWidget *parent) : TfrmBase(QStringLiteral("frmCpkcTz"), parent)
 {
-    setWindowTitle(QStringLiteral("frmCpkcTz"));
+    setWindowTitle(QStringLiteral("库存数据直接调整"));
     CpkcData = new db::DataSet(&SharedConnection(), this);
     CpkcData->setObjectName(QStringLiteral("CpkcData"));
     CpkcData->setLockMode(db::LockMode::Batch);
