@@ -61,19 +61,22 @@ QString cellText(const QVariant &value)
 
 } // namespace
 
-QList<CountSheetRow> ReadCountSheet(const QString &path)
+QList<CountSheetRow> ReadCountSheet(const QString &path, const QHash<QString, QString> &aliases)
 {
-    return CountSheetRows(sheet::ReadFirstSheet(path));
+    return CountSheetRows(sheet::ReadFirstSheet(path), aliases);
 }
 
-QList<CountSheetRow> CountSheetRows(const sheet::SheetData &data)
+QList<CountSheetRow> CountSheetRows(const sheet::SheetData &data, const QHash<QString, QString> &aliases)
 {
     const QStringList captions = {QStringLiteral("货号"), QStringLiteral("品名规格"), QStringLiteral("颜色"),
                                   QStringLiteral("尺码"), QStringLiteral("单位"), QStringLiteral("盘点数量")};
     QList<int> columns(captions.size(), -1);
     const QVariantList header = data.rows.isEmpty() ? QVariantList() : data.rows.first();
     for (int column = 0; column < header.size(); ++column) {
-        const int index = captions.indexOf(cellText(header.at(column)));
+        const QString caption = cellText(header.at(column));
+        int index = captions.indexOf(caption);
+        if (index < 0)
+            index = captions.indexOf(aliases.value(caption));
         if (index >= 0 && columns[index] < 0)
             columns[index] = column;
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/db/decimal.h"
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -50,9 +51,11 @@ struct CountSheetRow {
 // order, other columns ignored). Rows without any of the six values are
 // skipped. Throws sheet::SheetError when the file cannot be read or a
 // column is missing (the text names the missing ones).
-QList<CountSheetRow> ReadCountSheet(const QString &path);
+// aliases maps further captions to one of the six (so that the count sheet
+// printed with the grid's captions can be read back).
+QList<CountSheetRow> ReadCountSheet(const QString &path, const QHash<QString, QString> &aliases = {});
 // The same for a sheet already read.
-QList<CountSheetRow> CountSheetRows(const sheet::SheetData &data);
+QList<CountSheetRow> CountSheetRows(const sheet::SheetData &data, const QHash<QString, QString> &aliases = {});
 
 // --- Generating the adjustment ----------------------------------------------
 

@@ -299,9 +299,16 @@ void TfrmKCPDD::ImportCountSheet(const QString &path)
         ShowInfo(QStringLiteral("打开Excel文件失败！"));
         return;
     }
+    // The count sheet this window prints carries the grid's captions.
+    QHash<QString, QString> aliases;
+    for (const auto &[name, caption] : {std::pair{"item", "货号"}, {"pm", "品名规格"}, {"ysmc", "颜色"}, {"cmmc", "尺码"},
+                                        {"dwmc", "单位"}, {"pdsl", "盘点数量"}}) {
+        if (const db::Field *field = lineField(name); field && !field->displayLabel().isEmpty())
+            aliases.insert(field->displayLabel(), QString::fromUtf8(caption));
+    }
     QList<CountSheetRow> rows;
     try {
-        rows = CountSheetRows(data);
+        rows = CountSheetRows(data, aliases);
     } catch (const sheet::SheetError &error) {
         ShowInfo(QStringLiteral("打开Excel文件工作表失败！盘点数据的工作表第一行要有货号、品名规格、颜色、尺码、单位和盘点数量。\n")
                  + error.message());
