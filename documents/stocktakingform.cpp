@@ -48,7 +48,7 @@ StocktakingForm::StocktakingForm(const QString &formName, bool counting, QWidget
     ProgressBar1->setValue(0);
     if (auto *layout = qobject_cast<QVBoxLayout *>(contentArea()->layout()))
         layout->addWidget(ProgressBar1);
-    resize(980, 580);
+    resize(980, 620);
 }
 
 void StocktakingForm::buildHeader(bool counting)

@@ -27,6 +27,7 @@ namespace vestra {
 namespace {
 
 constexpr int CategoryRole = Qt::UserRole + 1;
+const QString Caption = QStringLiteral("库存数据直接调整");
 
 QString nodeLabel(const QString &name, const QString &code)
 {
@@ -37,7 +38,7 @@ QString nodeLabel(const QString &name, const QString &code)
 
 TfrmCpkcTz::TfrmCpkcTz(QWidget *parent) : TfrmBase(QStringLiteral("frmCpkcTz"), parent)
 {
-    setWindowTitle(QStringLiteral("库存数据直接调整"));
+    setWindowTitle(Caption);
     CpkcData = new db::DataSet(&SharedConnection(), this);
     CpkcData->setObjectName(QStringLiteral("CpkcData"));
     CpkcData->setLockMode(db::LockMode::Batch);
@@ -89,7 +90,7 @@ TfrmCpkcTz::TfrmCpkcTz(QWidget *parent) : TfrmBase(QStringLiteral("frmCpkcTz"), 
     splitter->addWidget(Tree1);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({220, 680});
+    splitter->setSizes({200, 740});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(splitter);
@@ -111,8 +112,8 @@ TfrmCpkcTz::TfrmCpkcTz(QWidget *parent) : TfrmBase(QStringLiteral("frmCpkcTz"), 
     for (const char *name : {"ckdh", "tm", "item", "pm", "dwdh", "dwmc", "cmdh", "cmmc", "ysdh", "ysmc", "cksl", "aqsl",
                              "cplb", "bz"})
         DBGridEh1->addColumn(QLatin1String(name));
-    for (const auto &[name, width] : {std::pair{"tm", 120}, {"item", 100}, {"pm", 150}, {"dwmc", 50}, {"cmmc", 60},
-                                      {"ysmc", 60}, {"cksl", 80}, {"aqsl", 80}})
+    for (const auto &[name, width] : {std::pair{"tm", 104}, {"item", 84}, {"pm", 136}, {"dwmc", 44}, {"cmmc", 50},
+                                      {"ysmc", 56}, {"cksl", 72}, {"aqsl", 72}})
         DBGridEh1->columnByField(QLatin1String(name))->setWidth(width);
 
     connect(Tree1, &QTreeWidget::itemSelectionChanged, this, [this] { forms::runGuarded([this] { Tree1Change(); }); });
@@ -125,7 +126,7 @@ TfrmCpkcTz::TfrmCpkcTz(QWidget *parent) : TfrmBase(QStringLiteral("frmCpkcTz"), 
     connect(CMDRetun, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { CMDRetunClick(); }); });
     connect(CMDCance, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { CMDCanceClick(); }); });
     connect(cxButton1, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { cxButton1Click(); }); });
-    resize(920, 560);
+    resize(960, 560);
 }
 
 TfrmCpkcTz::~TfrmCpkcTz() = default;
@@ -135,6 +136,13 @@ void TfrmCpkcTz::FormCreate()
     BuildTree();
     OpenStockRows();
     TfrmBase::FormCreate();
+}
+
+void TfrmCpkcTz::showEvent(QShowEvent *event)
+{
+    if (windowTitle().isEmpty())
+        setWindowTitle(Caption);
+    TfrmBase::showEvent(event);
 }
 
 void TfrmCpkcTz::FormCloseQuery(bool &canClose)

@@ -64,6 +64,8 @@ public:
 protected:
     void FormCreate() override;
     void FormCloseQuery(bool &canClose) override;
+    // The window has no menu row of its own, so no caption from the menu.
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace vestra
