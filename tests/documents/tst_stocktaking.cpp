@@ -348,6 +348,10 @@ void TestStocktaking::prepareCountAndGenerate()
                           QStringLiteral("3 A100/Z02/C01 1=1-0 12.5 12.5 | 盘点单号：%1 序号：3 ").arg(number)}));
     QCOMPARE(queryText(QStringLiteral("select checkflag from pdtzzb where tzdh='%1'").arg(adjustment)), QStringLiteral("1"));
     QCOMPARE(queryText(QStringLiteral("select ckdh from pdtzzb where tzdh='%1'").arg(adjustment)), QStringLiteral("01"));
+    const QDateTime dated = db::Field::convert(ScalarSql(QStringLiteral("select djrq from pdtzzb where tzdh='%1'").arg(adjustment)),
+                                               db::FieldType::DateTime)
+                                .toDateTime();
+    QCOMPARE(dated, QDateTime(ServerNow().date(), QTime(0, 0))); // the server's day, stored as a date
     QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("5")); // not before the audit
 
     // From now on: refused, with the adjustment's number.
@@ -389,6 +393,11 @@ void TestStocktaking::nothingDiffersNothingWritten()
                                                   "盘点数量与帐面数量全部相同，没有需要调整的数据，没有生成调整单。"}));
     QCOMPARE(count("select count(*) from pdtzzb"), 0);
     QCOMPARE(count("select count(*) from pdtzcb"), 0);
+    // The preview is the stocktaking's printout.
+    app.messages().onModal([](QDialog &dialog) { dialog.reject(); });
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("btnPriview")));
+    QCOMPARE(app.messages().pendingDrivers(), 0);
+    QCOMPARE(PrintWhere, QStringLiteral(" where pddh='202607010001'"));
     // Still modifiable.
     QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
     QVERIFY(counting->MastData->isEditing());
@@ -534,6 +543,9 @@ void TestStocktaking::adjustmentAuditAndBack()
     QCOMPARE(stock("01", "A100", "Z01", "C02"), QStringLiteral("4")); // created by the audit
     QCOMPARE(window->BtnCheck->text(), QStringLiteral("反审核"));
     QVERIFY(noDiscrepancies());
+    app.messages().onModal([](QDialog &dialog) { dialog.reject(); });
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("btnPriview")));
+    QCOMPARE(PrintWhere, QStringLiteral(" where tzdh='%1'").arg(number));
 
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnCheck")));
     QVERIFY(!window->AuditPostFlag);
