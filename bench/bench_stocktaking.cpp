@@ -168,7 +168,8 @@ void run(const QString &backend, const bench::ShopSize &size, int lineCount, for
             qFatal("cannot read the file");
         const CountMachineFile parsed = ParseCountMachineFile(text.readAll());
         QHash<QString, QStringList> barcodes;
-        QSqlQuery rows = bareExec(db, QStringLiteral("select tm,item,cmdh,ysdh from cpkc where tm is not null and tm<>''"));
+        QSqlQuery rows = bareExec(db, QStringLiteral("select tm,item,cmdh,ysdh from cpkc where ckdh='%1' and tm is not null and tm<>''")
+                                          .arg(ShopGenerator::warehouse(1)));
         while (rows.next())
             if (!barcodes.contains(rows.value(0).toString()))
                 barcodes.insert(rows.value(0).toString(),

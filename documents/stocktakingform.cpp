@@ -232,6 +232,12 @@ void StocktakingForm::ProductChosen(db::Field &field)
         TfrmOrdMulite::ProductChosen(field);
 }
 
+void StocktakingForm::CheckLine()
+{
+    if (!BulkLines)
+        TfrmOrdMulite::CheckLine();
+}
+
 void StocktakingForm::stepProgress(int done, int total)
 {
     if (ProgressBar1->maximum() != total)

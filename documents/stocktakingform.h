@@ -53,8 +53,10 @@ protected:
     // Runs work with the progress bar counting 0..total; keeps the window painted.
     void stepProgress(int done, int total);
     void resetProgress();
-    // Sets while lines are added in bulk (no per-line product check).
+    // Sets while lines are added in bulk from stock rows, whose products
+    // exist (no per-line product check or product query).
     bool BulkLines = false;
+    void CheckLine() override;
 
 private:
     void buildHeader(bool counting);

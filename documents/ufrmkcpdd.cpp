@@ -26,6 +26,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -212,20 +214,43 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
     const CountMachineFile parsed = ParseCountMachineFile(file.readAll());
     file.close();
 
-    // Every stock row's barcode, of every warehouse (the first row of a barcode wins).
+    // The barcodes of the stock rows, of every warehouse: those of the
+    // counted warehouse in one read, then the ones the file still needs
+    // from the others (the first row of a barcode wins).
     struct Key {
         QString item, cmdh, ysdh;
     };
     QHash<QString, Key> barcodes;
-    {
-        QSqlQuery rows = SharedConnection().execForwardOnly(
-            QStringLiteral("select tm,item,cmdh,ysdh from cpkc where tm is not null and tm<>'' order by ckdh"));
+    const auto take = [&barcodes](QSqlQuery &rows) {
         while (rows.next()) {
             const QString tm = rows.value(0).toString().trimmed();
             if (!barcodes.contains(tm))
                 barcodes.insert(tm, {rows.value(1).toString().trimmed(), orPlaceholder(rows.value(2).toString()),
                                      orPlaceholder(rows.value(3).toString())});
         }
+    };
+    {
+        QSqlQuery rows = SharedConnection().execForwardOnly(
+            QStringLiteral("select tm,item,cmdh,ysdh from cpkc where ckdh=:ckdh and tm is not null and tm<>''"),
+            {{QStringLiteral("ckdh"), MastData->fieldByName(QStringLiteral("ckdh"))->asString().trimmed()}});
+        take(rows);
+    }
+    QStringList elsewhere;
+    QSet<QString> asked;
+    for (const CountMachineLine &line : parsed.lines) {
+        if (!line.barcode.isEmpty() && !barcodes.contains(line.barcode) && !asked.contains(line.barcode)) {
+            asked.insert(line.barcode);
+            elsewhere << line.barcode;
+        }
+    }
+    for (qsizetype from = 0; from < elsewhere.size(); from += 500) {
+        QStringList quoted;
+        for (const QString &barcode : elsewhere.mid(from, 500))
+            quoted << db::QuotedStr(barcode);
+        QSqlQuery rows = SharedConnection().execForwardOnly(
+            QStringLiteral("select tm,item,cmdh,ysdh from cpkc where tm in (") + quoted.join(QLatin1Char(','))
+            + QStringLiteral(") order by ckdh"));
+        take(rows);
     }
     if (Detaildata->isEditing())
         Detaildata->cancel();
