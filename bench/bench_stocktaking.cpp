@@ -2,9 +2,13 @@
 // 50,000 lines imported into a stocktaking of 50,000 lines of one warehouse
 // and saved, then its adjustment generated (every tenth line differs),
 // through the count window, against the same work done with bare
-// statements (the file read, one lookup of the barcodes, one update per
-// line in one transaction; the adjustment as one insert … select). The
-// stocktakings and adjustments made are deleted again.
+// statements (the file read, the counted warehouse's barcodes read once,
+// one prepared update per line in one transaction; the adjustment as one
+// insert … select). The import itself and the generation are reported
+// apart from the editor's save, which writes each changed line with a
+// statement of its own. The stocktakings and adjustments made are deleted
+// again. VESTRA_BENCH_CACHE may point at a private copy of the SQLite shop
+// when other benchmarks hold the shared one.
 //   bench_stocktaking [--sqlite-only] [--small]
 #include "common/runtime.h"
 #include "common/udmpublic.h"
@@ -225,6 +229,7 @@ void run(const QString &backend, const bench::ShopSize &size, int lineCount, for
     removeStocktaking(db, bareNo);
     const QList<StockDiscrepancy> wrong = StockDiscrepancies(c, ShopGenerator::warehouse(1));
     out << QStringLiteral("  stock rows of the warehouse that disagree afterwards: %1\n").arg(wrong.size());
+    db = QSqlDatabase();
     destroyDMLookup();
     destroyDMPublic();
 }
