@@ -3,6 +3,10 @@
 #include "ufrmcheckcpkc.h"
 #include "ufrmcpkccx.h"
 #include "ufrmcxgn.h"
+#include "ufrmcpkctz.h"
+#include "ufrmkcpdd.h"
+#include "ufrmkcpdzbd.h"
+#include "ufrmkctzd.h"
 #include "ufrmrkd.h"
 #include "ufrmxtdjshgl.h"
 
@@ -15,6 +19,10 @@ void RegisterDocumentForms()
     RegisterFormClass<Tfrmcpkccx>(QStringLiteral("Tfrmcpkccx"));
     RegisterFormClass<Tfrmcxgn>(QStringLiteral("Tfrmcxgn"));
     RegisterFormClass<Tfrmcheckcpkc>(QStringLiteral("Tfrmcheckcpkc"));
+    RegisterFormClass<TfrmKCPDZBD>(QStringLiteral("TfrmKCPDZBD"));
+    RegisterFormClass<TfrmKCPDD>(QStringLiteral("TfrmKCPDD"));
+    RegisterFormClass<TfrmKCTZD>(QStringLiteral("TfrmKCTZD"));
+    RegisterFormClass<TfrmCpkcTz>(QStringLiteral("TfrmCpkcTz"));
 }
 
 } // namespace vestra
