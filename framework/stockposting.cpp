@@ -244,18 +244,149 @@ QList<NegativeStockLine> NegativeStockLines(db::Connection &connection, const QS
 
 namespace {
 
-// One kind of movement per stock key, signed as it acts on the stock.
-QString movements(const QString &header, const QString &lines, const QString &number, const QString &warehouseColumn,
-                  const QString &sign, const QString &condition, const QString &warehouseFilter)
+// The documents that move stock, as the consistency rule counts them.
+enum MovementKind { Opening, Received, TransferredOut, TransferredIn, Sold, Adjusted };
+struct MovementSource {
+    MovementKind kind;
+    const char *header;
+    const char *lines;
+    const char *number;
+    const char *warehouseColumn;
+    const char *condition; // on the header M; empty: every document
+    int sign;
+};
+// Receipts, transfers and sales count whatever their flag and audit state;
+// adjustments once audited or closed.
+const MovementSource MovementSources[] = {
+    {Received, "rkdzb", "rkdcb", "rkdh", "ckdh", "", +1},
+    {TransferredOut, "dbdzb", "dbdcb", "dbdh", "ckdh1", "", -1},
+    {TransferredIn, "dbdzb", "dbdcb", "dbdh", "ckdh2", "", +1},
+    {Sold, "xsdzb", "xsdcb", "xsdh", "ckdh", "", -1},
+    {Adjusted, "pdtzzb", "pdtzcb", "tzdh", "ckdh", "M.checkflag<>'1'", +1},
+};
+
+// Keys per statement of the second pass.
+constexpr int CandidateKeysPerStatement = 300;
+
+} // namespace
+
+// The keys whose signed total of opening, documents and -cksl is not 0, and
+// the keys of document lines without a stock row: one aggregation over the
+// stock and every document line. On PostgreSQL the codes are grouped as
+// lower-cased text in byte order (what citext compares, without citext's
+// slow comparisons) and the quantities summed as floating point: the exact
+// figures of the few keys found come from the second pass.
+QString StockDiscrepancyCandidatesSql(db::Backend backend, bool oneWarehouse)
 {
-    QString text = QStringLiteral("select M.%1 as ckdh,L.item,L.cmdh,L.ysdh,%2coalesce(L.sl,0) as sl from %3 M "
-                                  "join %4 L on L.%5=M.%5 where 1=1")
-                       .arg(warehouseColumn, sign, header, lines, number);
-    if (!condition.isEmpty())
-        text += QStringLiteral(" and ") + condition;
-    if (!warehouseFilter.isEmpty())
-        text += QStringLiteral(" and M.") + warehouseColumn + QStringLiteral("=:ckdh");
-    return text;
+    const bool pg = backend == db::Backend::PostgreSQL;
+    const auto key = [pg](const QString &column, bool first) -> QString {
+        if (!pg)
+            return column;
+        return QStringLiteral("lower(%1::text)").arg(column) + (first ? QStringLiteral(" collate \"C\"") : QString());
+    };
+    const auto amount = [pg](const QString &expression) -> QString {
+        return pg ? QStringLiteral("(%1)::float8").arg(expression) : expression;
+    };
+    QStringList parts;
+    parts << QStringLiteral("select %1 as k1,%2 as k2,%3 as k3,%4 as k4,%5 as d,1 as r from cpkc")
+                 .arg(key(QStringLiteral("ckdh"), true), key(QStringLiteral("item"), true),
+                      key(QStringLiteral("cmdh"), true), key(QStringLiteral("ysdh"), true),
+                      amount(QStringLiteral("coalesce(qckcsl,0)-coalesce(cksl,0)")))
+                 + (oneWarehouse ? QStringLiteral(" where ckdh=:ckdh") : QString());
+    for (const MovementSource &source : MovementSources) {
+        const QString column = QStringLiteral("M.") + QLatin1String(source.warehouseColumn);
+        QString part = QStringLiteral("select %1,%2,%3,%4,%5,0 from %6 M join %7 L on L.%8=M.%8 where 1=1")
+                           .arg(key(column, false), key(QStringLiteral("L.item"), false),
+                                key(QStringLiteral("L.cmdh"), false), key(QStringLiteral("L.ysdh"), false),
+                                amount((source.sign < 0 ? QStringLiteral("-") : QString())
+                                       + QStringLiteral("coalesce(L.sl,0)")),
+                                QLatin1String(source.header), QLatin1String(source.lines),
+                                QLatin1String(source.number));
+        if (*source.condition)
+            part += QStringLiteral(" and ") + QLatin1String(source.condition);
+        if (oneWarehouse)
+            part += QStringLiteral(" and ") + column + QStringLiteral("=:ckdh");
+        parts << part;
+    }
+    return QStringLiteral("select k1,k2,k3,k4 from (select k1,k2,k3,k4,sum(d) as d,sum(r) as r from (")
+           + parts.join(QStringLiteral(" union all "))
+           + QStringLiteral(") A group by k1,k2,k3,k4) S where r=0 or abs(d)>=0.005");
+}
+
+namespace {
+
+QList<StockKey> candidateKeys(db::Connection &connection, const QString &warehouse)
+{
+    QSqlQuery query = connection.exec(
+        StockDiscrepancyCandidatesSql(connection.backend(), !warehouse.isEmpty()),
+        warehouse.isEmpty() ? QVariantMap{} : QVariantMap{{QStringLiteral("ckdh"), warehouse}});
+    QList<StockKey> keys;
+    while (query.next())
+        keys.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                     query.value(3).toString()});
+    return keys;
+}
+
+// The exact movements of some keys: the stock row and every document line
+// of each key, summed here. Keys as the database compares them.
+void addMovements(db::Connection &connection, const QList<StockKey> &keys, QMap<StockKey, StockDiscrepancy> &found)
+{
+    const db::Backend backend = connection.backend();
+    QStringList rows;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const StockKey &k = keys.at(i);
+        rows << QLatin1Char('(') + textValue(backend, k.ckdh, i == 0) + QLatin1Char(',')
+                    + textValue(backend, k.item, i == 0) + QLatin1Char(',') + textValue(backend, k.cmdh, i == 0)
+                    + QLatin1Char(',') + textValue(backend, k.ysdh, i == 0) + QLatin1Char(')');
+    }
+    const QString values = QStringLiteral("(values ") + rows.join(QLatin1Char(',')) + QStringLiteral(") v");
+    QStringList parts;
+    parts << QStringLiteral("select %1 as kind,C.ckdh,C.item,C.cmdh,C.ysdh,C.qckcsl as sl,C.cksl,"
+                            "case when C.cksl is null then 1 else 0 end as ckslnull from ")
+                 .arg(int(Opening))
+                 + values
+                 + QStringLiteral(" join cpkc C on C.ckdh=v.column1 and C.item=v.column2 and C.cmdh=v.column3 "
+                                  "and C.ysdh=v.column4");
+    for (const MovementSource &source : MovementSources) {
+        QString part = QStringLiteral("select %1,M.%2,L.item,L.cmdh,L.ysdh,L.sl,null,0 from %3 join %4 L on "
+                                      "L.item=v.column2 and L.cmdh=v.column3 and L.ysdh=v.column4 join %5 M on "
+                                      "M.%6=L.%6 and M.%2=v.column1")
+                           .arg(int(source.kind))
+                           .arg(QLatin1String(source.warehouseColumn), values, QLatin1String(source.lines),
+                                QLatin1String(source.header), QLatin1String(source.number));
+        if (*source.condition)
+            part += QStringLiteral(" where ") + QLatin1String(source.condition);
+        parts << part;
+    }
+    QSqlQuery query = connection.exec(parts.join(QStringLiteral(" union all ")));
+    while (query.next()) {
+        const StockKey key{query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                           query.value(4).toString()};
+        const StockKey compared = comparedKey(backend, key);
+        auto it = found.find(compared);
+        if (it == found.end()) {
+            StockDiscrepancy row;
+            row.key = key;
+            row.rowMissing = true;
+            it = found.insert(compared, row);
+        }
+        StockDiscrepancy &row = *it;
+        const Decimal sl = Decimal::fromVariant(query.value(5));
+        switch (MovementKind(query.value(0).toInt())) {
+        case Opening:
+            row.key = key; // the stock row's own spelling of the codes
+            row.rowMissing = false;
+            row.qckcsl = sl;
+            row.cksl = Decimal::fromVariant(query.value(6));
+            row.ckslNull = query.value(7).toInt() == 1;
+            break;
+        case Received: row.received += sl; break;
+        case TransferredOut: row.out += sl; break;
+        case TransferredIn: row.in += sl; break;
+        case Sold: row.sold += sl; break;
+        case Adjusted: row.adjusted += sl; break;
+        }
+    }
 }
 
 } // namespace
@@ -263,44 +394,19 @@ QString movements(const QString &header, const QString &lines, const QString &nu
 QList<StockDiscrepancy> StockDiscrepancies(db::Connection &connection, const QString &warehouse)
 {
     const QString filter = warehouse.trimmed();
-    // Every movement per stock key: the opening quantity, receipts, transfers
-    // in and out, sales, and adjustments once audited (checkflag not 1); a
-    // NULL quantity counts as 0. Receipts, transfers and sales count whatever
-    // their flag and audit state. Compared to cksl within half a hundredth,
-    // as SQLite keeps the quantities as binary fractions.
-    const QStringList parts = {
-        QStringLiteral("select ckdh,item,cmdh,ysdh,coalesce(qckcsl,0) as sl from cpkc")
-            + (filter.isEmpty() ? QString() : QStringLiteral(" where ckdh=:ckdh")),
-        movements(QStringLiteral("rkdzb"), QStringLiteral("rkdcb"), QStringLiteral("rkdh"), QStringLiteral("ckdh"), {},
-                  {}, filter),
-        movements(QStringLiteral("dbdzb"), QStringLiteral("dbdcb"), QStringLiteral("dbdh"), QStringLiteral("ckdh2"), {},
-                  {}, filter),
-        movements(QStringLiteral("dbdzb"), QStringLiteral("dbdcb"), QStringLiteral("dbdh"), QStringLiteral("ckdh1"),
-                  QStringLiteral("-"), {}, filter),
-        movements(QStringLiteral("xsdzb"), QStringLiteral("xsdcb"), QStringLiteral("xsdh"), QStringLiteral("ckdh"),
-                  QStringLiteral("-"), {}, filter),
-        movements(QStringLiteral("pdtzzb"), QStringLiteral("pdtzcb"), QStringLiteral("tzdh"), QStringLiteral("ckdh"),
-                  {}, QStringLiteral("M.checkflag<>'1'"), filter),
-    };
-    QSqlQuery query = connection.exec(
-        QStringLiteral("select S.ckdh,S.item,S.cmdh,S.ysdh,C.cksl,S.sl,"
-                       "case when C.ckdh is null then 1 else 0 end as missing "
-                       "from (select ckdh,item,cmdh,ysdh,sum(sl) as sl from (")
-            + parts.join(QStringLiteral(" union all "))
-            + QStringLiteral(") A group by ckdh,item,cmdh,ysdh) S "
-                             "left join cpkc C on C.ckdh=S.ckdh and C.item=S.item and C.cmdh=S.cmdh and C.ysdh=S.ysdh "
-                             "where C.ckdh is null or abs(coalesce(C.cksl,0)-S.sl)>=0.005 "
-                             "order by S.ckdh,S.item,S.cmdh,S.ysdh"),
-        filter.isEmpty() ? QVariantMap{} : QVariantMap{{QStringLiteral("ckdh"), filter}});
+    const QList<StockKey> candidates = candidateKeys(connection, filter);
+    QMap<StockKey, StockDiscrepancy> found; // by the key as the database compares it
+    for (qsizetype from = 0; from < candidates.size(); from += CandidateKeysPerStatement)
+        addMovements(connection, candidates.mid(from, CandidateKeysPerStatement), found);
+    // Compared to cksl within half a hundredth, as SQLite keeps the
+    // quantities as binary fractions.
+    const Decimal tolerance = *Decimal::parse(u"0.005");
     QList<StockDiscrepancy> result;
-    while (query.next()) {
-        StockDiscrepancy row;
-        row.key = {query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                   query.value(3).toString()};
-        row.cksl = Decimal::fromVariant(query.value(4)).roundTo(2);
-        row.expected = Decimal::fromVariant(query.value(5)).roundTo(2);
-        row.rowMissing = query.value(6).toInt() == 1;
-        result.append(row);
+    for (StockDiscrepancy &row : found) {
+        row.cksl = row.cksl.roundTo(2);
+        row.expected = (row.qckcsl + row.received + row.in - row.out - row.sold + row.adjusted).roundTo(2);
+        if (row.rowMissing || (row.cksl - row.expected).abs() >= tolerance)
+            result.append(row);
     }
     return result;
 }

@@ -9,6 +9,7 @@ namespace vestra {
 
 namespace db {
 class Connection;
+enum class Backend;
 }
 
 // One document line as far as the stock is concerned.
@@ -115,11 +116,25 @@ QList<NegativeStockLine> NegativeStockLines(db::Connection &connection, const QS
 // cksl included, count as 0.
 struct StockDiscrepancy {
     StockKey key;
-    db::Decimal cksl;     // 0 when the row is missing
-    db::Decimal expected;
+    db::Decimal cksl;     // 0 when the row is missing or its cksl is NULL
+    db::Decimal expected; // qckcsl + received + in - out - sold + adjusted
     bool rowMissing = false;
+    bool ckslNull = false;
+    // The movements behind expected, each summed over the documents.
+    db::Decimal qckcsl;   // opening quantity
+    db::Decimal received; // receipts of the warehouse
+    db::Decimal out;      // transfers out of it (ckdh1)
+    db::Decimal in;       // transfers into it (ckdh2)
+    db::Decimal sold;     // sales of the warehouse
+    db::Decimal adjusted; // adjustments of it that are audited or closed
 };
-// One set-based statement; an empty warehouse means every warehouse.
+// Set-based: one pass over the stock and the document lines finds the keys
+// that disagree, a second pass sums their movements exactly. An empty
+// warehouse means every warehouse. Ordered by key as the database compares
+// codes.
 QList<StockDiscrepancy> StockDiscrepancies(db::Connection &connection, const QString &warehouse = {});
+// The first pass's statement (for a benchmark of the bare statement); with
+// oneWarehouse it takes the warehouse as the parameter :ckdh.
+QString StockDiscrepancyCandidatesSql(db::Backend backend, bool oneWarehouse);
 
 } // namespace vestra

@@ -14,6 +14,7 @@
 #include "ufrmfktj.h"
 #include "ufrmgsda.h"
 #include "ufrmkhda.h"
+#include "ufrmlbsel.h"
 #include "ufrmxsfs.h"
 #include "ufrmygda.h"
 #include "ufrmys.h"
@@ -40,6 +41,8 @@ void RegisterMasterDataForms()
     RegisterFormClass<Tfrmcpdasel>(QStringLiteral("Tfrmcpdasel"));
     RegisterFormClass<TfrmCPGL>(QStringLiteral("TfrmCPGL"));
     RegisterFormClass<TfrmCMYSZSZ>(QStringLiteral("TfrmCMYSZSZ"));
+    // The category picker, for the windows of other subsystems.
+    RegisterFormClass<Tfrmlbsel>(QStringLiteral("Tfrmlbsel"));
 }
 
 } // namespace vestra

@@ -1,0 +1,376 @@
+// The stock queries through their windows, opened from the menu's
+// dispatcher on a fresh database: the stock distribution over a warehouse
+// range, the goods movement list, and the stock check with its repair.
+#include "common/exportgrid.h"
+#include "documents/ufrmcheckcpkc.h"
+#include "documents/ufrmcpkccx.h"
+#include "documents/ufrmcxgn.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+#include "platform/sheet/sheetreader.h"
+#include "platform/widgets/dbgrid.h"
+#include "tests/support/appfixture.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace vestra;
+using vestra::test::AppFixture;
+using vestra::test::exec;
+using vestra::test::queryText;
+
+namespace {
+
+// Warehouses 001 总仓, 002 门店, 003 外仓; sizes, colours, a unit, a
+// category; product A100 (cost 12.5, category 001) and B200.
+void addShop()
+{
+    exec("insert into ck (dh,mc,flag) values ('001','总仓',1)");
+    exec("insert into ck (dh,mc,flag) values ('002','门店',1)");
+    exec("insert into ck (dh,mc,flag) values ('003','外仓',1)");
+    exec("insert into cm (dh,mc,flag) values ('Z01','S',1)");
+    exec("insert into ys (dh,mc,flag) values ('C01','红',1)");
+    exec("insert into cplb (dh,mc,cs,flag) values ('001','上装',1,1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','2','供应商甲',1)");
+    exec("insert into cpda (item,pm,dwdh,cbj,gysdh,cplb,flag) values ('A100','衬衫','001',12.5,'S001','001',1)");
+    exec("insert into cpda (item,pm,dwdh,cbj,cplb,flag) values ('B200','袜子','001',2,'002',1)");
+}
+
+// The values of a result column (by caption), in row order.
+QStringList columnValues(Tfrmorderquery *window, const QString &caption)
+{
+    QStringList values;
+    db::DataSet *data = window->MasterQuery;
+    db::Field *field = data->findField(caption);
+    if (!field)
+        return {QStringLiteral("<no column %1>").arg(caption)};
+    for (int row = 0; row < data->recordCount(); ++row) {
+        const QVariant value = data->value(row, field->index());
+        const db::Decimal number = db::Decimal::fromVariant(value);
+        values << (field->type() == db::FieldType::Decimal || field->type() == db::FieldType::Float
+                       ? number.toString(2)
+                       : value.toString());
+    }
+    return values;
+}
+
+QStringList captions(Tfrmorderquery *window)
+{
+    QStringList result;
+    for (widgets::DBGridColumn *column : window->DGmasterDBTableView1->columns())
+        result << column->caption();
+    return result;
+}
+
+QString stock(const QString &ck, const QString &item)
+{
+    return queryText(QStringLiteral("select cksl from cpkc where ckdh='%1' and item='%2'").arg(ck, item));
+}
+
+} // namespace
+
+class TestStockQueries : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QStandardPaths::setTestModeEnabled(true); }
+
+    void stockDistribution_data() { test::addBackendRows(); }
+    // One row per product, size and colour with a column per warehouse of
+    // the range; zero stock left out unless asked for; a warehouse keeps the
+    // caption its column first had; an empty range shows nothing.
+    void stockDistribution()
+    {
+        QFETCH(QString, backend);
+        AppFixture app(backend);
+        addShop();
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl) values ('001','A100','Z01','C01',5)");
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl) values ('002','A100','Z01','C01',0)");
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl) values ('003','A100','Z01','C01',7)");
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl) values ('002','B200','999','999',0)");
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl) values ('003','B200','999','999',4)");
+        auto *window = qobject_cast<Tfrmcpkccx *>(app.openForm(QStringLiteral("frmcpkccx")));
+        QVERIFY(window);
+        QVERIFY(!window->BtnView->isVisible());
+
+        const auto range = [&](const QString &from, const QString &fromName, const QString &to, const QString &toName) {
+            window->WarehouseCode1 = from;
+            window->cbedtck1->setText(fromName);
+            window->WarehouseCode2 = to;
+            window->cbedtck2->setText(toName);
+        };
+        range("001", "总仓", "002", "门店");
+        window->BtnSearch->click();
+        QCOMPARE(app.messages().texts().join(u'|'), QString());
+        QCOMPARE(captions(window), QStringList({"产品型号", "品名规格", "颜色", "尺码", "总仓", "门店", "总计", "成本价",
+                                                "存货金额"}));
+        QCOMPARE(columnValues(window, "产品型号"), QStringList({"A100"}));
+        QCOMPARE(columnValues(window, "总仓"), QStringList({"5.00"}));
+        QCOMPARE(columnValues(window, "门店"), QStringList({"0.00"}));
+        QCOMPARE(columnValues(window, "总计"), QStringList({"5.00"}));
+        QCOMPARE(columnValues(window, "存货金额"), QStringList({"62.50"}));
+        QCOMPARE(columnValues(window, "颜色"), QStringList({"红"}));
+        QVERIFY(window->ConditionCaption.startsWith(QStringLiteral("仓库1：总仓　仓库2：门店  货号从：全部")));
+
+        // Zero stock asked for, only the second warehouse: both products, 0 each.
+        range("", "", "002", "门店");
+        window->cxCheckBox1->setChecked(true);
+        window->BtnSearch->click();
+        QCOMPARE(columnValues(window, "产品型号"), QStringList({"A100", "B200"}));
+        QCOMPARE(columnValues(window, "门店"), QStringList({"0.00", "0.00"}));
+        QCOMPARE(columnValues(window, "总计"), QStringList({"0.00", "0.00"}));
+        window->cxCheckBox1->setChecked(false);
+
+        // A renamed warehouse keeps the caption of its column.
+        exec("update ck set mc='新总仓' where dh='001'");
+        range("", "", "", "");
+        window->edthh1->setText("A100");
+        window->BtnSearch->click();
+        QVERIFY(captions(window).contains(QStringLiteral("总仓")));
+        QVERIFY(!captions(window).contains(QStringLiteral("新总仓")));
+        QCOMPARE(columnValues(window, "总计"), QStringList({"12.00"}));
+        QCOMPARE(columnValues(window, "外仓"), QStringList({"7.00"}));
+
+        // A range without warehouses: no rows.
+        window->edthh1->clear();
+        range("X1", "甲", "X2", "乙");
+        window->BtnSearch->click();
+        QCOMPARE(window->MasterQuery->recordCount(), 0);
+
+        // The export writes the title with the conditions and the rows.
+        range("001", "总仓", "", "");
+        window->BtnSearch->click();
+        OpenExportedFile = [](const QString &) {};
+        window->btnecceporttoexcel->click();
+        const sheet::SheetData sheet = sheet::ReadSheet(ExportFilePath(DefaultExportFileName));
+        QVERIFY(sheet.cell(0, 0).toString().startsWith(QStringLiteral("产品库存分布\n仓库1：总仓")));
+        QCOMPARE(sheet.cell(2, 0), QVariant("A100"));
+        OpenExportedFile = nullptr;
+        QFile::remove(ExportFilePath(DefaultExportFileName));
+        QVERIFY(window->closeWindow());
+    }
+
+    void goodsMovement_data() { test::addBackendRows(); }
+    // The movement list: every line (two equal lines of one sale are two
+    // movements), transfers as "A-到-B" found only by the issuing warehouse,
+    // adjustments of every state with their cost prices; the report
+    // definition rewritten so that it runs.
+    void goodsMovement()
+    {
+        QFETCH(QString, backend);
+        AppFixture app(backend);
+        addShop();
+        exec("insert into xsdzb (xsdh,ckdh,djrq,flag,checkflag) values ('202403010001','001','2024-03-01',1,'1')");
+        for (int xh = 1; xh <= 2; ++xh)
+            exec(QStringLiteral("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,xh) values "
+                                "('202403010001','A100','Z01','C01',1,30,%1)").arg(xh));
+        exec("insert into xsdzb (xsdh,ckdh,djrq,flag,checkflag) values ('202403010002','001','2024-03-01',0,'1')");
+        exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,xh) values ('202403010002','A100','Z01','C01',9,30,1)");
+        exec("insert into rkdzb (rkdh,ckdh,djrq,flag,checkflag) values ('202403020001','002','2024-03-02',1,'1')");
+        exec("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,dj,xh) values ('202403020001','B200','999','999',10,2,1)");
+        exec("insert into dbdzb (dbdh,ckdh1,ckdh2,djrq,flag,checkflag) values ('202403030001','001','002','2024-03-03',1,'1')");
+        exec("insert into dbdcb (dbdh,item,cmdh,ysdh,sl,dj,xh) values ('202403030001','A100','Z01','C01',3,30,1)");
+        exec("insert into pdtzzb (tzdh,ckdh,djrq,checkflag) values ('202403040001','001','2024-03-04','1')");
+        exec("insert into pdtzcb (tzdh,xh,item,cmdh,ysdh,sl,cbj) values ('202403040001',1,'A100','Z01','C01',-2,12.5)");
+        exec("insert into pdtzzb (tzdh,ckdh,djrq,checkflag) values ('202403050001','002','2024-03-05','2')");
+        exec("insert into pdtzcb (tzdh,xh,item,cmdh,ysdh,sl,cbj) values ('202403050001',1,'B200','999','999',1,2)");
+
+        auto *window = qobject_cast<Tfrmcxgn *>(app.openForm(QStringLiteral("frmcxgn")));
+        QVERIFY(window);
+        QCOMPARE(window->DateZZ->text(), QDate::currentDate().toString("yyyy-MM-dd"));
+        QCOMPARE(window->DateKS->text(), QDate::currentDate().addDays(-30).toString("yyyy-MM-dd"));
+        for (QCheckBox *box : {window->chkCH, window->chkRK, window->chkDB, window->ChkTZ})
+            QVERIFY(box->isChecked());
+        window->DateKS->setText("2024-03-01");
+        window->DateZZ->setText("2024-03-31");
+        window->BtnSearch->click();
+        QCOMPARE(app.messages().texts(), QStringList());
+        QCOMPARE(columnValues(window, "单号"), QStringList({"202403010001", "202403010001", "202403020001",
+                                                            "202403030001", "202403040001", "202403050001"}));
+        QCOMPARE(columnValues(window, "摘要"), QStringList({"出货", "出货", "入库", "调拨", "调整", "调整"}));
+        QCOMPARE(columnValues(window, "仓库"), QStringList({"总仓", "总仓", "门店", "总仓-到-门店", "总仓", "门店"}));
+        QCOMPARE(columnValues(window, "数量"), QStringList({"1.00", "1.00", "10.00", "3.00", "-2.00", "1.00"}));
+        QCOMPARE(columnValues(window, "金额"), QStringList({"30.00", "30.00", "20.00", "90.00", "-25.00", "2.00"}));
+
+        // The report definition is the movement list and runs as it stands.
+        const QString report = queryText("select master_sql from reportset where report_name='产品进出报表'");
+        QVERIFY(report.contains(QStringLiteral("-到-")));
+        VESTRA_TRY(QCOMPARE(app.connection().exec(report).next(), true));
+
+        // Only adjustments: both states, cost prices as unit prices.
+        for (QCheckBox *box : {window->chkCH, window->chkRK, window->chkDB})
+            box->setChecked(false);
+        window->BtnSearch->click();
+        QCOMPARE(columnValues(window, "单号"), QStringList({"202403040001", "202403050001"}));
+        QCOMPARE(columnValues(window, "单价"), QStringList({"12.50", "2.00"}));
+
+        // Filtering on the receiving warehouse does not find the transfer.
+        window->chkDB->setChecked(true);
+        window->ChkTZ->setChecked(false);
+        window->edtCK1->setText("门店");
+        window->BtnSearch->click();
+        QCOMPARE(window->MasterQuery->recordCount(), 0);
+        window->edtCK1->setText("总仓");
+        window->BtnSearch->click();
+        QCOMPARE(columnValues(window, "单号"), QStringList({"202403030001"}));
+
+        // Nothing ticked, and a date that is no date.
+        window->chkDB->setChecked(false);
+        window->BtnSearch->click();
+        QCOMPARE(app.messages().texts(), QStringList({"请选择要查询的类别：出货、入库、调拨、调整中的一种或多种"}));
+        window->chkDB->setChecked(true);
+        window->DateKS->setText("2024-02-30");
+        app.messages().clear();
+        window->BtnSearch->click();
+        QCOMPARE(app.messages().texts(), QStringList({"开始日期输入错误！"}));
+        QVERIFY(window->closeWindow());
+    }
+
+    void stockCheck_data() { test::addBackendRows(); }
+    // The check lists the stock rows that disagree, with their movements;
+    // lines without a stock row and rows without a quantity are not listed.
+    // The repair writes the recomputed quantities, after which the check
+    // finds nothing.
+    void stockCheck()
+    {
+        QFETCH(QString, backend);
+        AppFixture app(backend);
+        addShop();
+        // A100 in 001: opening 10.5, received 5, sold 2, out 1, adjusted -1
+        // (audited; an entered one of 100 does not count): 11.5, the row says 9.
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('001','A100','Z01','C01',9,10.5)");
+        exec("insert into rkdzb (rkdh,ckdh,flag,checkflag) values ('202403020001','001',1,'2')");
+        exec("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,xh) values ('202403020001','A100','Z01','C01',5,1)");
+        exec("insert into xsdzb (xsdh,ckdh,flag,checkflag) values ('202403010001','001',0,'1')");
+        exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,xh) values ('202403010001','A100','Z01','C01',2,1)");
+        exec("insert into dbdzb (dbdh,ckdh1,ckdh2,flag,checkflag) values ('202403030001','001','002',1,'3')");
+        exec("insert into dbdcb (dbdh,item,cmdh,ysdh,sl,xh) values ('202403030001','A100','Z01','C01',1,1)");
+        exec("insert into pdtzzb (tzdh,ckdh,checkflag) values ('202403040001','001','2')");
+        exec("insert into pdtzcb (tzdh,xh,item,cmdh,ysdh,sl) values ('202403040001',1,'A100','Z01','C01',-1)");
+        exec("insert into pdtzzb (tzdh,ckdh,checkflag) values ('202403050001','001','1')");
+        exec("insert into pdtzcb (tzdh,xh,item,cmdh,ysdh,sl) values ('202403050001',1,'A100','Z01','C01',100)");
+        // A100 in 002 received 1 by the transfer, its row says 1: agrees.
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl) values ('002','A100','Z01','C01',1)");
+        // B200: in 002 no stock row (not listed); in 003 a NULL quantity (not listed).
+        exec("insert into rkdzb (rkdh,ckdh,flag,checkflag) values ('202403020002','002',1,'1')");
+        exec("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,xh) values ('202403020002','B200','999','999',4,1)");
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('003','B200','999','999',null,3)");
+
+        auto *window = qobject_cast<Tfrmcheckcpkc *>(app.openForm(QStringLiteral("frmcheckcpkc")));
+        QVERIFY(window);
+        QCOMPARE(window->LBCount->text(), QStringLiteral("0"));
+        window->BtnUpdate->click();
+        QCOMPARE(app.messages().texts(), QStringList({"请先执行检测！"}));
+
+        app.messages().clear();
+        window->BtnCheck->click();
+        QCOMPARE(app.messages().texts(), QStringList({"已完成库存检测！"}));
+        QCOMPARE(window->LBCount->text(), QStringLiteral("1"));
+        db::DataSet *rows = window->AdoCheck;
+        const auto value = [rows](const char *field) { return rows->fieldByName(QLatin1String(field))->asString(); };
+        const auto number = [rows](const char *field) {
+            return rows->fieldByName(QLatin1String(field))->asDecimal().toString(2);
+        };
+        QCOMPARE(value("ckmc"), QStringLiteral("总仓"));
+        QCOMPARE(value("item"), QStringLiteral("A100"));
+        QCOMPARE(value("pm"), QStringLiteral("衬衫"));
+        QCOMPARE(value("ysmc"), QStringLiteral("红"));
+        QCOMPARE(value("cmmc"), QStringLiteral("S"));
+        QCOMPARE(value("cplbmc"), QStringLiteral("上装"));
+        QCOMPARE(value("csmc"), QStringLiteral("供应商甲"));
+        const QStringList figures = {number("qckcsl"), number("rksl"), number("dcsl"), number("dlsl"),
+                                     number("xssl"),   number("tzsl"), number("sjcksl"), number("cksl")};
+        QCOMPARE(figures, QStringList({"10.50", "5.00", "1.00", "0.00", "2.00", "-1.00", "11.50", "9.00"}));
+        QCOMPARE(window->DBGridEh1->column(6)->caption(), QStringLiteral("存货数量\n期初"));
+
+        // Written as a plain decimal whatever the workstation's number format.
+        const QLocale locale;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        app.messages().clear();
+        app.messages().answer(forms::Answer::Yes);
+        window->BtnUpdate->click();
+        QLocale::setDefault(locale);
+        QCOMPARE(app.messages().texts(), QStringList({"确实要更新差异数据!", "更新操作成功!"}));
+        QCOMPARE(stock("001", "A100"), QStringLiteral("11.5"));
+        QCOMPARE(window->LBCount->text(), QStringLiteral("0"));
+        QCOMPARE(queryText("select count(*) from cpkc where ckdh='002' and item='B200'"), QStringLiteral("0"));
+        QVERIFY(queryText("select cksl from cpkc where ckdh='003'").isEmpty()); // still NULL
+
+        // Nothing listed: the repair does nothing and asks nothing.
+        app.messages().clear();
+        window->BtnUpdate->click();
+        QCOMPARE(app.messages().texts(), QStringList());
+        QVERIFY(window->closeWindow());
+    }
+
+    void repairKeepsLaterSales_data() { test::addBackendRows(); }
+    // A sale saved by another workstation between the check and the repair
+    // changed the row: the repair leaves that row alone (writing the figure
+    // of the check would lose the sale) and the new check lists it with the
+    // figure that now holds. A repair that fails changes nothing and says so.
+    void repairKeepsLaterSales()
+    {
+        QFETCH(QString, backend);
+        AppFixture app(backend);
+        addShop();
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('001','A100','Z01','C01',3,5)");
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('001','B200','999','999',1,2)");
+        auto *window = qobject_cast<Tfrmcheckcpkc *>(app.openForm(QStringLiteral("frmcheckcpkc")));
+        QVERIFY(window);
+        window->BtnCheck->click();
+        QCOMPARE(window->LBCount->text(), QStringLiteral("2"));
+
+        // Another workstation sells one A100 (line and stock in one go).
+        const auto other = app.database().openSecondConnection();
+        other->beginTransaction();
+        VESTRA_TRY(other->exec("insert into xsdzb (xsdh,ckdh,flag,checkflag) values ('202403010001','001',1,'1')"));
+        VESTRA_TRY(other->exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,xh) values ('202403010001','A100','Z01','C01',1,1)"));
+        VESTRA_TRY(other->exec("update cpkc set cksl=cksl-1 where ckdh='001' and item='A100'"));
+        other->commit();
+
+        app.messages().clear();
+        app.messages().answer(forms::Answer::Yes);
+        window->BtnUpdate->click();
+        const QStringList texts = app.messages().texts();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts[1].startsWith(QStringLiteral("更新操作成功!")) && texts[1].contains(QStringLiteral("1 条")),
+                 qPrintable(texts[1]));
+        QCOMPARE(stock("001", "A100"), QStringLiteral("2")); // the sale is kept
+        QCOMPARE(stock("001", "B200"), QStringLiteral("2"));
+        QCOMPARE(window->LBCount->text(), QStringLiteral("1"));
+        QCOMPARE(window->AdoCheck->fieldByName("sjcksl")->asDecimal(), db::Decimal(4));
+
+        // A row the server refuses to write: the repair fails as a whole.
+        exec("update cpkc set cksl=0 where item='B200'");
+        window->BtnCheck->click();
+        QCOMPARE(window->LBCount->text(), QStringLiteral("2"));
+        db::Connection &c = app.connection();
+        if (c.backend() == db::Backend::PostgreSQL) {
+            c.execNative("create function refuse_update() returns trigger language plpgsql as "
+                         "$$ begin raise exception 'refused'; end $$");
+            c.execNative("create trigger refuse before update on cpkc for each row when (old.item = 'B200') "
+                         "execute function refuse_update()");
+        } else {
+            c.execNative("create trigger refuse before update on cpkc when old.item = 'B200' "
+                         "begin select raise(abort, 'refused'); end");
+        }
+        app.messages().clear();
+        app.messages().answer(forms::Answer::Yes);
+        window->BtnUpdate->click();
+        QCOMPARE(app.messages().texts().size(), 2);
+        QVERIFY2(app.messages().texts()[1].startsWith(QStringLiteral("更新差异时出错")),
+                 qPrintable(app.messages().texts()[1]));
+        QCOMPARE(stock("001", "A100"), QStringLiteral("2"));
+        QCOMPARE(stock("001", "B200"), QStringLiteral("0"));
+        QVERIFY(window->closeWindow());
+    }
+};
+
+QTEST_MAIN(TestStockQueries)
+#include "tst_stockqueries.moc"
