@@ -14,6 +14,7 @@
 #include "ufrmfktj.h"
 #include "ufrmgsda.h"
 #include "ufrmkhda.h"
+#include "ufrmlbsel.h"
 #include "ufrmxsfs.h"
 #include "ufrmygda.h"
 #include "ufrmys.h"
@@ -38,6 +39,7 @@ void RegisterMasterDataForms()
     RegisterFormClass<TfrmTMManager>(QStringLiteral("TfrmTMManager"));
     RegisterFormClass<Tfrmcpdawh>(QStringLiteral("Tfrmcpdawh"));
     RegisterFormClass<Tfrmcpdasel>(QStringLiteral("Tfrmcpdasel"));
+    RegisterFormClass<Tfrmlbsel>(QStringLiteral("Tfrmlbsel"));
     RegisterFormClass<TfrmCPGL>(QStringLiteral("TfrmCPGL"));
     RegisterFormClass<TfrmCMYSZSZ>(QStringLiteral("TfrmCMYSZSZ"));
 }
