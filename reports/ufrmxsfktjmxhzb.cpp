@@ -14,12 +14,13 @@ void EnsurePaymentTermCaptions(const QList<QPair<QString, QString>> &terms)
     bool added = false;
     db::Transaction unit(connection);
     for (const auto &[code, name] : terms) {
-        const QVariantMap key = {{QStringLiteral("field"), QStringLiteral("fktj") + code.trimmed()}};
-        if (ExistsSql(QStringLiteral("select * from sjzdcb where tablename='PublicData' and fieldname=:field"), key))
+        const QString field = QStringLiteral("fktj") + code.trimmed();
+        if (ExistsSql(QStringLiteral("select * from sjzdcb where tablename='PublicData' and fieldname=:field"),
+                      {{QStringLiteral("field"), QVariant(field)}}))
             continue;
         connection.exec(QStringLiteral("insert into sjzdcb (tablename,fieldname,dcompontcaption,fieldtype,fieldlength,flag) "
                                        "values ('PublicData',:field,:caption,'varchar',20,1)"),
-                        {{QStringLiteral("field"), key.value(QStringLiteral("field"))}, {QStringLiteral("caption"), name}});
+                        {{QStringLiteral("field"), QVariant(field)}, {QStringLiteral("caption"), QVariant(name)}});
         added = true;
     }
     unit.commit();

@@ -24,6 +24,8 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTest>
 #include <cmath>
@@ -152,6 +154,8 @@ class TestReportQueries : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // Windows closed by a test are freed before its database goes.
+    void cleanup() { AppFixture::processEvents(); }
 
     void sales_data() { addBackendRows(); }
 
@@ -175,7 +179,7 @@ private Q_SLOTS:
 
         VESTRA_TRY(search(window, 0));
         COMPARE_ROWS(shown(window, {"khdh"}, values),
-                     withRate(group(world.shop.sales, inJanuary, [](const Line &l) { return l.partner; }, figures)));
+                     withRate(group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.partner; }, figures)));
         QCOMPARE(shown(window, {"khdh"}, {"mll"}).value("C03").value(0), Decimal(-40)); // 0 sold: divisor 1
         const widgets::DBGrid *grid = window->DGmasterDBTableView1;
         QCOMPARE(grid->columnByName("TcxGDBCumcbje")->caption(), QString("成本金额"));
@@ -190,21 +194,21 @@ private Q_SLOTS:
 
         VESTRA_TRY(search(window, 2));
         COMPARE_ROWS(shown(window, {"item"}, values),
-                     withRate(group(world.shop.sales, inJanuary, [](const Line &l) { return l.item; }, figures)));
+                     withRate(group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.item; }, figures)));
 
         VESTRA_TRY(search(window, 3));
         COMPARE_ROWS(shown(window, {"xsdh", "khmc"}, values),
                      withRate(group(world.shop.sales, inJanuary,
-                                    [](const Line &l) {
+                                    [](const Line &l) -> QString {
                                         return l.number + "|" + (l.partner == "C01" ? "甲客户" : l.partner == "C02" ? "乙客户" : "丁客户");
                                     },
                                     figures)));
 
         VESTRA_TRY(search(window, 4));
         QCOMPARE(window->MasterQuery->recordCount(), 6);
-        COMPARE_ROWS(shown(window, {}, {"xssl", "sjxsje"}),
-                     group(world.shop.sales, inJanuary, [](const Line &) { return QString(); },
-                           [](const Line &l) { return QList<Decimal>{l.sl, l.je}; }));
+        COMPARE_ROWS(shown(window, {"xsdh", "item"}, {"xssl", "xsdj", "sjxsje"}),
+                     group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.number + "|" + l.item; },
+                           [](const Line &l) { return QList<Decimal>{l.sl, l.dj, l.je}; }));
         window->closeWindow();
     }
 
@@ -219,7 +223,15 @@ private Q_SLOTS:
         QFETCH(QString, backend);
         ReportWorld world(backend);
         auto *sales = openReport<Tfrmreportxs>("Tfrmreportxs");
-        const auto items = [](TReportQueryForm *window) { return QStringList(shown(window, {"item"}, {}).keys()); };
+        const auto items = [](TReportQueryForm *window) {
+            QStringList result;
+            db::Field *item = window->ResultField("item");
+            for (window->MasterQuery->first(); !window->MasterQuery->eof(); window->MasterQuery->next())
+                if (!result.contains(item->asString().trimmed()))
+                    result.append(item->asString().trimmed());
+            result.sort();
+            return result;
+        };
 
         sales->edtlb1->setPicked("001", "男装");
         VESTRA_TRY(search(sales, 2));
@@ -278,28 +290,28 @@ private Q_SLOTS:
     {
         QFETCH(QString, backend);
         ReportWorld world(backend);
-        const auto byItem = [](const Line &l) { return l.item; };
+        const auto byItem = [](const Line &l) -> QString { return l.item; };
         const auto qtyAmount = [](const Line &l) { return QList<Decimal>{l.sl, l.je}; };
 
         auto *receipts = openReport<Tfrmreportrk>("Tfrmreportrk");
         VESTRA_TRY(search(receipts, 0));
         COMPARE_ROWS(shown(receipts, {"csdh", "csjc"}, {"cxsl", "cbhj"}),
                      group(world.shop.receipts, inJanuary,
-                           [](const Line &l) { return l.partner + "|" + (l.partner == "C01" ? "甲厂商" : "丙厂商"); },
+                           [](const Line &l) -> QString { return l.partner + "|" + (l.partner == "C01" ? "甲厂商" : "丙厂商"); },
                            [](const Line &l) { return QList<Decimal>{l.sl, l.sl * l.dj}; }));
         VESTRA_TRY(search(receipts, 2));
         COMPARE_ROWS(shown(receipts, {"item"}, {"cxsl", "rkje"}), group(world.shop.receipts, inJanuary, byItem, qtyAmount));
         VESTRA_TRY(search(receipts, 3));
         COMPARE_ROWS(shown(receipts, {"rkdh", "csmc", "ckmc"}, {"cxsl", "rkje"}),
                      group(world.shop.receipts, inJanuary,
-                           [](const Line &l) {
+                           [](const Line &l) -> QString {
                                return l.number + "|" + (l.partner == "C01" ? "甲厂商" : "丙厂商") + "|"
                                       + (l.warehouse == "01" ? "总店" : "分店");
                            },
                            qtyAmount));
         VESTRA_TRY(search(receipts, 4));
         COMPARE_ROWS(shown(receipts, {"rkdh", "item"}, {"xssl", "rkcbj", "cbhj"}),
-                     group(world.shop.receipts, inJanuary, [](const Line &l) { return l.number + "|" + l.item; },
+                     group(world.shop.receipts, inJanuary, [](const Line &l) -> QString { return l.number + "|" + l.item; },
                            [](const Line &l) { return QList<Decimal>{l.sl, l.dj, l.je}; }));
         receipts->edtuserno->setPicked("S01", "丙厂商");
         VESTRA_TRY(search(receipts, 1));
@@ -313,17 +325,17 @@ private Q_SLOTS:
         };
         VESTRA_TRY(search(transfers, 1));
         COMPARE_ROWS(shown(transfers, {"item", "dcck", "dlck"}, {"xssl", "xsje"}),
-                     group(world.shop.transfers, inJanuary, [&](const Line &l) { return l.item + "|" + route(l); }, qtyAmount));
+                     group(world.shop.transfers, inJanuary, [&](const Line &l) -> QString { return l.item + "|" + route(l); }, qtyAmount));
         VESTRA_TRY(search(transfers, 2));
         COMPARE_ROWS(shown(transfers, {"item", "cxysmc", "cxcmmc"}, {"dbsl", "cxje"}),
                      group(world.shop.transfers, inJanuary,
-                           [](const Line &l) {
+                           [](const Line &l) -> QString {
                                return l.item + "|" + (l.colour == "R" ? "红" : "黑") + "|" + (l.size == "S" ? "S码" : "M码");
                            },
                            qtyAmount));
         VESTRA_TRY(search(transfers, 3));
         COMPARE_ROWS(shown(transfers, {"dbdh"}, {"xssl", "xsje"}),
-                     group(world.shop.transfers, inJanuary, [](const Line &l) { return l.number; }, qtyAmount));
+                     group(world.shop.transfers, inJanuary, [](const Line &l) -> QString { return l.number; }, qtyAmount));
         transfers->edtCK1->setPicked("02", "分店");
         transfers->edtlb1->setPicked("001", "男装");
         VESTRA_TRY(search(transfers, 0));
@@ -348,19 +360,19 @@ private Q_SLOTS:
 
         VESTRA_TRY(search(window, 0));
         COMPARE_ROWS(shown(window, {"khdh"}, values),
-                     group(world.shop.sales, inJanuary, [](const Line &l) { return l.partner; },
+                     group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.partner; },
                            [](const Line &l) { return QList<Decimal>{l.sl * l.dj, l.sl * l.cbj, l.sl * (l.dj - l.cbj)}; }));
         VESTRA_TRY(search(window, 1));
         COMPARE_ROWS(shown(window, {"item", "cxysmc", "cxcmmc"}, values),
                      group(world.shop.sales, inJanuary,
-                           [](const Line &l) {
+                           [](const Line &l) -> QString {
                                return l.item + "|" + (l.colour == "R" ? "红" : "黑") + "|" + (l.size == "S" ? "S码" : "M码");
                            },
                            byLine));
         VESTRA_TRY(search(window, 2));
         COMPARE_ROWS(shown(window, {"SalerID", "SalerName"}, values),
                      group(world.shop.sales, inJanuary,
-                           [](const Line &l) { return l.salesman + "|" + (l.salesman == "Y01" ? "王五" : "赵六"); }, byLine));
+                           [](const Line &l) -> QString { return l.salesman + "|" + (l.salesman == "Y01" ? "王五" : "赵六"); }, byLine));
         VESTRA_TRY(search(window, 4));
         QCOMPARE(window->MasterQuery->recordCount(), 6);
 
@@ -377,7 +389,7 @@ private Q_SLOTS:
         VESTRA_TRY(search(window, 3));
         COMPARE_ROWS(shown(window, {"xsdh"}, values),
                      group(world.shop.sales, [](const Line &l) { return inJanuary(l) && l.partner == "C01"; },
-                           [](const Line &l) { return l.number; }, byLine));
+                           [](const Line &l) -> QString { return l.number; }, byLine));
         window->closeWindow();
     }
 
@@ -409,7 +421,7 @@ private Q_SLOTS:
 
         VESTRA_TRY(search(window, 0, "", ""));
         COMPARE_ROWS(shown(window, {"khdh"}, columns),
-                     group(world.shop.sales, [](const Line &) { return true; }, [](const Line &l) { return l.partner; }, byTerm));
+                     group(world.shop.sales, [](const Line &) { return true; }, [](const Line &l) -> QString { return l.partner; }, byTerm));
         const widgets::DBGrid *grid = window->DGmasterDBTableView1;
         QCOMPARE(grid->column(2)->caption(), QString("现金"));
         QCOMPARE(grid->column(8)->caption(), QString("总计"));
@@ -418,7 +430,7 @@ private Q_SLOTS:
 
         VESTRA_TRY(search(window, 1));
         COMPARE_ROWS(shown(window, {"khdh", "cxxsdh"}, columns),
-                     group(world.shop.sales, inJanuary, [](const Line &l) { return l.partner + "|" + l.number; }, byTerm));
+                     group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.partner + "|" + l.number; }, byTerm));
 
         // Renamed: the column keeps the caption it was given, and no row is added.
         exec("update fktj set mc='现款' where dh='001'");
@@ -431,7 +443,7 @@ private Q_SLOTS:
         VESTRA_TRY(search(window, 0));
         COMPARE_ROWS(shown(window, {"khdh"}, {"fktj002", "ckslzj"}),
                      group(world.shop.sales, [](const Line &l) { return inJanuary(l) && l.term == "002"; },
-                           [](const Line &l) { return l.partner; }, [](const Line &l) { return QList<Decimal>{l.je, l.je}; }));
+                           [](const Line &l) -> QString { return l.partner; }, [](const Line &l) { return QList<Decimal>{l.je, l.je}; }));
         QCOMPARE(grid->columnCount(), 4);
         window->edtfktj1->clearBox();
 
@@ -439,7 +451,7 @@ private Q_SLOTS:
         VESTRA_TRY(search(window, 0));
         QCOMPARE(grid->columnCount(), 3);
         COMPARE_ROWS(shown(window, {"khdh"}, {"ckslzj"}),
-                     group(world.shop.sales, inJanuary, [](const Line &l) { return l.partner; },
+                     group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.partner; },
                            [](const Line &l) { return QList<Decimal>{l.je}; }));
         window->closeWindow();
     }
