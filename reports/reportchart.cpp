@@ -50,14 +50,24 @@ void ReportChart::showBars(const QString &title, const QList<ChartBar> &bars)
     chart->setMargins(QMargins(4, 4, 4, 4));
     if (!bars.isEmpty()) {
         auto *set = new QBarSet(title);
+        // Categories must differ: rows of the same text are numbered.
+        QStringList shown;
+        for (const ChartBar &bar : bars) {
+            QString label = bar.label.trimmed();
+            if (label.size() > 14)
+                label = label.left(13) + QStringLiteral("…");
+            if (label.isEmpty())
+                label = QStringLiteral("（空）");
+            const QString base = label;
+            for (int serial = 2; shown.contains(label); ++serial)
+                label = base + QStringLiteral("（%1）").arg(serial);
+            shown.append(label);
+        }
         QStringList labels;
         // A horizontal bar series draws its first category at the bottom.
         for (qsizetype i = bars.size() - 1; i >= 0; --i) {
             set->append(bars[i].value.toDouble());
-            QString label = bars[i].label.trimmed();
-            if (label.size() > 12)
-                label = label.left(11) + QStringLiteral("…");
-            labels.append(label.isEmpty() ? QStringLiteral("（空）") : label);
+            labels.append(shown[i]);
         }
         auto *series = new QHorizontalBarSeries();
         series->append(set);
@@ -69,9 +79,10 @@ void ReportChart::showBars(const QString &title, const QList<ChartBar> &bars)
         series->attachAxis(categories);
         auto *values = new QValueAxis();
         values->setLabelFormat(QStringLiteral("%.0f"));
-        values->setTickCount(4);
+        values->setTickCount(5);
         chart->addAxis(values, Qt::AlignBottom);
         series->attachAxis(values);
+        values->applyNiceNumbers();
     }
     QChart *old = m_view->chart();
     m_view->setChart(chart);

@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -368,6 +369,16 @@ std::optional<ReportChartSpec> TReportQueryForm::ChartOfKind(int) const
 
 void TReportQueryForm::ResultShown()
 {
+    // Columns the user never sized (90 wide) fit their content: dates and
+    // document numbers are not cut off.
+    widgets::DBGrid *grid = DGmasterDBTableView1;
+    for (int column = 0; column < grid->columnCount(); ++column) {
+        if (grid->columnWidth(column) != 90)
+            continue;
+        const int wanted = std::max(static_cast<const QAbstractItemView *>(grid)->sizeHintForColumn(column), grid->horizontalHeader()->sectionSizeHint(column));
+        grid->setColumnWidth(column, std::clamp(wanted, 90, 220));
+    }
+
     const std::optional<ReportChartSpec> spec = ChartOfKind(reportKind());
     db::Field *value = spec ? ResultField(spec->valueColumn) : nullptr;
     if (!value) {

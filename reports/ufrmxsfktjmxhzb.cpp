@@ -91,7 +91,7 @@ QString TfrmXSFKTJMXHZB::Statement(int kind, const QList<QPair<QString, QString>
     if (kind == 1)
         statement += QStringLiteral("D.xsdh as cxxsdh,");
     for (const auto &[code, name] : terms)
-        statement += QStringLiteral("sum(case when M.fktj=") + db::QuotedStr(code) + QStringLiteral(" then isnull(D.je,0) else 0 end) as fktj")
+        statement += QStringLiteral("sum(case when M.fktj=") + db::QuotedStr(code) + QStringLiteral(" then isnull(D.je,0) else 0.00 end) as fktj")
                      + code.trimmed() + QLatin1Char(',');
     statement += QStringLiteral("sum(isnull(D.je,0)) as ckslzj ");
     statement += QStringLiteral("from xsdcb D left outer join xsdzb M on M.xsdh=D.xsdh left outer join cpda C on D.item=C.item ");

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QStandardPaths>
 #include <QThread>
 
 using namespace vestra;
