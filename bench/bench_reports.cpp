@@ -11,6 +11,7 @@
 #include "framework/udmlookup.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/db/schemaversion.h"
 #include "platform/forms/messages.h"
 #include "reports/ufrmcprkmxhzb.h"
 #include "reports/ufrmcpxsmxhzb.h"
@@ -60,7 +61,7 @@ QString reportShop(const QString &backend, const bench::ShopSize &size)
     const QMap<QString, QString> parts = db::ConnectionString::parse(shared);
     const QString copyName = QStringLiteral("reports_") + size.signature();
     if (backend == QLatin1String("sqlite")) {
-        const QString file = parts.value(QStringLiteral("Data Source"));
+        const QString file = parts.value(QStringLiteral("data source"));
         const QString copy = QFileInfo(file).dir().filePath(copyName + QStringLiteral(".db"));
         if (!QFile::exists(copy)) {
             out << "  copying the shop to " << copy << '\n';
@@ -70,7 +71,7 @@ QString reportShop(const QString &backend, const bench::ShopSize &size)
         }
         return db::ConnectionString::sqlite(copy);
     }
-    const QString catalog = parts.value(QStringLiteral("Initial Catalog"));
+    const QString catalog = parts.value(QStringLiteral("initial catalog"));
     const QString copy = QStringLiteral("vestra_bench_") + copyName;
     QString server = shared;
     server.replace(catalog, QStringLiteral("postgres"));
@@ -137,6 +138,7 @@ void measure(db::Connection &c, const Case &report, int kind, const QString &fro
     window->DateZZ->setText(to);
     QList<double> ours;
     QList<double> bares;
+    QList<double> datasets;
     int rows = 0;
     int bareRows = 0;
     for (int run = 0; run < Runs; ++run) {
@@ -146,6 +148,12 @@ void measure(db::Connection &c, const Case &report, int kind, const QString &fro
         ours << double(clock.nsecsElapsed()) / 1e6;
         rows = window->MasterQuery->recordCount();
         bares << bare(c, window->MemoMaster->toPlainText(), &bareRows);
+        // The platform's dataset alone on the same statement.
+        db::DataSet data(&c);
+        data.setSql(window->MemoMaster->toPlainText());
+        clock.restart();
+        data.open();
+        datasets << double(clock.nsecsElapsed()) / 1e6;
     }
     if (rows != bareRows)
         qFatal("%s kind %d: %d rows, bare %d", qPrintable(report.className), kind, rows, bareRows);
@@ -153,7 +161,7 @@ void measure(db::Connection &c, const Case &report, int kind, const QString &fro
     const double bareMs = median(bares);
     const double ratio = oursMs / bareMs;
     const bool ok = ratio <= 2 && (!summary || oursMs < 5000);
-    out << QStringLiteral("  %1 %2 %3 %4 rows %5 ms, bare %6 ms, ratio %7 %8\n")
+    out << QStringLiteral("  %1 %2 %3 %4 rows %5 ms, bare %6 ms, ratio %7 %8 (dataset alone %9 ms)\n")
                .arg(report.className, -16)
                .arg(window->CBreporttype->currentText(), -10)
                .arg(summary ? QStringLiteral("year ") : QStringLiteral("month"))
@@ -161,7 +169,8 @@ void measure(db::Connection &c, const Case &report, int kind, const QString &fro
                .arg(oursMs, 8, 'f', 1)
                .arg(bareMs, 8, 'f', 1)
                .arg(ratio, 0, 'f', 2)
-               .arg(ok ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"));
+               .arg(ok ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"))
+               .arg(median(datasets), 0, 'f', 1);
     out.flush();
     delete window;
 }

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -165,7 +166,7 @@ TReportQueryForm::TReportQueryForm(const QString &formName, const QString &capti
     : Tfrmorderquery(formName, parent)
 {
     setWindowTitle(caption);
-    resize(1040, 620);
+    resize(1000, 540);
     MemoMaster->hide();
 
     // The condition boxes go ahead of the buttons on the tool bar.
@@ -369,13 +370,18 @@ std::optional<ReportChartSpec> TReportQueryForm::ChartOfKind(int) const
 
 void TReportQueryForm::ResultShown()
 {
-    // Columns the user never sized (90 wide) fit their content: dates and
-    // document numbers are not cut off.
+    // Columns the user never sized (90 wide) fit their content (the caption
+    // and the first rows): dates and document numbers are not cut off.
     widgets::DBGrid *grid = DGmasterDBTableView1;
+    const QFontMetrics metrics(grid->font());
+    const int measured = std::min(MasterQuery->recordCount(), 50);
     for (int column = 0; column < grid->columnCount(); ++column) {
-        if (grid->columnWidth(column) != 90)
+        const db::Field *field = grid->column(column) ? grid->column(column)->field() : nullptr;
+        if (!field || grid->columnWidth(column) != 90)
             continue;
-        const int wanted = std::max(static_cast<const QAbstractItemView *>(grid)->sizeHintForColumn(column), grid->horizontalHeader()->sectionSizeHint(column));
+        int wanted = grid->horizontalHeader()->sectionSizeHint(column);
+        for (int row = 0; row < measured; ++row)
+            wanted = std::max(wanted, metrics.horizontalAdvance(MasterQuery->displayText(row, field->index())) + 16);
         grid->setColumnWidth(column, std::clamp(wanted, 90, 220));
     }
 
@@ -390,19 +396,19 @@ void TReportQueryForm::ResultShown()
     for (const QString &alias : spec->labelColumns)
         if (db::Field *field = ResultField(alias))
             labels.append(field);
+    // Read by position: moving the cursor would move the grid row by row.
     QList<ChartBar> rows;
-    const db::Bookmark current = MasterQuery->bookmark();
-    for (MasterQuery->first(); !MasterQuery->eof(); MasterQuery->next()) {
+    const int count = MasterQuery->recordCount();
+    rows.reserve(count);
+    for (int row = 0; row < count; ++row) {
         QStringList parts;
         for (const db::Field *field : std::as_const(labels)) {
-            const QString part = field->asString().trimmed();
+            const QString part = MasterQuery->value(row, field->index()).toString().trimmed();
             if (!part.isEmpty())
                 parts.append(part);
         }
-        const QString label = parts.join(QLatin1Char(' '));
-        rows.append({label, value->asDecimal()});
+        rows.append({parts.join(QLatin1Char(' ')), db::Decimal::fromVariant(MasterQuery->value(row, value->index()))});
     }
-    MasterQuery->gotoBookmark(current);
     Chart->showBars(spec->title, TopChartBars(rows));
     Chart->show();
 }
