@@ -5,7 +5,7 @@
 // that reads every value. Runs on a copy of the cached shop (its own file
 // and database), so the copy can take this build's indexes and payment
 // terms without touching the cache other benchmarks share.
-//   bench_reports [--sqlite-only] [--small] [--only <class>]
+//   bench_reports [--sqlite-only | --postgresql-only] [--small] [--only <class>]
 #include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "framework/udmlookup.h"
@@ -227,7 +227,8 @@ int main(int argc, char **argv)
     const QString only = at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
     forms::MessageScript messages;
     try {
-        run(QStringLiteral("sqlite"), size, only);
+        if (!args.contains(QStringLiteral("--postgresql-only")))
+            run(QStringLiteral("sqlite"), size, only);
         if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") && !args.contains(QStringLiteral("--sqlite-only")))
             run(QStringLiteral("postgresql"), size, only);
         else

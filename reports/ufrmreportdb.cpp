@@ -5,9 +5,22 @@ namespace vestra {
 namespace {
 
 // K is the warehouse goods leave, U the one they go to.
-const QString Joins = QStringLiteral(
-    "from dbdzb M left outer join dbdcb D on M.dbdh=D.dbdh left outer join cpda C on D.item=C.item "
-    "left outer join cplb P on C.cplb=P.dh left outer join ck K on M.ckdh1=K.dh left outer join ck U on M.ckdh2=U.dh ");
+// The lines with their product (C), category (P) and warehouses; product
+// and category go by key and are left out when nothing reads them.
+QString joins(bool product, bool categoryName)
+{
+    QString text = QStringLiteral("from dbdzb M left outer join dbdcb D on M.dbdh=D.dbdh ");
+    if (product || categoryName)
+        text += QStringLiteral("left outer join cpda C on D.item=C.item ");
+    if (categoryName)
+        text += QStringLiteral("left outer join cplb P on C.cplb=P.dh ");
+    return text + QStringLiteral("left outer join ck K on M.ckdh1=K.dh left outer join ck U on M.ckdh2=U.dh ");
+}
+
+QString productJoin(bool needed)
+{
+    return needed ? QStringLiteral("left outer join cpda C on D.item=C.item ") : QString();
+}
 const QString Names = QStringLiteral(
     "(SELECT PM FROM CPDA C WHERE C.ITEM=D.ITEM) as pmgg,(SELECT MC FROM DW WHERE DH=(SELECT DWDH FROM CPDA C WHERE C.ITEM=D.ITEM)) AS dwmc,"
     "(select Y.mc from ys Y where Y.dh=D.ysdh) as cxysmc,(select mc from cm M where M.dh=D.cmdh) as cxcmmc,");
@@ -61,26 +74,25 @@ QString Tfrmreportdb::Conditions(const QString &from, const QString &to) const
 QString Tfrmreportdb::Statement(int kind, const QString &conditions) const
 {
     const QString figures = QStringLiteral("sum(isnull(sl,0)) as xssl,sum(isnull(je,0)) as xsje,K.mc as dcck,U.mc as dlck ");
+    const bool byCategory = edtlb1->given() || edtlb2->given();
     switch (kind) {
     case 0:
-        return QStringLiteral("select P.mc as cplbmc,") + figures + Joins + conditions + QStringLiteral(" group by P.mc,K.mc,U.mc");
+        return QStringLiteral("select P.mc as cplbmc,") + figures + joins(true, true) + conditions + QStringLiteral(" group by P.mc,K.mc,U.mc");
     case 1:
-        return QStringLiteral("select D.item,C.pm,") + figures + Joins + conditions + QStringLiteral(" group by D.item,C.pm,K.mc,U.mc");
+        return QStringLiteral("select D.item,C.pm,") + figures + joins(true, false) + conditions + QStringLiteral(" group by D.item,C.pm,K.mc,U.mc");
     case 2:
         // The category condition needs the product archive of the line.
         return QStringLiteral("select D.item,") + Names
                + QStringLiteral("sum(sl) as dbsl,dj as rkcbj,sum(je) as cxje,(select mc from ck C where C.dh=M.ckdh1) as ckdh1,"
-                                "(select mc from ck C where C.dh=M.ckdh2) as ckdh2 from dbdzb M inner join dbdcb D on D.dbdh = M.dbdh "
-                                "left outer join cpda C on D.item=C.item ")
-               + conditions + QStringLiteral(" group by D.item,D.ysdh,D.cmdh,M.ckdh1,M.ckdh2,D.dj");
+                                "(select mc from ck C where C.dh=M.ckdh2) as ckdh2 from dbdzb M inner join dbdcb D on D.dbdh = M.dbdh ")
+               + productJoin(byCategory) + conditions + QStringLiteral(" group by D.item,D.ysdh,D.cmdh,M.ckdh1,M.ckdh2,D.dj");
     case 3:
-        return QStringLiteral("select D.dbdh,") + figures + Joins + conditions + QStringLiteral("group by D.dbdh,K.mc,U.mc");
+        return QStringLiteral("select D.dbdh,") + figures + joins(byCategory, false) + conditions + QStringLiteral("group by D.dbdh,K.mc,U.mc");
     default:
         return QStringLiteral("select M.djrq as cxrq,M.dbdh,D.item,") + Names
                + QStringLiteral("sl as dbsl,dj as rkcbj,je as cxje,(select mc from ck C where C.dh=M.ckdh1) as ckdh1,"
-                                "(select mc from ck C where C.dh=M.ckdh2) as ckdh2 from dbdcb D inner join dbdzb M on D.dbdh = M.dbdh "
-                                "left outer join cpda C on D.item=C.item ")
-               + conditions;
+                                "(select mc from ck C where C.dh=M.ckdh2) as ckdh2 from dbdcb D inner join dbdzb M on D.dbdh = M.dbdh ")
+               + productJoin(byCategory) + conditions;
     }
 }
 

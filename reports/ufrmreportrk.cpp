@@ -4,9 +4,22 @@ namespace vestra {
 
 namespace {
 
-const QString Joins = QStringLiteral(
-    "from rkdzb M left outer join rkdcb D on M.rkdh=D.rkdh left outer join cpda C on D.item=C.item "
-    "left outer join cplb P on C.cplb=P.dh ");
+// The lines with their product (C) and category (P), joined by key: left
+// out when nothing reads them.
+QString joins(bool product, bool categoryName)
+{
+    QString text = QStringLiteral("from rkdzb M left outer join rkdcb D on M.rkdh=D.rkdh ");
+    if (product || categoryName)
+        text += QStringLiteral("left outer join cpda C on D.item=C.item ");
+    if (categoryName)
+        text += QStringLiteral("left outer join cplb P on C.cplb=P.dh ");
+    return text;
+}
+
+QString productJoin(bool needed)
+{
+    return needed ? QStringLiteral("left outer join cpda C on D.item=C.item ") : QString();
+}
 
 } // namespace
 
@@ -57,31 +70,30 @@ QString Tfrmreportrk::Conditions(const QString &from, const QString &to) const
 
 QString Tfrmreportrk::Statement(int kind, const QString &conditions) const
 {
+    const bool byCategory = edtlb1->given() || edtlb2->given();
     switch (kind) {
     case 0:
         return QStringLiteral("select M.khcsdh as csdh,(select mc from khcsda K where K.khcsdh=M.khcsdh and khcsflag = 2) as csjc,"
-                              "sum(isnull(sl,0)) as cxsl,sum(D.sl*D.dj) as cbhj from rkdzb M inner join rkdcb D on M.rkdh=D.rkdh "
-                              "left outer join cpda C on D.item=C.item ")
-               + conditions + QStringLiteral(" group by M.khcsdh");
+                              "sum(isnull(sl,0)) as cxsl,sum(D.sl*D.dj) as cbhj from rkdzb M inner join rkdcb D on M.rkdh=D.rkdh ")
+               + productJoin(byCategory) + conditions + QStringLiteral(" group by M.khcsdh");
     case 1:
-        return QStringLiteral("select P.mc as cplbmc,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje ") + Joins + conditions
+        return QStringLiteral("select P.mc as cplbmc,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje ") + joins(true, true) + conditions
                + QStringLiteral(" group by P.mc");
     case 2:
-        return QStringLiteral("select D.item,C.pm,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje ") + Joins + conditions
+        return QStringLiteral("select D.item,C.pm,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje ") + joins(true, false) + conditions
                + QStringLiteral(" group by D.item,c.pm");
     case 3:
         // The supplier's name: the supplier (kind 2) of that code, never a customer sharing it.
-        return QStringLiteral("select D.rkdh,K.mc as csmc,U.mc as ckmc,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje ") + Joins
-               + QStringLiteral(" left outer join khcsda K on M.khcsdh=K.khcsdh and K.khcsflag='2' left outer join ck U on M.ckdh=U.dh ")
+        return QStringLiteral("select D.rkdh,K.mc as csmc,U.mc as ckmc,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje ")
+               + joins(byCategory, false) + QStringLiteral(" left outer join khcsda K on M.khcsdh=K.khcsdh and K.khcsflag='2' left outer join ck U on M.ckdh=U.dh ")
                + conditions + QStringLiteral(" group by D.rkdh,U.mc,K.mc");
     default:
         return QStringLiteral(
                    "select M.djrq,M.rkdh,D.item,(select pm from cpda C where c.item=D.item) as pmgg,"
                    "(select mc from dw where dh=(select dwdh from cpda C where c.item=D.item)) as dwmc,"
                    "(select Y.mc from ys Y where Y.dh=D.ysdh) as cxysmc,(select mc from cm M where M.dh=D.cmdh) as cxcmmc,"
-                   "D.sl as xssl,D.dj as rkcbj,je as cbhj from rkdcb D left outer join rkdzb M on M.rkdh=D.rkdh "
-                   "left outer join cpda C on D.item=C.item ")
-               + conditions;
+                   "D.sl as xssl,D.dj as rkcbj,je as cbhj from rkdcb D left outer join rkdzb M on M.rkdh=D.rkdh ")
+               + productJoin(byCategory) + conditions;
     }
 }
 

@@ -18,9 +18,18 @@ const QString Figures = QStringLiteral(
     "sum(isnull(sl,0)) as xssl,sum(isnull(je,0)) as xsje,sum(Round(isnull(sl,0)*isnull(D.cbj,0),2)) as cbje,"
     "(sum(isnull(je,0))-sum(isnull(sl,0)*isnull(D.cbj,0))) as mlje,"
     "Round((sum(isnull(je,0))-sum(isnull(sl,0)*isnull(D.cbj,0)))/(((case isnull(sum(je),0) when 0 then 1 else sum(je) end))),4) as mll ");
-const QString Joins = QStringLiteral(
-    "from xsdzb M left outer join xsdcb D on M.xsdh=D.xsdh left outer join cpda C on D.item=C.item "
-    "left outer join cplb P on C.cplb=P.dh ");
+// The lines with their product (C) and category (P). Both joins go by key
+// and can neither add nor drop a line, so they are left out when nothing
+// reads them.
+QString joins(bool product, bool categoryName)
+{
+    QString text = QStringLiteral("from xsdzb M left outer join xsdcb D on M.xsdh=D.xsdh ");
+    if (product || categoryName)
+        text += QStringLiteral("left outer join cpda C on D.item=C.item ");
+    if (categoryName)
+        text += QStringLiteral("left outer join cplb P on C.cplb=P.dh ");
+    return text;
+}
 
 } // namespace
 
@@ -78,17 +87,18 @@ QString Tfrmreportxs::Conditions(const QString &from, const QString &to) const
 
 QString Tfrmreportxs::Statement(int kind, const QString &conditions) const
 {
+    const bool byCategory = edtlb1->given() || edtlb2->given();
     switch (kind) {
     case 0:
         return QStringLiteral("select M.khcsdh as khdh,(select mc from khcsda K where K.khcsdh=M.khcsdh and khcsflag = 1) as khmc,")
-               + Figures + Joins + conditions + QStringLiteral("group by M.khcsdh");
+               + Figures + joins(byCategory, false) + conditions + QStringLiteral("group by M.khcsdh");
     case 1:
-        return QStringLiteral("select P.mc as cplbmc,") + Figures + Joins + conditions + QStringLiteral("group by P.mc");
+        return QStringLiteral("select P.mc as cplbmc,") + Figures + joins(true, true) + conditions + QStringLiteral("group by P.mc");
     case 2:
-        return QStringLiteral("select D.item,C.pm,") + Figures + Joins + conditions + QStringLiteral(" group by D.item,c.pm");
+        return QStringLiteral("select D.item,C.pm,") + Figures + joins(true, false) + conditions + QStringLiteral(" group by D.item,c.pm");
     case 3:
         // The customer's name: the customer (kind 1) of that code, never a supplier sharing it.
-        return QStringLiteral("select D.xsdh,K.mc as khmc,U.mc as ckmc,") + Figures + Joins
+        return QStringLiteral("select D.xsdh,K.mc as khmc,U.mc as ckmc,") + Figures + joins(byCategory, false)
                + QStringLiteral("left outer join khcsda K on M.khcsdh=K.khcsdh and K.khcsflag='1' left outer join ck U on M.ckdh=U.dh ")
                + conditions + QStringLiteral(" group by D.xsdh,U.mc,K.mc ");
     default:
@@ -97,8 +107,8 @@ QString Tfrmreportxs::Statement(int kind, const QString &conditions) const
                    "(select mc from dw where dh=(select dwdh from cpda C where c.item=D.item)) as dwmc,"
                    "(select Y.mc from ys Y where Y.dh=D.ysdh) as cxysmc,(select mc from cm M where M.dh=D.cmdh) as cxcmmc,"
                    "D.sl as xssl,D.dj as xsdj,(D.zj) as xsjj,IsNull(D.je,0) as sjxsje from xsdcb D "
-                   "left outer join xsdzb M on M.xsdh=D.xsdh left outer join cpda C on D.item=C.item ")
-               + conditions;
+                   "left outer join xsdzb M on M.xsdh=D.xsdh ")
+               + (byCategory ? QStringLiteral("left outer join cpda C on D.item=C.item ") : QString()) + conditions;
     }
 }
 

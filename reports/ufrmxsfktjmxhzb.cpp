@@ -94,7 +94,7 @@ QString TfrmXSFKTJMXHZB::Statement(int kind, const QList<QPair<QString, QString>
         statement += QStringLiteral("sum(case when M.fktj=") + db::QuotedStr(code) + QStringLiteral(" then isnull(D.je,0) else 0.00 end) as fktj")
                      + code.trimmed() + QLatin1Char(',');
     statement += QStringLiteral("sum(isnull(D.je,0)) as ckslzj ");
-    statement += QStringLiteral("from xsdcb D left outer join xsdzb M on M.xsdh=D.xsdh left outer join cpda C on D.item=C.item ");
+    statement += QStringLiteral("from xsdcb D left outer join xsdzb M on M.xsdh=D.xsdh ");
     statement += QStringLiteral(" where M.khcsdh=M.khcsdh ");
     statement += PairCondition(QStringLiteral("M.fktj"), edtfktj1, edtfktj2);
     statement += PairCondition(QStringLiteral("M.ywy"), edtywy1, edtywy2);

@@ -6,8 +6,9 @@ namespace vestra {
 
 namespace {
 
-const QString Lines = QStringLiteral(
-    "from xsdcb D left outer join xsdzb M on D.xsdh=M.xsdh left outer join cpda C on D.item=C.item ");
+const QString Lines = QStringLiteral("from xsdcb D left outer join xsdzb M on D.xsdh=M.xsdh ");
+// The product of a line, joined by key, read only by the category condition.
+const QString ProductJoin = QStringLiteral("left outer join cpda C on D.item=C.item ");
 const QString Profit = QStringLiteral(
     "sum(D.sl*isnull(D.cbj,0)) as xscb,sum(isnull(D.je,0)-D.sl*isnull(D.cbj,0)) as xslr ");
 const QString Names = QStringLiteral(
@@ -92,8 +93,9 @@ QString TfrmXSLRMXHZB::Conditions(const QString &from, const QString &to) const
     return conditions;
 }
 
-QString TfrmXSLRMXHZB::Statement(int kind, const QString &conditions) const
+QString TfrmXSLRMXHZB::Statement(int kind, const QString &conditionsOnly) const
 {
+    const QString conditions = (edtlb1->given() || edtlb2->given() ? ProductJoin : QString()) + conditionsOnly;
     switch (kind) {
     case 0:
         // The customer kind values the sales at quantity × price, before line discounts.
