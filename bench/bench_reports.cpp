@@ -32,6 +32,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 
@@ -51,8 +52,13 @@ double median(QList<double> values)
 
 // A private copy of the cached shop: a file beside it, or a database made
 // from it as a template.
+// When the cached PostgreSQL shop stays busy, the benchmark reads it as it
+// is: no schema steps, no payment terms, nothing written.
+bool g_sharedShop = false;
+
 QString reportShop(const QString &backend, const bench::ShopSize &size)
 {
+    g_sharedShop = false;
     const QString shared = ShopGenerator::cachedConnectionString(backend, size);
     ShopGenerator::ensure(shared, size, [](const QString &step) {
         out << "  " << step << '\n';
@@ -81,7 +87,20 @@ QString reportShop(const QString &backend, const bench::ShopSize &size)
     if (!admin.execNative(QStringLiteral("select 1 from pg_database where datname='") + copy + QStringLiteral("'")).next()) {
         out << "  copying the shop to database " << copy << '\n';
         out.flush();
-        admin.execNative(QStringLiteral("create database ") + copy + QStringLiteral(" template ") + catalog);
+        // A template must have no other session; another benchmark may be on it.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                admin.execNative(QStringLiteral("create database ") + copy + QStringLiteral(" template ") + catalog);
+                break;
+            } catch (const db::DatabaseError &) {
+                if (attempt == 10) {
+                    out << "  the shop stays in use: measuring it as it is, read only\n";
+                    g_sharedShop = true;
+                    return shared;
+                }
+                QThread::sleep(30);
+            }
+        }
     }
     QString result = shared;
     return result.replace(catalog, copy);
@@ -180,10 +199,13 @@ void run(const QString &backend, const bench::ShopSize &size, const QString &onl
     const QString cs = reportShop(backend, size);
     createDMPublic();
     auto connection = std::make_unique<db::Connection>(cs);
+    if (g_sharedShop)
+        connection->setUpgradeSteps({});
     connection->open(); // runs this build's schema steps on the copy
     DMPublic->useConnection(std::move(connection));
     db::Connection &c = *DMPublic->ADCNN;
-    prepareCopy(c);
+    if (!g_sharedShop)
+        prepareCopy(c);
     CurrentUserNo = CurrentRightsHolder = QStringLiteral("admin");
     createDMLookup();
     out << backend << QStringLiteral(": shop of %1 document lines; summaries over 2024, details over 2024-06\n")
