@@ -229,16 +229,9 @@ void Tfrmcplbsel::LocateSearchText()
         return;
     if (CpkcData->isEditing())
         CpkcData->post();
-    for (const db::Field *field : CpkcData->fields()) {
-        if (field->type() == db::FieldType::Bool)
-            continue; // "True"/"False" is no text anyone types
-        for (int row = 0; row < CpkcData->recordCount(); ++row) {
-            if (CpkcData->displayText(row, field->index()).startsWith(text, Qt::CaseInsensitive)) {
-                CpkcData->setCurrentRow(row);
-                return;
-            }
-        }
-    }
+    const int row = RowStartingWith(*CpkcData, text);
+    if (row >= 0)
+        CpkcData->setCurrentRow(row);
 }
 
 void Tfrmcplbsel::DBGrid1DblClick()

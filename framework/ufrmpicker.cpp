@@ -1,5 +1,7 @@
 #include "ufrmpicker.h"
 #include "common/runtime.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
 #include "platform/forms/messages.h"
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -49,6 +51,21 @@ void TfrmPicker::FormClose()
     TfrmBase::FormClose();
     if (m_reportsPick)
         PickConfirmed = m_confirmed;
+}
+
+int TfrmPicker::RowStartingWith(const db::DataSet &data, const QString &text)
+{
+    if (text.isEmpty() || !data.isActive())
+        return -1;
+    for (const db::Field *field : data.fields()) {
+        if (field->type() == db::FieldType::Bool)
+            continue; // "True"/"False" is no text anyone types
+        for (int row = 0; row < data.recordCount(); ++row) {
+            if (data.displayText(row, field->index()).startsWith(text, Qt::CaseInsensitive))
+                return row;
+        }
+    }
+    return -1;
 }
 
 void TfrmPicker::MakeUpperCaseSearch(QLineEdit *box, const std::function<void()> &edited)

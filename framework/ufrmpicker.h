@@ -6,6 +6,10 @@ class QDialogButtonBox;
 class QLineEdit;
 class QPushButton;
 
+namespace vestra::db {
+class DataSet;
+}
+
 namespace vestra {
 
 // The frame every pick window shares: 确定 and 取消 in a button box
@@ -34,6 +38,10 @@ public:
     // Makes the box a search box: what is typed turns upper case (the cursor
     // stays), then edited runs, guarded like every handler.
     static void MakeUpperCaseSearch(QLineEdit *box, const std::function<void()> &edited);
+    // The first row in which a field, tried in field order, shows a text
+    // starting with the search text (ignoring case; check boxes are
+    // skipped); -1 when none does.
+    static int RowStartingWith(const db::DataSet &data, const QString &text);
 
 protected:
     void FormClose() override;

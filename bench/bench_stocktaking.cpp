@@ -1,0 +1,263 @@
+// The stocktaking count on the generated shop: a counting machine's file of
+// 50,000 lines imported into a stocktaking of 50,000 lines of one warehouse
+// and saved, then its adjustment generated (every tenth line differs),
+// through the count window, against the same work done with bare
+// statements (the file read, the counted warehouse's barcodes read once,
+// one prepared update per line in one transaction; the adjustment as one
+// insert … select). The import itself and the generation are reported
+// apart from the editor's save, which writes each changed line with a
+// statement of its own. The stocktakings and adjustments made are deleted
+// again. VESTRA_BENCH_CACHE may point at a private copy of the SQLite shop
+// when other benchmarks hold the shared one.
+//   bench_stocktaking [--sqlite-only] [--small]
+#include "common/runtime.h"
+#include "common/udmpublic.h"
+#include "documents/stocktaking.h"
+#include "documents/ufrmkcpdd.h"
+#include "framework/stockposting.h"
+#include "framework/udmlookup.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+#include "platform/forms/messages.h"
+#include "shopgen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QToolButton>
+
+using namespace vestra;
+using bench::ShopGenerator;
+
+namespace {
+
+QTextStream out(stdout);
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+QSqlQuery bareExec(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        qFatal("bare statement failed: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql.left(300)));
+    return query;
+}
+
+QString ratioLine(const QString &what, double ours, double bare, double limitMs)
+{
+    const double ratio = ours / bare;
+    const bool ok = ratio <= 2 && ours < limitMs;
+    return QStringLiteral("  %1 %2 ms, bare %3 ms, ratio %4 (target <= 2, < %5 ms) %6\n")
+        .arg(what, -42)
+        .arg(ours, 8, 'f', 1)
+        .arg(bare, 8, 'f', 1)
+        .arg(ratio, 0, 'f', 2)
+        .arg(limitMs)
+        .arg(ok ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"));
+}
+
+struct CountLine {
+    QString item, cmdh, ysdh, barcode;
+    int book = 0;
+    int counted = 0;
+};
+
+// A stocktaking of the warehouse's first `lines` stock keys, saved bare.
+void addStocktaking(QSqlDatabase &db, const QString &number, const QList<CountLine> &lines)
+{
+    if (!db.transaction())
+        qFatal("begin failed");
+    bareExec(db, QStringLiteral("insert into pdzbzb (pddh,ckdh,djrq,checkflag,bz) values ('%1','%2','2030-01-01 00:00:00','1','')")
+                     .arg(number, ShopGenerator::warehouse(1)));
+    QStringList rows;
+    int xh = 0;
+    for (const CountLine &line : lines) {
+        rows << QStringLiteral("('%1',%2,'%3','%4','%5',%6,0)").arg(number).arg(++xh).arg(line.item, line.cmdh, line.ysdh).arg(line.book);
+        if (rows.size() == 500 || xh == lines.size()) {
+            bareExec(db, QStringLiteral("insert into pdzbcb (pddh,xh,item,cmdh,ysdh,kcsl,pdsl) values ") + rows.join(QLatin1Char(',')));
+            rows.clear();
+        }
+    }
+    if (!db.commit())
+        qFatal("commit failed");
+}
+
+void removeStocktaking(QSqlDatabase &db, const QString &number)
+{
+    bareExec(db, QStringLiteral("delete from pdtzcb where tzdh in (select tzdh from pdtzzb where pddh='%1')").arg(number));
+    bareExec(db, QStringLiteral("delete from pdtzzb where pddh='%1'").arg(number));
+    bareExec(db, QStringLiteral("delete from pdzbcb where pddh='%1'").arg(number));
+    bareExec(db, QStringLiteral("delete from pdzbzb where pddh='%1'").arg(number));
+}
+
+void run(const QString &backend, const bench::ShopSize &size, int lineCount, forms::MessageScript &messages)
+{
+    const QString cs = ShopGenerator::cachedConnectionString(backend, size);
+    ShopGenerator::ensure(cs, size, [](const QString &step) {
+        out << "  " << step << '\n';
+        out.flush();
+    });
+    createDMPublic();
+    auto connection = std::make_unique<db::Connection>(cs);
+    connection->open();
+    DMPublic->useConnection(std::move(connection));
+    db::Connection &c = *DMPublic->ADCNN;
+    QSqlDatabase db = c.database();
+    CurrentUserNo = CurrentRightsHolder = QStringLiteral("admin");
+    createDMLookup();
+    out << backend << QStringLiteral(": stocktaking of %1 lines in a shop of %2 stock rows\n")
+                          .arg(lineCount)
+                          .arg(size.warehouses * size.models * ShopGenerator::Sizes);
+    out.flush();
+
+    // The warehouse's stock keys; every tenth is counted one short.
+    QList<CountLine> lines;
+    {
+        QSqlQuery rows = bareExec(db, QStringLiteral("select item,cmdh,ysdh,tm,cksl from cpkc where ckdh='%1' order by item,cmdh")
+                                          .arg(ShopGenerator::warehouse(1)));
+        while (rows.next() && lines.size() < lineCount) {
+            CountLine line{rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString(),
+                           rows.value(3).toString(), int(rows.value(4).toDouble()), 0};
+            line.counted = lines.size() % 10 == 0 ? line.book - 1 : line.book;
+            lines << line;
+        }
+    }
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("pd.txt"));
+    {
+        QFile text(file);
+        if (!text.open(QIODevice::WriteOnly))
+            qFatal("cannot write the file");
+        QByteArray bytes;
+        for (const CountLine &line : std::as_const(lines))
+            bytes += "1," + line.barcode.toUtf8() + ',' + QByteArray::number(line.counted) + "\r\n";
+        text.write(bytes);
+    }
+    const QString oursNo = QStringLiteral("203001010901");
+    const QString bareNo = QStringLiteral("203001010902");
+    removeStocktaking(db, oursNo);
+    removeStocktaking(db, bareNo);
+    addStocktaking(db, oursNo, lines);
+    addStocktaking(db, bareNo, lines);
+
+    // Ours: through the count window.
+    auto *window = CreateForm<TfrmKCPDD>();
+    const double opening = timed([&] { window->MastData->locate(QStringLiteral("pddh"), oursNo); });
+    if (window->Detaildata->recordCount() != lines.size())
+        qFatal("opened %d lines", window->Detaildata->recordCount());
+    window->BtnEdit->click();
+    const double oursImport = timed([&] { window->ImportCountMachineFile(file); });
+    const double oursSave = timed([&] { window->BtnSave->click(); });
+    if (window->MastData->isEditing())
+        qFatal("save failed: %s", qPrintable(messages.texts().join(QLatin1Char('\n'))));
+    messages.answer(forms::Answer::Yes);
+    const double oursGenerate = timed([&] { window->BtnExceport->click(); });
+
+    // Bare: the same work with plain statements.
+    const double bareImport = timed([&] {
+        QFile text(file);
+        if (!text.open(QIODevice::ReadOnly))
+            qFatal("cannot read the file");
+        const CountMachineFile parsed = ParseCountMachineFile(text.readAll());
+        QHash<QString, QStringList> barcodes;
+        QSqlQuery rows = bareExec(db, QStringLiteral("select tm,item,cmdh,ysdh from cpkc where ckdh='%1' and tm is not null and tm<>''")
+                                          .arg(ShopGenerator::warehouse(1)));
+        while (rows.next())
+            if (!barcodes.contains(rows.value(0).toString()))
+                barcodes.insert(rows.value(0).toString(),
+                                {rows.value(1).toString(), rows.value(2).toString(), rows.value(3).toString()});
+        if (!db.transaction())
+            qFatal("begin failed");
+        QSqlQuery update(db);
+        update.prepare(QStringLiteral("update pdzbcb set pdsl=? where pddh=? and item=? and cmdh=? and ysdh=?"));
+        for (const CountMachineLine &line : parsed.lines) {
+            const QStringList key = barcodes.value(line.barcode);
+            update.addBindValue(line.quantity.toDouble());
+            update.addBindValue(bareNo);
+            update.addBindValue(key.value(0));
+            update.addBindValue(key.value(1));
+            update.addBindValue(key.value(2));
+            if (!update.exec())
+                qFatal("update failed: %s", qPrintable(update.lastError().text()));
+        }
+        if (!db.commit())
+            qFatal("commit failed");
+    });
+    const double bareGenerate = timed([&] {
+        if (!db.transaction())
+            qFatal("begin failed");
+        bareExec(db, QStringLiteral("insert into pdtzzb(tzdh,pddh,ckdh,djrq,checkflag,bz) values('203001019999','%1','%2','2030-01-01 00:00:00','1','')")
+                         .arg(bareNo, ShopGenerator::warehouse(1)));
+        bareExec(db, QStringLiteral("insert into pdtzcb(tzdh,xh,item,cmdh,ysdh,sl,kcsl,pdsl,cbj,je,bz) "
+                                    "select '203001019999',D.xh,D.item,D.cmdh,D.ysdh,D.pdsl-D.kcsl,D.kcsl,D.pdsl,coalesce(C.cbj,0),"
+                                    "round((D.pdsl-D.kcsl)*coalesce(C.cbj,0),2),'盘点单号' from pdzbcb D left join cpda C on C.item=D.item "
+                                    "where D.pddh='%1' and D.pdsl<>D.kcsl")
+                         .arg(bareNo));
+        if (!db.commit())
+            qFatal("commit failed");
+    });
+    const auto countOf = [&](const QString &number) {
+        QSqlQuery q = bareExec(db, QStringLiteral("select count(*) from pdtzcb where tzdh in (select tzdh from pdtzzb where pddh='%1')").arg(number));
+        q.next();
+        return q.value(0).toInt();
+    };
+    const int ours = countOf(oursNo);
+    const int bare = countOf(bareNo);
+    if (ours != bare || ours == 0)
+        qFatal("adjustments differ: %d lines against %d", ours, bare);
+
+    out << QStringLiteral("  %1 %2 ms\n").arg(QStringLiteral("stocktaking opened"), -42).arg(opening, 8, 'f', 1)
+        << ratioLine(QStringLiteral("counting-machine file imported and saved"), oursImport + oursSave, bareImport, 10000)
+        << QStringLiteral("    (import %1 ms, save %2 ms)\n").arg(oursImport, 0, 'f', 1).arg(oursSave, 0, 'f', 1)
+        << ratioLine(QStringLiteral("adjustment of %1 lines generated").arg(ours), oursGenerate, bareGenerate, 10000)
+        << ratioLine(QStringLiteral("both together"), oursImport + oursSave + oursGenerate, bareImport + bareGenerate, 10000);
+    out.flush();
+    delete window;
+    removeStocktaking(db, oursNo);
+    removeStocktaking(db, bareNo);
+    const QList<StockDiscrepancy> wrong = StockDiscrepancies(c, ShopGenerator::warehouse(1));
+    out << QStringLiteral("  stock rows of the warehouse that disagree afterwards: %1\n").arg(wrong.size());
+    db = QSqlDatabase();
+    destroyDMLookup();
+    destroyDMPublic();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    bench::ShopSize size;
+    int lines = 50000;
+    if (args.contains(QStringLiteral("--small"))) {
+        size.models = 200;
+        size.documentLines = 30000;
+        lines = 1000;
+    }
+    forms::MessageScript messages;
+    try {
+        run(QStringLiteral("sqlite"), size, lines, messages);
+        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") && !args.contains(QStringLiteral("--sqlite-only")))
+            run(QStringLiteral("postgresql"), size, lines, messages);
+        else
+            out << "postgresql: VESTRA_TEST_PG names no server, not run\n";
+    } catch (const db::DatabaseError &e) {
+        out << "failed: " << e.message() << '\n';
+        return 1;
+    }
+    return 0;
+}

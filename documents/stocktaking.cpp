@@ -1,0 +1,246 @@
+#include "stocktaking.h"
+#include "framework/stockposting.h"
+#include "platform/db/connection.h"
+#include "platform/sheet/sheetfiles.h"
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace vestra {
+
+using db::Decimal;
+
+// --- Counting-machine files --------------------------------------------------
+
+CountMachineFile ParseCountMachineFile(const QByteArray &bytes)
+{
+    CountMachineFile file;
+    const QString text = sheet::DecodeLocalText(bytes);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const qsizetype first = line.indexOf(QLatin1Char(','));
+        const qsizetype second = first < 0 ? -1 : line.indexOf(QLatin1Char(','), first + 1);
+        if (second < 0) {
+            file.stop = CountMachineFile::Stop::BadLine;
+            file.badLineNo = i + 1;
+            return file;
+        }
+        const QString barcode = line.mid(first + 1, second - first - 1).trimmed();
+        const std::optional<Decimal> quantity = Decimal::parse(line.mid(second + 1).trimmed());
+        if (!quantity) {
+            file.stop = CountMachineFile::Stop::BadQuantity;
+            file.badBarcode = barcode;
+            file.badLineNo = i + 1;
+            return file;
+        }
+        file.lines.append({barcode, *quantity});
+    }
+    return file;
+}
+
+// --- Count spreadsheets ------------------------------------------------------
+
+namespace {
+
+QString cellText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::Double) {
+        // 3 rather than 3.0, 12.5 as 12.5, codes of digits without exponent.
+        return QString::number(value.toDouble(), 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    }
+    return value.toString().trimmed();
+}
+
+} // namespace
+
+QList<CountSheetRow> ReadCountSheet(const QString &path, const QHash<QString, QString> &aliases)
+{
+    return CountSheetRows(sheet::ReadFirstSheet(path), aliases);
+}
+
+QList<CountSheetRow> CountSheetRows(const sheet::SheetData &data, const QHash<QString, QString> &aliases)
+{
+    const QStringList captions = {QStringLiteral("货号"), QStringLiteral("品名规格"), QStringLiteral("颜色"),
+                                  QStringLiteral("尺码"), QStringLiteral("单位"), QStringLiteral("盘点数量")};
+    QList<int> columns(captions.size(), -1);
+    const QVariantList header = data.rows.isEmpty() ? QVariantList() : data.rows.first();
+    for (int column = 0; column < header.size(); ++column) {
+        const QString caption = cellText(header.at(column));
+        int index = captions.indexOf(caption);
+        if (index < 0)
+            index = captions.indexOf(aliases.value(caption));
+        if (index >= 0 && columns[index] < 0)
+            columns[index] = column;
+    }
+    QStringList missing;
+    for (int i = 0; i < captions.size(); ++i)
+        if (columns[i] < 0)
+            missing << captions[i];
+    if (!missing.isEmpty())
+        throw sheet::SheetError(QStringLiteral("工作表缺少列：") + missing.join(QStringLiteral("、")));
+
+    QList<CountSheetRow> rows;
+    for (int row = 1; row < data.rowCount(); ++row) {
+        const auto cell = [&](int index) { return cellText(data.cell(row, columns[index])); };
+        CountSheetRow line{cell(0), cell(1), cell(2), cell(3), cell(4), cell(5)};
+        if (line.item.isEmpty() && line.name.isEmpty() && line.colour.isEmpty() && line.size.isEmpty()
+            && line.unit.isEmpty() && line.quantity.isEmpty())
+            continue;
+        rows.append(line);
+    }
+    return rows;
+}
+
+// --- Generating the adjustment ----------------------------------------------
+
+namespace {
+
+constexpr int LinesPerStatement = 500;
+
+QString quoted(const QString &text)
+{
+    return db::QuotedStr(text);
+}
+
+} // namespace
+
+QString AdjustmentOfStocktaking(db::Connection &connection, const QString &stocktakingNo)
+{
+    QSqlQuery query = connection.exec(QStringLiteral("select tzdh from pdtzzb where pddh=:pddh order by tzdh"),
+                                      {{QStringLiteral("pddh"), stocktakingNo}});
+    return query.next() ? query.value(0).toString().trimmed() : QString();
+}
+
+GeneratedAdjustment GenerateAdjustment(db::Connection &connection, const QString &stocktakingNo,
+                                       const std::function<void(int, int)> &progress)
+{
+    GeneratedAdjustment result;
+    db::Transaction unit(connection);
+    // The header row's lock serialises the generations of one stocktaking:
+    // a second one waits here and then finds the first one's adjustment.
+    // (The first statement of the unit, so that SQLite waits for the lock
+    // instead of failing on a read lock taken before.)
+    if (connection.execAffected(QStringLiteral("update pdzbzb set checkflag=checkflag where pddh=:pddh"),
+                                {{QStringLiteral("pddh"), stocktakingNo}})
+        == 0)
+        throw db::DatabaseError(QStringLiteral("盘点单%1不存在，请先保存！").arg(stocktakingNo));
+    QSqlQuery header = connection.exec(QStringLiteral("select ckdh from pdzbzb where pddh=:pddh"),
+                                       {{QStringLiteral("pddh"), stocktakingNo}});
+    header.next();
+    const QString warehouse = header.value(0).toString();
+    header.finish();
+    result.existing = AdjustmentOfStocktaking(connection, stocktakingNo);
+    if (!result.existing.isEmpty())
+        return result;
+
+    struct Difference {
+        int xh;
+        QString item, cmdh, ysdh;
+        Decimal kcsl, pdsl, cbj;
+    };
+    QList<Difference> differences;
+    {
+        QSqlQuery lines = connection.execForwardOnly(
+            QStringLiteral("select D.xh,D.item,D.cmdh,D.ysdh,D.kcsl,D.pdsl,C.cbj from pdzbcb D "
+                           "left outer join cpda C on C.item=D.item where D.pddh=:pddh order by D.xh"),
+            {{QStringLiteral("pddh"), stocktakingNo}});
+        while (lines.next()) {
+            const Decimal kcsl = Decimal::fromVariant(lines.value(4));
+            const Decimal pdsl = Decimal::fromVariant(lines.value(5));
+            if (pdsl == kcsl)
+                continue;
+            differences.append({lines.value(0).toInt(), lines.value(1).toString(), lines.value(2).toString(),
+                                lines.value(3).toString(), kcsl, pdsl, Decimal::fromVariant(lines.value(6))});
+        }
+    }
+    if (differences.isEmpty())
+        return result; // nothing differs: no adjustment
+
+    // The next number of the server's day.
+    QSqlQuery now = connection.exec(QStringLiteral("select getdate()"));
+    now.next();
+    const QDateTime serverNow = now.value(0).toDateTime();
+    const QString day = serverNow.date().toString(QStringLiteral("yyyyMMdd"));
+    QSqlQuery largest = connection.exec(QStringLiteral("select max(tzdh) from pdtzzb where tzdh like :day"),
+                                        {{QStringLiteral("day"), QString(day + QLatin1Char('%'))}});
+    const QString last = largest.next() ? largest.value(0).toString().trimmed() : QString();
+    bool isNumber = last.isEmpty();
+    const QString number = last.isEmpty() ? day + QStringLiteral("0001") : QString::number(last.toULongLong(&isNumber) + 1);
+    if (!isNumber || !number.startsWith(day))
+        throw db::DatabaseError(QStringLiteral("今天的调整单号已用完或无效（%1），不能生成调整单！").arg(last));
+
+    connection.exec(QStringLiteral("insert into pdtzzb(tzdh,pddh,ckdh,djrq,checkflag,bz) "
+                                   "values(:tzdh,:pddh,:ckdh,:djrq,'1',:bz)"),
+                    {{QStringLiteral("tzdh"), number},
+                     {QStringLiteral("pddh"), stocktakingNo},
+                     {QStringLiteral("ckdh"), warehouse},
+                     {QStringLiteral("djrq"), QDateTime(serverNow.date(), QTime(0, 0))},
+                     {QStringLiteral("bz"), QStringLiteral("盘点生成的调整单！")}});
+    // The lines, a few hundred to a statement.
+    QStringList rows;
+    int written = 0;
+    const auto write = [&] {
+        connection.exec(QStringLiteral("insert into pdtzcb(tzdh,xh,item,cmdh,ysdh,sl,kcsl,pdsl,cbj,je,bz) values ")
+                        + rows.join(QLatin1Char(',')));
+        written += int(rows.size());
+        rows.clear();
+        if (progress)
+            progress(written, int(differences.size()));
+    };
+    for (const Difference &line : std::as_const(differences)) {
+        const Decimal sl = line.pdsl - line.kcsl;
+        const Decimal je = (sl * line.cbj).roundTo(2);
+        rows.append(QLatin1Char('(') + quoted(number) + QLatin1Char(',') + QString::number(rows.size() + written + 1)
+                    + QLatin1Char(',') + quoted(line.item) + QLatin1Char(',') + quoted(line.cmdh) + QLatin1Char(',')
+                    + quoted(line.ysdh) + QLatin1Char(',') + sl.toString() + QLatin1Char(',') + line.kcsl.toString()
+                    + QLatin1Char(',') + line.pdsl.toString() + QLatin1Char(',') + line.cbj.toString() + QLatin1Char(',')
+                    + je.toString() + QLatin1Char(',')
+                    + quoted(QStringLiteral("盘点单号：%1 序号：%2 ").arg(stocktakingNo).arg(line.xh)) + QLatin1Char(')'));
+        if (rows.size() == LinesPerStatement)
+            write();
+    }
+    if (!rows.isEmpty())
+        write();
+    unit.commit();
+    result.number = number;
+    result.lines = written;
+    return result;
+}
+
+// --- Auditing an adjustment --------------------------------------------------
+
+bool AuditAdjustment(db::Connection &connection, const QString &adjustmentNo, bool audit)
+{
+    db::Transaction unit(connection);
+    const QString from = audit ? QStringLiteral("1") : QStringLiteral("2");
+    const QString to = audit ? QStringLiteral("2") : QStringLiteral("1");
+    // Only the workstation whose statement changed the state posts.
+    const int changed = connection.execAffected(
+        QStringLiteral("update pdtzzb set checkflag=:to where tzdh=:tzdh and checkflag=:from"),
+        {{QStringLiteral("to"), to}, {QStringLiteral("tzdh"), adjustmentNo}, {QStringLiteral("from"), from}});
+    if (changed != 1)
+        return false;
+    QSqlQuery header = connection.exec(QStringLiteral("select ckdh from pdtzzb where tzdh=:tzdh"),
+                                       {{QStringLiteral("tzdh"), adjustmentNo}});
+    const QString warehouse = header.next() ? header.value(0).toString().trimmed() : QString();
+    header.finish();
+    if (warehouse.isEmpty())
+        throw db::DatabaseError(QStringLiteral("调整单%1没有仓库，不能审核！").arg(adjustmentNo));
+    StockPosting posting(connection);
+    for (const StockLine &line :
+         posting.StoredLines(QStringLiteral("pdtzcb"), QStringLiteral("tzdh"), adjustmentNo))
+        posting.ApplyStockDelta(warehouse, line.item, line.cmdh, line.ysdh, audit ? line.sl : -line.sl);
+    posting.flush();
+    unit.commit();
+    return true;
+}
+
+} // namespace vestra

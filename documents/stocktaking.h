@@ -1,0 +1,96 @@
+#pragma once
+#include "platform/db/decimal.h"
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace vestra {
+
+namespace db {
+class Connection;
+}
+namespace sheet {
+struct SheetData;
+}
+
+// --- Counting-machine files --------------------------------------------------
+
+// One line of a counting machine's text file: "leading field,barcode,quantity".
+struct CountMachineLine {
+    QString barcode;
+    db::Decimal quantity;
+};
+
+// A counting machine's file, read line by line until the first faulty line.
+// Blank lines are skipped. The file may be UTF-8 or GBK.
+struct CountMachineFile {
+    enum class Stop { None, BadLine, BadQuantity };
+    QList<CountMachineLine> lines; // the good lines before any stop, in file order
+    Stop stop = Stop::None;
+    QString badBarcode; // the barcode of a line whose quantity is no number
+    int badLineNo = 0;  // 1-based line of the file where reading stopped
+};
+CountMachineFile ParseCountMachineFile(const QByteArray &bytes);
+
+// --- Count spreadsheets ------------------------------------------------------
+
+// One row of a count spreadsheet, the cells as text (numbers without
+// superfluous places).
+struct CountSheetRow {
+    QString item;     // 货号
+    QString name;     // 品名规格
+    QString colour;   // 颜色
+    QString size;     // 尺码
+    QString unit;     // 单位
+    QString quantity; // 盘点数量
+};
+// The rows of the first sheet of an .xlsx, .xls or .csv file whose first row
+// holds the captions 货号, 品名规格, 颜色, 尺码, 单位 and 盘点数量 (in any
+// order, other columns ignored). Rows without any of the six values are
+// skipped. Throws sheet::SheetError when the file cannot be read or a
+// column is missing (the text names the missing ones).
+// aliases maps further captions to one of the six (so that the count sheet
+// printed with the grid's captions can be read back).
+QList<CountSheetRow> ReadCountSheet(const QString &path, const QHash<QString, QString> &aliases = {});
+// The same for a sheet already read.
+QList<CountSheetRow> CountSheetRows(const sheet::SheetData &data, const QHash<QString, QString> &aliases = {});
+
+// --- Generating the adjustment ----------------------------------------------
+
+struct GeneratedAdjustment {
+    QString number;   // the new adjustment's number; empty when none was written
+    QString existing; // the adjustment the stocktaking already had (nothing written)
+    int lines = 0;    // lines written
+};
+
+// Turns the differences of a saved stocktaking into an adjustment of state 1
+// in its warehouse, dated the server's day: one line per stocktaking line
+// whose counted quantity differs from the book quantity, in line order, with
+// sl = counted − book, kcsl, pdsl, the product's cost price (0 when the
+// product is missing) and je = sl × cost price.
+//
+// One unit of work. The stocktaking's header row is locked first, so two
+// workstations (or two clicks) generating for one stocktaking are taken one
+// after the other, and the second finds the first one's adjustment in
+// `existing`. No differing line: nothing is written and number stays empty.
+// Any failure throws and leaves nothing. progress(done, total) is called as
+// the lines are written.
+GeneratedAdjustment GenerateAdjustment(db::Connection &connection, const QString &stocktakingNo,
+                                       const std::function<void(int, int)> &progress = {});
+
+// The adjustment of a stocktaking, or empty.
+QString AdjustmentOfStocktaking(db::Connection &connection, const QString &stocktakingNo);
+
+// --- Auditing an adjustment --------------------------------------------------
+
+// Audits (audit true: checkflag 1 → 2, the stored lines' sl added to the
+// stock of the adjustment's warehouse) or un-audits (2 → 1, taken back) an
+// adjustment, the state change and the stock in one unit of work. The state
+// changes only from the state expected, in the statement; when the row was
+// not in that state (another workstation was faster, or the adjustment is
+// closed or gone) nothing is posted and the result is false.
+bool AuditAdjustment(db::Connection &connection, const QString &adjustmentNo, bool audit);
+
+} // namespace vestra

@@ -1,0 +1,481 @@
+#include "ufrmkcpdd.h"
+#include "common/dbhelpers.h"
+#include "common/exportgrid.h"
+#include "common/programfolder.h"
+#include "common/runtime.h"
+#include "documents/stocktaking.h"
+#include "framework/documentprint.h"
+#include "framework/udmlookup.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+#include "platform/forms/messages.h"
+#include "platform/sheet/sheetfiles.h"
+#include "platform/sheet/tableexport.h"
+#include "platform/widgets/dbgrid.h"
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace vestra {
+
+namespace {
+
+const QString Placeholder = QStringLiteral("999");
+
+QString orPlaceholder(const QString &code)
+{
+    const QString trimmed = code.trimmed();
+    return trimmed.isEmpty() ? Placeholder : trimmed;
+}
+
+// A stock key as the database compares codes (case-insensitive).
+QString keyOf(const QString &item, const QString &cmdh, const QString &ysdh)
+{
+    return item.trimmed().toUpper() + QChar(1) + cmdh.trimmed().toUpper() + QChar(1) + ysdh.trimmed().toUpper();
+}
+
+} // namespace
+
+TfrmKCPDD::TfrmKCPDD(QWidget *parent) : StocktakingForm(QStringLiteral("frmKCPDD"), true, parent)
+{
+    setWindowTitle(QStringLiteral("盘点单"));
+    QWidget *area = headerArea();
+    cxDBTextEdit3 = new QLineEdit(area);
+    cxDBTextEdit3->setObjectName(QStringLiteral("cxDBTextEdit3"));
+    cxDBTextEdit3->setPlaceholderText(QStringLiteral("扫描或输入条码后回车"));
+    cxDBTextEdit3->installEventFilter(this);
+    auto *barcodeLabel = new QLabel(QStringLiteral("条码"), area);
+    barcodeLabel->setObjectName(QStringLiteral("Label5"));
+    barcodeLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    barcodeLabel->setBuddy(cxDBTextEdit3);
+    headerLayout()->addWidget(barcodeLabel, 1, 4);
+    headerLayout()->addWidget(cxDBTextEdit3, 1, 5, Qt::AlignTop);
+
+    BtnExceport = addActionButton(QStringLiteral("BtnExceport"), QStringLiteral("生成调整单"));
+    btnExcel = addActionButton(QStringLiteral("btnExcel"), QStringLiteral("生成盘点清单"));
+    BtmImp = addActionButton(QStringLiteral("BtmImp"), QStringLiteral("导入盘点机数据"));
+    cxButton1 = addActionButton(QStringLiteral("cxButton1"), QStringLiteral("导入Excel中的盘点数据"));
+    connect(BtnExceport, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { GenerateAdjustmentClick(); }); });
+    connect(btnExcel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { ExportCountSheet(); }); });
+    connect(BtmImp, &QPushButton::clicked, this, [this] {
+        forms::runGuarded([this] {
+            const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("导入盘点机数据"), {},
+                                                              QStringLiteral("盘点机数据 (*.txt *.Txt)"));
+            if (!path.isEmpty())
+                ImportCountMachineFile(path);
+        });
+    });
+    connect(cxButton1, &QPushButton::clicked, this, [this] {
+        forms::runGuarded([this] {
+            const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("导入Excel中的盘点数据"), {},
+                                                              QStringLiteral("盘点数据 (*.xlsx *.xls *.csv)"));
+            if (!path.isEmpty())
+                ImportCountSheet(path);
+        });
+    });
+
+    Memo1 = new QPlainTextEdit(contentArea());
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setMaximumHeight(110);
+    Memo1->hide();
+    if (auto *layout = qobject_cast<QVBoxLayout *>(contentArea()->layout()))
+        layout->insertWidget(layout->indexOf(ProgressBar1), Memo1);
+
+    // A new line starts with no book quantity.
+    Detaildata->onNewRecord.connect(this, [this](db::DataSet &) {
+        setLineField(lineField("kcsl"), db::Decimal().toVariant());
+    });
+}
+
+QString TfrmKCPDD::FailedLinesFile()
+{
+    return programDataFilePath(QStringLiteral("最新导入盘点数据失败的数据.txt"));
+}
+
+QString TfrmKCPDD::CountSheetFile()
+{
+    return programDataFilePath(QStringLiteral("盘点清单.xlsx"));
+}
+
+void TfrmKCPDD::UpdateButtons(QObject *sender)
+{
+    StocktakingForm::UpdateButtons(sender);
+    const bool editing = MastData->isActive() && MastData->isEditing();
+    if (BtnExceport)
+        BtnExceport->setEnabled(BtnAppend->isEnabled());
+    if (btnExcel)
+        btnExcel->setEnabled(BtnAppend->isEnabled());
+    if (BtmImp)
+        BtmImp->setEnabled(editing);
+    if (cxButton1)
+        cxButton1->setEnabled(editing);
+    if (cxDBTextEdit3)
+        cxDBTextEdit3->setEnabled(editing);
+}
+
+bool TfrmKCPDD::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == cxDBTextEdit3 && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            forms::runGuarded([this] {
+                const auto keepFocus = qScopeGuard([this] { cxDBTextEdit3->setFocus(); });
+                if (BarcodeEntry(cxDBTextEdit3->text()))
+                    cxDBTextEdit3->clear();
+                else
+                    cxDBTextEdit3->selectAll();
+            });
+            return true;
+        }
+    }
+    return StocktakingForm::eventFilter(watched, event);
+}
+
+// --- Lines -------------------------------------------------------------------
+
+void TfrmKCPDD::editLineOf(const QString &item, const QString &cmdh, const QString &ysdh)
+{
+    locateOrAppendLine(item, cmdh, ysdh);
+    if (Detaildata->state() == db::DataSetState::Insert) {
+        lineField("item")->setAsString(item);
+        setLineField(lineField("cmdh"), cmdh);
+        setLineField(lineField("ysdh"), ysdh);
+    }
+}
+
+bool TfrmKCPDD::BarcodeEntry(const QString &barcode)
+{
+    const QString code = barcode.trimmed();
+    if (code.isEmpty())
+        return true;
+    if (!linesEditable())
+        return false;
+    // Stock rows of every warehouse: goods found where the books do not expect them.
+    const auto rows = OpenSql(QStringLiteral("select * from cpkc where tm=:tm"), {{QStringLiteral("tm"), code}});
+    if (rows->isEmpty()) {
+        const QString warehouse = MastData->fieldByName(QStringLiteral("ckdh"))->asString().trimmed();
+        const QString name = DMLookup ? TDMLookup::NameOfCode(DMLookup->ADOCK, warehouse) : QString();
+        ShowInfo(QStringLiteral("%1在仓库%2中不存在！").arg(code, name.isEmpty() ? warehouse : name));
+        return false;
+    }
+    rows->first();
+    editLineOf(rows->fieldByName(QStringLiteral("item"))->asString().trimmed(),
+               orPlaceholder(rows->fieldByName(QStringLiteral("cmdh"))->asString()),
+               orPlaceholder(rows->fieldByName(QStringLiteral("ysdh"))->asString()));
+    db::Field *counted = lineField("pdsl");
+    counted->setAsDecimal((counted->isNull() ? db::Decimal() : counted->asDecimal()) + db::Decimal(1));
+    Detaildata->post();
+    return true;
+}
+
+void TfrmKCPDD::AddPickedLines()
+{
+    db::DataSet *picked = PickResult;
+    if (!PickConfirmed || !picked || !picked->isActive() || picked->isEmpty())
+        return;
+    for (picked->first(); !picked->eof(); picked->next()) {
+        editLineOf(picked->fieldByName(QStringLiteral("item"))->asString().trimmed(),
+                   orPlaceholder(picked->fieldByName(QStringLiteral("cmdh"))->asString()),
+                   orPlaceholder(picked->fieldByName(QStringLiteral("ysdh"))->asString()));
+        const db::Field *quantity = picked->findField(QStringLiteral("selqty"));
+        lineField("pdsl")->setAsDecimal(quantity && !quantity->isNull() ? quantity->asDecimal() : db::Decimal());
+        Detaildata->post();
+    }
+}
+
+// --- Counting machine ----------------------------------------------------------
+
+void TfrmKCPDD::ImportCountMachineFile(const QString &path)
+{
+    if (!linesEditable())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowInfo(QStringLiteral("无法打开文件%1：%2").arg(path, file.errorString()));
+        return;
+    }
+    const CountMachineFile parsed = ParseCountMachineFile(file.readAll());
+    file.close();
+
+    // The barcodes of the stock rows, of every warehouse: those of the
+    // counted warehouse in one read, then the ones the file still needs
+    // from the others (the first row of a barcode wins).
+    struct Key {
+        QString item, cmdh, ysdh;
+    };
+    QHash<QString, Key> barcodes;
+    const auto take = [&barcodes](QSqlQuery &rows) {
+        while (rows.next()) {
+            const QString tm = rows.value(0).toString().trimmed();
+            if (!barcodes.contains(tm))
+                barcodes.insert(tm, {rows.value(1).toString().trimmed(), orPlaceholder(rows.value(2).toString()),
+                                     orPlaceholder(rows.value(3).toString())});
+        }
+    };
+    {
+        QSqlQuery rows = SharedConnection().execForwardOnly(
+            QStringLiteral("select tm,item,cmdh,ysdh from cpkc where ckdh=:ckdh and tm is not null and tm<>''"),
+            {{QStringLiteral("ckdh"), MastData->fieldByName(QStringLiteral("ckdh"))->asString().trimmed()}});
+        take(rows);
+    }
+    QStringList elsewhere;
+    QSet<QString> asked;
+    for (const CountMachineLine &line : parsed.lines) {
+        if (!line.barcode.isEmpty() && !barcodes.contains(line.barcode) && !asked.contains(line.barcode)) {
+            asked.insert(line.barcode);
+            elsewhere << line.barcode;
+        }
+    }
+    for (qsizetype from = 0; from < elsewhere.size(); from += 500) {
+        QStringList quoted;
+        for (const QString &barcode : elsewhere.mid(from, 500))
+            quoted << db::QuotedStr(barcode);
+        QSqlQuery rows = SharedConnection().execForwardOnly(
+            QStringLiteral("select tm,item,cmdh,ysdh from cpkc where tm in (") + quoted.join(QLatin1Char(','))
+            + QStringLiteral(") order by ckdh"));
+        take(rows);
+    }
+    if (Detaildata->isEditing())
+        Detaildata->cancel();
+    db::Field *item = lineField("item");
+    db::Field *size = lineField("cmdh");
+    db::Field *colour = lineField("ysdh");
+    db::Field *counted = lineField("pdsl");
+    QHash<QString, int> lineRows;
+    for (int row = 0; row < Detaildata->recordCount(); ++row)
+        lineRows.insert(keyOf(Detaildata->value(row, item->index()).toString(), Detaildata->value(row, size->index()).toString(),
+                              Detaildata->value(row, colour->index()).toString()),
+                        row);
+
+    QStringList failed;
+    const int total = int(parsed.lines.size());
+    BulkLines = true;
+    Detaildata->disableControls();
+    const auto done = qScopeGuard([this] {
+        BulkLines = false;
+        Detaildata->enableControls();
+        resetProgress();
+    });
+    int count = 0;
+    for (const CountMachineLine &line : parsed.lines) {
+        const auto found = barcodes.constFind(line.barcode);
+        if (found == barcodes.constEnd()) {
+            failed << line.barcode + QLatin1Char(',') + line.quantity.toString() + QStringLiteral("检测时间：")
+                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        } else {
+            const QString key = keyOf(found->item, found->cmdh, found->ysdh);
+            const auto existing = lineRows.constFind(key);
+            if (existing != lineRows.constEnd()) {
+                Detaildata->setCurrentRow(*existing);
+                Detaildata->edit();
+            } else {
+                Detaildata->append();
+                item->setAsString(found->item);
+                setLineField(size, found->cmdh);
+                setLineField(colour, found->ysdh);
+            }
+            counted->setAsDecimal(line.quantity); // the file's last count of a key stands
+            Detaildata->post();
+            if (existing == lineRows.constEnd())
+                lineRows.insert(key, Detaildata->currentRow());
+        }
+        if (++count % 500 == 0 || count == total)
+            stepProgress(count, total);
+    }
+
+    if (!failed.isEmpty()) {
+        QFile log(FailedLinesFile());
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            log.write((failed.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
+    if (parsed.stop == CountMachineFile::Stop::BadLine)
+        ShowInfo(QStringLiteral("导入数据时发生错误，请检查源文件是否正确？"));
+    else if (parsed.stop == CountMachineFile::Stop::BadQuantity)
+        ShowInfo(QStringLiteral("源文件中条码%1数量数据不正确？").arg(parsed.badBarcode));
+}
+
+// --- Spreadsheet -------------------------------------------------------------
+
+void TfrmKCPDD::ImportCountSheet(const QString &path)
+{
+    if (!linesEditable())
+        return;
+    sheet::SheetData data;
+    try {
+        data = sheet::ReadFirstSheet(path);
+    } catch (const sheet::SheetError &) {
+        ShowInfo(QStringLiteral("打开Excel文件失败！"));
+        return;
+    }
+    // The count sheet this window prints carries the grid's captions.
+    QHash<QString, QString> aliases;
+    for (const auto &[name, caption] : {std::pair{"item", "货号"}, {"pm", "品名规格"}, {"ysmc", "颜色"}, {"cmmc", "尺码"},
+                                        {"dwmc", "单位"}, {"pdsl", "盘点数量"}}) {
+        if (const db::Field *field = lineField(name); field && !field->displayLabel().isEmpty())
+            aliases.insert(field->displayLabel(), QString::fromUtf8(caption));
+    }
+    QList<CountSheetRow> rows;
+    try {
+        rows = CountSheetRows(data, aliases);
+    } catch (const sheet::SheetError &error) {
+        ShowInfo(QStringLiteral("打开Excel文件工作表失败！盘点数据的工作表第一行要有货号、品名规格、颜色、尺码、单位和盘点数量。\n")
+                 + error.message());
+        return;
+    }
+    if (rows.isEmpty()) {
+        ShowInfo(QStringLiteral("已成功导入数据！"));
+        return;
+    }
+    if (Detaildata->isEditing())
+        Detaildata->cancel();
+    Memo1->clear();
+    Memo1->show();
+    Memo1->appendPlainText(QStringLiteral("以下商品导入时没有找到对应的盘点单数据！"));
+
+    const QList<int> columns = {lineField("item")->index(), lineField("pm")->index(), lineField("ysmc")->index(),
+                                lineField("cmmc")->index(), lineField("dwmc")->index()};
+    db::Field *counted = lineField("pdsl");
+    bool listed = false;
+    Detaildata->disableControls();
+    const auto done = qScopeGuard([this] {
+        Detaildata->enableControls();
+        resetProgress();
+    });
+    int count = 0;
+    for (const CountSheetRow &row : std::as_const(rows)) {
+        const QStringList wanted = {row.item, row.name, row.colour, row.size, row.unit};
+        int match = -1;
+        for (int line = 0; line < Detaildata->recordCount() && match < 0; ++line) {
+            bool all = true;
+            for (int i = 0; i < columns.size() && all; ++i)
+                all = Detaildata->value(line, columns[i]).toString().trimmed().startsWith(wanted[i], Qt::CaseInsensitive);
+            if (all)
+                match = line;
+        }
+        const QString described = QStringLiteral("货号：") + row.item + QStringLiteral(" 品名规格：") + row.name
+                                  + QStringLiteral(" 颜色：") + row.colour + QStringLiteral(" 尺码：") + row.size
+                                  + QStringLiteral(" 单位：") + row.unit;
+        if (match >= 0 && !row.quantity.isEmpty()) {
+            const std::optional<db::Decimal> quantity = db::Decimal::parse(row.quantity);
+            if (quantity) {
+                Detaildata->setCurrentRow(match);
+                Detaildata->edit();
+                counted->setAsDecimal(*quantity);
+                Detaildata->post();
+            } else {
+                Memo1->appendPlainText(QStringLiteral("盘点数量有错  ") + described + QStringLiteral(" 数量为：") + row.quantity);
+                listed = true;
+            }
+        } else {
+            Memo1->appendPlainText(described);
+            listed = true;
+        }
+        if (++count % 200 == 0 || count == rows.size())
+            stepProgress(count, int(rows.size()));
+    }
+    if (!listed)
+        Memo1->hide();
+    ShowInfo(QStringLiteral("已成功导入数据！"));
+}
+
+// --- Count sheet -------------------------------------------------------------
+
+bool TfrmKCPDD::ExportCountSheet()
+{
+    const QString path = CountSheetFile();
+    try {
+        widgets::DBGrid *grid = DetailGridDBTableView1;
+        QList<widgets::DBGridColumn *> shown;
+        QStringList captions;
+        for (widgets::DBGridColumn *column : grid->columns()) {
+            const QString name = column->fieldName().toLower();
+            if (!column->isVisible() || name == QLatin1String("kcsl") || name == QLatin1String("yksl"))
+                continue;
+            const db::Field *field = Detaildata->findField(column->fieldName());
+            if (!field)
+                continue;
+            shown << column;
+            captions << field->displayLabel();
+        }
+        QList<QStringList> rows;
+        for (int row = 0; row < Detaildata->recordCount(); ++row) {
+            QStringList values;
+            for (widgets::DBGridColumn *column : std::as_const(shown))
+                values << Detaildata->displayText(row, Detaildata->findField(column->fieldName())->index());
+            rows << values;
+        }
+        sheet::writeTable(path, sheet::TableFormat::Xlsx, captions, rows);
+    } catch (const std::exception &) {
+        ShowInfo(QStringLiteral("在导出数据过程中出错！"));
+        return false;
+    }
+    if (OpenExportedFile)
+        OpenExportedFile(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return true;
+}
+
+// --- Adjustment --------------------------------------------------------------
+
+void TfrmKCPDD::GenerateAdjustmentClick()
+{
+    if (!MastData->isActive() || MastData->isEmpty() || MastData->isEditing())
+        return;
+    const QString warehouse = MastData->fieldByName(QStringLiteral("ckdh"))->asString().trimmed();
+    const QString warehouseName = DMLookup ? TDMLookup::NameOfCode(DMLookup->ADOCK, warehouse) : QString();
+    if (!forms::confirm(QStringLiteral("您对仓库：%1的盘点确实已经完成！").arg(warehouseName.isEmpty() ? warehouse : warehouseName),
+                        forms::infoCaption()))
+        return;
+    if (RefusedForAdjustment())
+        return;
+    if (Detaildata->isEmpty()) {
+        ShowInfo(QStringLiteral("本盘点单没有明细，不能生成调整单！"));
+        return;
+    }
+    GeneratedAdjustment result;
+    try {
+        result = GenerateAdjustment(SharedConnection(), documentNo(), [this](int done, int total) { stepProgress(done, total); });
+    } catch (const db::DatabaseError &error) {
+        resetProgress();
+        forms::showError(QStringLiteral("生成调整单时发生错误，没有生成调整单！\n") + error.message());
+        return;
+    }
+    resetProgress();
+    if (!result.existing.isEmpty())
+        ShowInfo(QStringLiteral("当前盘点准备单数据已经生成了调整单%1，不能再修改！").arg(result.existing));
+    else if (result.number.isEmpty())
+        ShowInfo(QStringLiteral("盘点数量与帐面数量全部相同，没有需要调整的数据，没有生成调整单。"));
+    else
+        ShowInfo(QStringLiteral("已经成功生成了调整数据，请到调整单中查看单:%1数据。").arg(result.number));
+}
+
+// --- Printing ----------------------------------------------------------------
+
+bool TfrmKCPDD::PrintRecord()
+{
+    if (!MastData->isActive() || MastData->isEmpty())
+        return true;
+    PrintWhere = QStringLiteral(" where pddh=") + db::QuotedStr(documentNo());
+    ShowDocumentReport(QStringLiteral("frmkcpdd"), Rights && Rights->pother2, Rights && Rights->pother1);
+    return false;
+}
+
+} // namespace vestra

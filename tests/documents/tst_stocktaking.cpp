@@ -1,0 +1,686 @@
+// Stocktaking and stock adjustment through their windows, opened from the
+// dispatcher on a fresh database: book imports, counting by scanner, file
+// and spreadsheet, generating the adjustment, auditing it, and the direct
+// stock-row editor. Every scenario ends with the stock consistency check.
+#include "common/dbhelpers.h"
+#include "common/exportgrid.h"
+#include "common/runtime.h"
+#include "documents/stocktaking.h"
+#include "documents/ufrmcpkctz.h"
+#include "documents/ufrmkcpdd.h"
+#include "documents/ufrmkcpdzbd.h"
+#include "documents/ufrmkctzadd.h"
+#include "documents/ufrmkctzd.h"
+#include "framework/stockposting.h"
+#include "framework/udmlookup.h"
+#include "masterdata/ufrmcpgl.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+#include "platform/sheet/sheetreader.h"
+#include "platform/sheet/sheetwriter.h"
+#include "platform/widgets/dbedits.h"
+#include "platform/widgets/dbgrid.h"
+#include "tests/support/appfixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace vestra;
+using vestra::test::AppFixture;
+using vestra::test::count;
+using vestra::test::exec;
+using vestra::test::queryText;
+
+namespace {
+
+// Two warehouses; A100 in sizes S/M and colours 红/蓝 (cost 12.5), B200
+// without sizes or colours (cost 4). Warehouse 01 holds A100 S/红 5
+// (barcode 6900001), A100 M/蓝 2 (6900002) and B200 0; A100 M/红 (6900003)
+// is only in warehouse 02. Warehouse 01 was closed twice: its latest month
+// 202606 has A100 S/红 6 and A100 M/蓝 0.
+void addShop()
+{
+    exec("insert into ck (dh,mc,flag) values ('01','总仓',1)");
+    exec("insert into ck (dh,mc,flag) values ('02','门店',1)");
+    exec("insert into cm (dh,mc,flag) values ('Z01','S',1)");
+    exec("insert into cm (dh,mc,flag) values ('Z02','M',1)");
+    exec("insert into ys (dh,mc,flag) values ('C01','红',1)");
+    exec("insert into ys (dh,mc,flag) values ('C02','蓝',1)");
+    exec("insert into cplb (dh,mc,cs,flag) values ('001','上装',1,1)");
+    exec("insert into cplb (dh,mc,cs,flag) values ('001001','衬衫类',2,1)");
+    exec("insert into cplb (dh,mc,cs,flag) values ('002','配件',1,1)");
+    exec("insert into cpda (item,pm,dwdh,cbj,lsj,zk,flag,cplb) values ('A100','衬衫','001',12.5,99,100,1,'001001')");
+    exec("insert into cpda (item,pm,dwdh,cbj,lsj,zk,flag,cplb) values ('B200','袜子','004',4,10,100,1,'002')");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values ('01','A100','Z01','C01',5,5,'6900001')");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values ('01','A100','Z02','C02',2,2,'6900002')");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values ('01','B200','999','999',0,0,'B200TM')");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values ('02','A100','Z02','C01',1,1,'6900003')");
+    exec("insert into cpykc (ny,ckdh,item,ysdh,cmdh,qmkcsl) values ('202605','01','A100','C01','Z01',4)");
+    exec("insert into cpykc (ny,ckdh,item,ysdh,cmdh,qmkcsl) values ('202606','01','A100','C01','Z01',6)");
+    exec("insert into cpykc (ny,ckdh,item,ysdh,cmdh,qmkcsl) values ('202606','01','A100','C02','Z02',0)");
+    for (db::DataSet *data : DMLookup->dataSets())
+        TDMLookup::Reread(data);
+}
+
+QString stock(const QString &warehouse, const QString &item, const QString &size, const QString &colour)
+{
+    return queryText(QStringLiteral("select cksl from cpkc where ckdh='%1' and item='%2' and cmdh='%3' and ysdh='%4'")
+                         .arg(warehouse, item, size, colour));
+}
+
+bool noDiscrepancies()
+{
+    const QList<StockDiscrepancy> found = StockDiscrepancies(SharedConnection());
+    for (const StockDiscrepancy &d : found)
+        qWarning() << d.key.ckdh << d.key.item << d.key.cmdh << d.key.ysdh << d.cksl.toString() << d.expected.toString();
+    return found.isEmpty();
+}
+
+// The window's lines as "item/size/colour=book:counted", in grid order.
+QStringList countLines(TfrmOrdMulite *window)
+{
+    QStringList result;
+    db::DataSet *data = window->Detaildata;
+    for (int row = 0; row < data->recordCount(); ++row) {
+        const auto value = [&](const char *name) {
+            const db::Field *field = data->findField(QLatin1String(name));
+            return field ? data->value(row, field->index()) : QVariant();
+        };
+        QString text = QStringLiteral("%1/%2/%3=%4")
+                           .arg(value("item").toString(), value("cmdh").toString(), value("ysdh").toString(),
+                                db::Decimal::fromVariant(value("kcsl")).toString());
+        if (window->DetailGridDBTableView1->columnByField(QStringLiteral("pdsl")))
+            text += QLatin1Char(':') + db::Decimal::fromVariant(value("pdsl")).toString();
+        result << text;
+    }
+    return result;
+}
+
+// The lines stored for a stocktaking, "xh item/size/colour=book:counted".
+QStringList storedCountLines(const QString &number)
+{
+    const auto rows = OpenSql(QStringLiteral("select xh,item,cmdh,ysdh,kcsl,pdsl from pdzbcb where pddh=:n order by xh"),
+                              {{QStringLiteral("n"), number}});
+    QStringList result;
+    for (rows->first(); !rows->eof(); rows->next())
+        result << QStringLiteral("%1 %2/%3/%4=%5:%6")
+                      .arg(rows->field(0)->asString(), rows->field(1)->asString(), rows->field(2)->asString(),
+                           rows->field(3)->asString(), rows->field(4)->asDecimal().toString(),
+                           rows->field(5)->asDecimal().toString());
+    return result;
+}
+
+// An adjustment's lines, "xh item/size/colour sl=pdsl-kcsl cbj je | bz".
+QStringList adjustmentLines(const QString &number)
+{
+    const auto rows = OpenSql(QStringLiteral("select xh,item,cmdh,ysdh,sl,kcsl,pdsl,cbj,je,bz from pdtzcb where tzdh=:n order by xh"),
+                              {{QStringLiteral("n"), number}});
+    QStringList result;
+    for (rows->first(); !rows->eof(); rows->next()) {
+        const auto money = [&](int i) { return rows->field(i)->asDecimal().toString(); };
+        result << QStringLiteral("%1 %2/%3/%4 %5=%6-%7 %8 %9 | %10")
+                      .arg(rows->field(0)->asString(), rows->field(1)->asString(), rows->field(2)->asString(),
+                           rows->field(3)->asString(), money(4), money(6), money(5), money(7), money(8),
+                           rows->field(9)->asString());
+    }
+    return result;
+}
+
+// A saved stocktaking of warehouse 01 with lines (item, size, colour, book, counted).
+struct Line {
+    const char *item, *size, *colour;
+    int book, counted;
+};
+void addStocktaking(const QString &number, const QList<Line> &lines)
+{
+    exec(QStringLiteral("insert into pdzbzb (pddh,ckdh,djrq,checkflag,bz) values ('%1','01','2026-07-01 00:00:00','1','')").arg(number));
+    int xh = 0;
+    for (const Line &line : lines)
+        exec(QStringLiteral("insert into pdzbcb (pddh,xh,item,cmdh,ysdh,kcsl,pdsl) values ('%1',%2,'%3','%4','%5',%6,%7)")
+                 .arg(number)
+                 .arg(++xh)
+                 .arg(QLatin1String(line.item), QLatin1String(line.size), QLatin1String(line.colour))
+                 .arg(line.book)
+                 .arg(line.counted));
+}
+
+// The product filter answered with 确定, with or without 过滤零数量.
+forms::MessageScript::ModalDriver confirmFilter(bool skipZero)
+{
+    return [skipZero](QDialog &dialog) {
+        auto *filter = dialog.findChild<TfrmCPGL *>();
+        QVERIFY(filter);
+        QCOMPARE(filter->edtck->text(), QStringLiteral("总仓"));
+        filter->chkZero->setChecked(skipZero);
+        QTest::mouseClick(filter->BtnOK, Qt::LeftButton);
+    };
+}
+
+void scan(TfrmKCPDD *window, const QString &barcode)
+{
+    window->cxDBTextEdit3->setFocus();
+    window->cxDBTextEdit3->setText(barcode);
+    QTest::keyClick(window->cxDBTextEdit3, Qt::Key_Return);
+}
+
+QString writeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+QByteArray gbk(const QString &text)
+{
+    QStringEncoder encoder("GBK");
+    return encoder.encode(text);
+}
+
+} // namespace
+
+class TestStocktaking : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void prepareCountAndGenerate_data() { test::addBackendRows(); }
+    void prepareCountAndGenerate();
+    void nothingDiffersNothingWritten_data() { test::addBackendRows(); }
+    void nothingDiffersNothingWritten();
+    void countSheetImport_data() { test::addBackendRows(); }
+    void countSheetImport();
+    void twoGenerationsAtOnce_data() { test::addBackendRows(); }
+    void twoGenerationsAtOnce();
+    void adjustmentAuditAndBack_data() { test::addBackendRows(); }
+    void adjustmentAuditAndBack();
+    void twoAuditsAtOnce_data() { test::addBackendRows(); }
+    void twoAuditsAtOnce();
+    void directStockRowEditor_data() { test::addBackendRows(); }
+    void directStockRowEditor();
+};
+
+void TestStocktaking::prepareCountAndGenerate()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    QTemporaryDir files;
+    auto *prepare = qobject_cast<TfrmKCPDZBD *>(app.openForm(QStringLiteral("frmKCPDZBD")));
+    QVERIFY(prepare);
+    QCOMPARE(prepare->windowTitle(), QStringLiteral("盘点准备单"));
+    QVERIFY(!prepare->BtnIMPort->isEnabled());
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnAppend")));
+    const QString number = prepare->MastData->fieldByName("pddh")->asString();
+
+    // No warehouse yet: nothing to import.
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnIMPort")));
+    QCOMPARE(app.messages().texts(), QStringList{"请先选择仓库!"});
+    prepare->MastData->fieldByName("ckdh")->setAsString("01");
+
+    // The current stock without zero quantities; again with them, replacing the lines.
+    app.messages().clear();
+    app.messages().onModal(confirmFilter(true));
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnIMPort")));
+    QCOMPARE(app.messages().texts(), QStringList{"系统将向本单添加新的数据！"});
+    QCOMPARE(countLines(prepare), (QStringList{"A100/Z01/C01=5", "A100/Z02/C02=2"}));
+    app.messages().clear();
+    app.messages().onModal(confirmFilter(false));
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnIMPort")));
+    QCOMPARE(app.messages().texts(), (QStringList{"系统将删除本单原有的数据！", "系统将向本单添加新的数据！"}));
+    QCOMPARE(prepare->Detaildata->recordCount(), 3);
+    // The closing data: the latest closed month only.
+    app.messages().onModal(confirmFilter(false));
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnDRCHSJ")));
+    QCOMPARE(countLines(prepare), (QStringList{"A100/Z01/C01=6", "A100/Z02/C02=0"}));
+    // Leaving the filter with 退出 imports nothing.
+    app.messages().onModal([](QDialog &dialog) { QTest::mouseClick(dialog.findChild<TfrmCPGL *>()->BtnExit, Qt::LeftButton); });
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnIMPort")));
+    QCOMPARE(prepare->Detaildata->recordCount(), 2);
+    app.messages().onModal(confirmFilter(true));
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnIMPort")));
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnSave")));
+    QVERIFY(!prepare->MastData->isEditing());
+    QCOMPARE(storedCountLines(number), (QStringList{"1 A100/Z01/C01=5:0", "2 A100/Z02/C02=2:0"}));
+
+    // The count.
+    auto *counting = qobject_cast<TfrmKCPDD *>(app.openForm(QStringLiteral("frmKCPDD")));
+    QVERIFY(counting);
+    QCOMPARE(counting->MastData->fieldByName("pddh")->asString(), number);
+    QVERIFY(!counting->cxDBTextEdit3->isEnabled());
+    QVERIFY(counting->BtnExceport->isEnabled());
+    QVERIFY(!counting->BtmImp->isEnabled());
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+    QVERIFY(!counting->BtnExceport->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        scan(counting, QStringLiteral("6900001"));
+    scan(counting, QStringLiteral("6900003")); // only in the other warehouse
+    app.messages().clear();
+    scan(counting, QStringLiteral("nothing"));
+    QCOMPARE(app.messages().texts(), QStringList{"nothing在仓库总仓中不存在！"});
+    QCOMPARE(counting->cxDBTextEdit3->text(), QStringLiteral("nothing"));
+    QCOMPARE(countLines(counting), (QStringList{"A100/Z01/C01=5:3", "A100/Z02/C02=2:0", "A100/Z02/C01=0:1"}));
+
+    // The counting machine's file in GBK: the second count of a barcode stands;
+    // an unknown barcode goes to the failures file and the import goes on.
+    QFile::remove(TfrmKCPDD::FailedLinesFile());
+    counting->ImportCountMachineFile(writeFile(files, "pd.txt", gbk(QStringLiteral("机1,6900002,4\r\n机1,未知码,3\r\n机2,6900002,1\r\n"))));
+    QCOMPARE(countLines(counting), (QStringList{"A100/Z01/C01=5:3", "A100/Z02/C02=2:1", "A100/Z02/C01=0:1"}));
+    QFile failed(TfrmKCPDD::FailedLinesFile());
+    QVERIFY(failed.open(QIODevice::ReadOnly));
+    QVERIFY2(QString::fromUtf8(failed.readAll()).startsWith(QStringLiteral("未知码,3检测时间：")), qPrintable(failed.fileName()));
+    // A UTF-8 file stopping at a faulty quantity keeps what came before it.
+    app.messages().clear();
+    counting->ImportCountMachineFile(writeFile(files, "pd2.txt", QString("1,6900001,3\n2,6900002,two\n3,6900001,9\n").toUtf8()));
+    QCOMPARE(app.messages().texts(), QStringList{"源文件中条码6900002数量数据不正确？"});
+    QCOMPARE(countLines(counting).first(), QStringLiteral("A100/Z01/C01=5:3"));
+    widgets::DBGrid *grid = counting->DetailGridDBTableView1;
+    QCOMPARE(counting->Detaildata->fieldByName("yksl")->asDecimal().toString(), QStringLiteral("-2")); // current: the last posted
+    QCOMPARE(grid->footerValue(grid->columnByField("kcsl")->index()), db::Decimal(7));
+    QCOMPARE(grid->footerValue(grid->columnByField("pdsl")->index()), db::Decimal(5));
+    QCOMPARE(grid->footerValue(grid->columnByField("yksl")->index()), db::Decimal(-2));
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnSave")));
+    QCOMPARE(storedCountLines(number), (QStringList{"1 A100/Z01/C01=5:3", "2 A100/Z02/C02=2:1", "3 A100/Z02/C01=0:1"}));
+
+    // The count sheet: no book quantities, no differences.
+    QString opened;
+    OpenExportedFile = [&opened](const QString &path) { opened = path; };
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("btnExcel")));
+    OpenExportedFile = nullptr;
+    QCOMPARE(opened, TfrmKCPDD::CountSheetFile());
+    QVERIFY(opened.endsWith(QStringLiteral("盘点清单.xlsx")));
+    const sheet::SheetData printed = sheet::ReadSheet(opened);
+    QCOMPARE(printed.rowCount(), 4);
+    const QStringList captions = [&] {
+        QStringList list;
+        for (const QVariant &cell : printed.rows.first())
+            list << cell.toString();
+        return list;
+    }();
+    QVERIFY2(captions.contains(QStringLiteral("盘点数量")) && captions.contains(QStringLiteral("品名规格")), qPrintable(captions.join(',')));
+    QVERIFY(!captions.contains(QStringLiteral("帐面数量")) && !captions.contains(QStringLiteral("盈亏数量")));
+
+    // The printed sheet, filled in by the counters, reads back in.
+    {
+        sheet::SheetWriter filled(files.filePath("filled.xlsx"));
+        for (int c = 0; c < captions.size(); ++c) {
+            for (int r = 0; r < printed.rowCount(); ++r)
+                filled.writeText(r, c, printed.cell(r, c).toString());
+        }
+        filled.writeNumber(1, int(captions.indexOf(QStringLiteral("盘点数量"))), 3);
+        filled.save();
+    }
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+    app.messages().clear();
+    counting->ImportCountSheet(files.filePath("filled.xlsx"));
+    QCOMPARE(app.messages().texts(), QStringList{"已成功导入数据！"});
+    QVERIFY(counting->Memo1->isHidden());
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnSave")));
+    QCOMPARE(storedCountLines(number), (QStringList{"1 A100/Z01/C01=5:3", "2 A100/Z02/C02=2:1", "3 A100/Z02/C01=0:1"}));
+
+    // The preparation window is being modified on another desk meanwhile.
+    prepare->MastData->refresh();
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnEdit")));
+
+    // Generating: asked first; 5 counted 3 is −2 at cost 12.5.
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnExceport")));
+    const QString adjustment = queryText(QStringLiteral("select tzdh from pdtzzb where pddh='%1'").arg(number));
+    QVERIFY(!adjustment.isEmpty());
+    QCOMPARE(app.messages().texts(), (QStringList{"您对仓库：总仓的盘点确实已经完成！",
+                                                  QStringLiteral("已经成功生成了调整数据，请到调整单中查看单:%1数据。").arg(adjustment)}));
+    QCOMPARE(adjustmentLines(adjustment),
+             (QStringList{QStringLiteral("1 A100/Z01/C01 -2=3-5 12.5 -25 | 盘点单号：%1 序号：1 ").arg(number),
+                          QStringLiteral("2 A100/Z02/C02 -1=1-2 12.5 -12.5 | 盘点单号：%1 序号：2 ").arg(number),
+                          QStringLiteral("3 A100/Z02/C01 1=1-0 12.5 12.5 | 盘点单号：%1 序号：3 ").arg(number)}));
+    QCOMPARE(queryText(QStringLiteral("select checkflag from pdtzzb where tzdh='%1'").arg(adjustment)), QStringLiteral("1"));
+    QCOMPARE(queryText(QStringLiteral("select ckdh from pdtzzb where tzdh='%1'").arg(adjustment)), QStringLiteral("01"));
+    const QDateTime dated = db::Field::convert(ScalarSql(QStringLiteral("select djrq from pdtzzb where tzdh='%1'").arg(adjustment)),
+                                               db::FieldType::DateTime)
+                                .toDateTime();
+    QCOMPARE(dated, QDateTime(ServerNow().date(), QTime(0, 0))); // the server's day, stored as a date
+    QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("5")); // not before the audit
+
+    // From now on: refused, with the adjustment's number.
+    const QString refusal = QStringLiteral("当前盘点准备单数据已经生成了调整单%1，不能再修改！").arg(adjustment);
+    for (const char *button : {"BtnEdit", "BtnDelete"}) {
+        app.messages().clear();
+        QVERIFY(AppFixture::clickButton(counting, QLatin1String(button)));
+        QCOMPARE(app.messages().texts(), QStringList{refusal});
+        QVERIFY(!counting->MastData->isEditing());
+    }
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnExceport")));
+    QCOMPARE(app.messages().texts(), (QStringList{"您对仓库：总仓的盘点确实已经完成！", refusal}));
+    app.messages().clear();
+    app.messages().onModal(confirmFilter(true));
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnIMPort")));
+    QCOMPARE(app.messages().texts(), QStringList{refusal});
+    QCOMPARE(countLines(prepare), (QStringList{"A100/Z01/C01=5", "A100/Z02/C02=2", "A100/Z02/C01=0"}));
+    QCOMPARE(count(QStringLiteral("select count(*) from pdtzzb where pddh='%1'").arg(number)), 1);
+    QVERIFY(noDiscrepancies());
+}
+
+void TestStocktaking::nothingDiffersNothingWritten()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    addStocktaking(QStringLiteral("202607010001"), {{"A100", "Z01", "C01", 5, 5}, {"A100", "Z02", "C02", 2, 2}});
+    auto *counting = qobject_cast<TfrmKCPDD *>(app.openForm(QStringLiteral("frmKCPDD")));
+    QVERIFY(counting);
+    // No: nothing happens.
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnExceport")));
+    QCOMPARE(app.messages().texts(), QStringList{"您对仓库：总仓的盘点确实已经完成！"});
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnExceport")));
+    QCOMPARE(app.messages().texts(), (QStringList{"您对仓库：总仓的盘点确实已经完成！",
+                                                  "盘点数量与帐面数量全部相同，没有需要调整的数据，没有生成调整单。"}));
+    QCOMPARE(count("select count(*) from pdtzzb"), 0);
+    QCOMPARE(count("select count(*) from pdtzcb"), 0);
+    // The preview is the stocktaking's printout.
+    app.messages().onModal([](QDialog &dialog) { dialog.reject(); });
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("btnPriview")));
+    QCOMPARE(app.messages().pendingDrivers(), 0);
+    QCOMPARE(PrintWhere, QStringLiteral(" where pddh='202607010001'"));
+    // Still modifiable.
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+    QVERIFY(counting->MastData->isEditing());
+    QVERIFY(noDiscrepancies());
+}
+
+// The spreadsheet import changes the window's lines only: the user's unsaved
+// changes stay, a count that is no number is listed and not written, and
+// the save writes the rest.
+void TestStocktaking::countSheetImport()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    addStocktaking(QStringLiteral("202607010001"), {{"A100", "Z01", "C01", 5, 0}, {"A100", "Z02", "C02", 2, 0}});
+    auto *counting = qobject_cast<TfrmKCPDD *>(app.openForm(QStringLiteral("frmKCPDD")));
+    QVERIFY(counting);
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+    QVERIFY(counting->cxButton1->isEnabled());
+    QVERIFY(counting->Detaildata->locate("cmdh", "Z02"));
+    counting->Detaildata->edit();
+    counting->Detaildata->fieldByName("pdsl")->setAsDecimal(db::Decimal(9)); // typed, not saved
+    counting->Detaildata->post();
+
+    counting->ImportCountSheet(QFINDTESTDATA("data/count.xls"));
+    QCOMPARE(app.messages().texts(), QStringList{"已成功导入数据！"});
+    QVERIFY(!counting->Memo1->isHidden());
+    QCOMPARE(counting->Memo1->toPlainText().split('\n'),
+             (QStringList{"以下商品导入时没有找到对应的盘点单数据！",
+                          "盘点数量有错  货号：A100 品名规格：衬衫 颜色：蓝 尺码：M 单位：件 数量为：x2",
+                          "货号：Z999 品名规格：不存在 颜色：红 尺码：S 单位：件"}));
+    // 衬 is the beginning of 衬衫: the line is found.
+    QCOMPARE(countLines(counting), (QStringList{"A100/Z01/C01=5:7", "A100/Z02/C02=2:9"}));
+    QCOMPARE(queryText("select pdsl from pdzbcb where xh=1"), QStringLiteral("0"));
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnSave")));
+    QCOMPARE(storedCountLines("202607010001"), (QStringList{"1 A100/Z01/C01=5:7", "2 A100/Z02/C02=2:9"}));
+
+    // A sheet whose every row is found hides the list again; one that cannot
+    // be opened says so.
+    QTemporaryDir files;
+    const QString csv = writeFile(files, "ok.csv", gbk(QStringLiteral("货号,品名规格,颜色,尺码,单位,盘点数量\nA100,衬衫,红,S,件,4\n")));
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+    app.messages().clear();
+    counting->ImportCountSheet(csv);
+    QVERIFY(counting->Memo1->isHidden());
+    QCOMPARE(countLines(counting).first(), QStringLiteral("A100/Z01/C01=5:4"));
+    app.messages().clear();
+    counting->ImportCountSheet(writeFile(files, "bad.xlsx", "no workbook"));
+    QCOMPARE(app.messages().texts(), QStringList{"打开Excel文件失败！"});
+    QVERIFY(noDiscrepancies());
+}
+
+// Two workstations generating for one stocktaking at once: the second waits
+// for the first and finds its adjustment.
+void TestStocktaking::twoGenerationsAtOnce()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    addStocktaking(QStringLiteral("202607010001"), {{"A100", "Z01", "C01", 5, 3}});
+    auto first = app.database().openSecondConnection();
+    const QString connectionString = app.database().connectionString();
+
+    db::Transaction held(*first); // the first workstation's unit, still open
+    const GeneratedAdjustment made = GenerateAdjustment(*first, QStringLiteral("202607010001"));
+    QVERIFY(!made.number.isEmpty());
+    GeneratedAdjustment second;
+    QString failure;
+    QThread *other = QThread::create([&] {
+        try {
+            db::Connection connection(connectionString);
+            connection.open();
+            second = GenerateAdjustment(connection, QStringLiteral("202607010001"));
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    });
+    other->start();
+    QTest::qWait(400); // the second workstation is waiting now
+    held.commit();
+    QVERIFY(other->wait(30000));
+    delete other;
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(second.existing, made.number);
+    QVERIFY(second.number.isEmpty());
+    QCOMPARE(count("select count(*) from pdtzzb"), 1);
+    QCOMPARE(count("select count(*) from pdtzcb"), 1);
+    QVERIFY(noDiscrepancies());
+}
+
+void TestStocktaking::adjustmentAuditAndBack()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    auto *window = qobject_cast<TfrmKCTZD *>(app.openForm(QStringLiteral("frmKCTZD")));
+    QVERIFY(window);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
+    QVERIFY(window->cxDBLookupComboBox1->isEnabled());
+    const QString number = window->MastData->fieldByName("tzdh")->asString();
+
+    // No line before the warehouse.
+    app.messages().clear();
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAddRow")));
+    QCOMPARE(app.messages().texts(), QStringList{"请先选择要调整的仓库！"});
+    QCOMPARE(window->Detaildata->recordCount(), 0);
+    window->MastData->fieldByName("ckdh")->setAsString("01");
+
+    // +3 and −2 for two stock rows, +4 for a key without a stock row.
+    struct Typed {
+        const char *item, *size, *colour;
+        int quantity;
+    };
+    app.messages().clear();
+    for (const Typed &typed : {Typed{"A100", "Z01", "C01", 3}, Typed{"A100", "Z02", "C02", -2}, Typed{"A100", "Z01", "C02", 4}}) {
+        QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAddRow")));
+        window->Detaildata->fieldByName("item")->setAsString(QLatin1String(typed.item));
+        window->Detaildata->fieldByName("cmdh")->setAsString(QLatin1String(typed.size));
+        window->Detaildata->fieldByName("ysdh")->setAsString(QLatin1String(typed.colour));
+        window->Detaildata->fieldByName("sl")->setAsDecimal(db::Decimal(typed.quantity));
+        window->Detaildata->post();
+    }
+    QCOMPARE(app.messages().texts(), QStringList{"数量小于等于0"}); // said, and the −2 stays
+    QVERIFY(window->Detaildata->locate("cmdh;ysdh", QVariantList{"Z02", "C02"}));
+    QCOMPARE(window->Detaildata->fieldByName("je")->asDecimal().toString(), QStringLiteral("-25"));
+    QVERIFY(window->Detaildata->fieldByName("kcsl")->isReadOnly());
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QVERIFY(!window->MastData->isEditing());
+    QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("5")); // saving posts nothing
+    QCOMPARE(count("select count(*) from cpkc where item='A100' and cmdh='Z01' and ysdh='C02'"), 0);
+    QVERIFY(noDiscrepancies());
+
+    // The warehouse of a stored adjustment stays.
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnEdit")));
+    QVERIFY(!window->cxDBLookupComboBox1->isEnabled());
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("btnCancel")));
+
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnCheck")));
+    QVERIFY(window->AuditPostFlag);
+    QCOMPARE(queryText(QStringLiteral("select checkflag from pdtzzb where tzdh='%1'").arg(number)), QStringLiteral("2"));
+    QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("8"));
+    QCOMPARE(stock("01", "A100", "Z02", "C02"), QStringLiteral("0"));
+    QCOMPARE(stock("01", "A100", "Z01", "C02"), QStringLiteral("4")); // created by the audit
+    QCOMPARE(window->BtnCheck->text(), QStringLiteral("反审核"));
+    QVERIFY(noDiscrepancies());
+    app.messages().onModal([](QDialog &dialog) { dialog.reject(); });
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("btnPriview")));
+    QCOMPARE(PrintWhere, QStringLiteral(" where tzdh='%1'").arg(number));
+
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnCheck")));
+    QVERIFY(!window->AuditPostFlag);
+    QCOMPARE(queryText(QStringLiteral("select checkflag from pdtzzb where tzdh='%1'").arg(number)), QStringLiteral("1"));
+    QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("5"));
+    QCOMPARE(stock("01", "A100", "Z02", "C02"), QStringLiteral("2"));
+    QCOMPARE(stock("01", "A100", "Z01", "C02"), QStringLiteral("0"));
+    QVERIFY(noDiscrepancies());
+
+    // Closed: refused, nothing changes.
+    exec(QStringLiteral("update pdtzzb set checkflag='3' where tzdh='%1'").arg(number));
+    window->MastData->refresh();
+    app.messages().clear();
+    window->CheckRecord();
+    QCOMPARE(app.messages().texts(), QStringList{"本单已经结案，不能够被修改!"});
+    QCOMPARE(queryText(QStringLiteral("select checkflag from pdtzzb where tzdh='%1'").arg(number)), QStringLiteral("3"));
+    QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("5"));
+
+    // Deleting in state 1 touches no stock.
+    exec(QStringLiteral("update pdtzzb set checkflag='1' where tzdh='%1'").arg(number));
+    window->MastData->refresh();
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnDelete")));
+    QCOMPARE(count(QStringLiteral("select count(*) from pdtzcb where tzdh='%1'").arg(number)), 0);
+    QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("5"));
+    QCOMPARE(stock("01", "A100", "Z02", "C02"), QStringLiteral("2"));
+    QVERIFY(noDiscrepancies());
+}
+
+// The window shows an adjustment in state 1 that another workstation has
+// just audited: its click posts nothing a second time.
+void TestStocktaking::twoAuditsAtOnce()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    addStocktaking(QStringLiteral("202607010001"), {{"A100", "Z01", "C01", 5, 3}});
+    const QString number = GenerateAdjustment(SharedConnection(), QStringLiteral("202607010001")).number;
+    auto *window = qobject_cast<TfrmKCTZD *>(app.openForm(QStringLiteral("frmKCTZD")));
+    QVERIFY(window);
+    QCOMPARE(window->MastData->fieldByName("checkflag")->asString().trimmed(), QStringLiteral("1"));
+
+    auto other = app.database().openSecondConnection();
+    QVERIFY(AuditAdjustment(*other, number, true));
+    QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("3"));
+    app.messages().clear();
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnCheck")));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("调整单%1的状态已被其他用户改变，请查看后再操作！").arg(number)});
+    QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("3"));
+    QCOMPARE(window->MastData->fieldByName("checkflag")->asString().trimmed(), QStringLiteral("2"));
+    QVERIFY(!AuditAdjustment(*other, number, true)); // a second audit of an audited one
+    QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("3"));
+    QVERIFY(noDiscrepancies());
+}
+
+void TestStocktaking::directStockRowEditor()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    auto *window = qobject_cast<TfrmCpkcTz *>(app.openForm(QStringLiteral("frmCpkcTz")));
+    QVERIFY(window);
+    QCOMPARE(window->Tree1->topLevelItemCount(), 2);
+    QTreeWidgetItem *main = window->Tree1->topLevelItem(0);
+    QCOMPARE(main->text(0), QStringLiteral("总仓(#01)"));
+    QCOMPARE(main->childCount(), 2);
+    QCOMPARE(main->child(0)->text(0), QStringLiteral("上装(#001)"));
+    QCOMPARE(main->child(0)->child(0)->text(0), QStringLiteral("衬衫类(#001001)"));
+    QCOMPARE(window->Tree1->topLevelItem(1)->childCount(), 1);
+
+    // A category node shows its warehouse's rows of the category.
+    window->Tree1->setCurrentItem(main->child(0)->child(0));
+    QCOMPARE(window->CpkcData->recordCount(), 2);
+    window->Tree1->setCurrentItem(main);
+    QCOMPARE(window->CpkcData->recordCount(), 3);
+    QTest::keyClicks(window->TextEt1, QStringLiteral("b2"));
+    QCOMPARE(window->CpkcData->fieldByName("item")->asString(), QStringLiteral("B200"));
+
+    // Edits wait for 保存; 取消 drops them.
+    window->CpkcData->edit();
+    window->CpkcData->fieldByName("aqsl")->setAsDecimal(db::Decimal(3));
+    window->CpkcData->post();
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("CMDCance")));
+    QCOMPARE(queryText("select aqsl from cpkc where item='B200'"), QString());
+    QVERIFY(window->CpkcData->locate("item", "B200"));
+    window->CpkcData->edit();
+    window->CpkcData->fieldByName("aqsl")->setAsDecimal(db::Decimal(3));
+    window->CpkcData->post();
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("CMDRetun")));
+    QCOMPARE(queryText("select aqsl from cpkc where item='B200'"), QStringLiteral("3"));
+
+    const auto fill = [](Tfrmkctzadd &dialog, const QString &item, const QString &size, const QString &colour) {
+        dialog.edtItem->setText(item);
+        dialog.cbCmdh->setCurrentIndex(dialog.cbCmdh->findData(size));
+        dialog.cbYsdh->setCurrentIndex(dialog.cbYsdh->findData(colour));
+    };
+    // A row that exists: the five lines, and nothing added.
+    app.messages().clear();
+    app.messages().onModal([&](QDialog &dialog) {
+        auto *add = dialog.findChild<Tfrmkctzadd *>();
+        QVERIFY(add);
+        QCOMPARE(add->edtCkmc->text(), QStringLiteral("总仓"));
+        add->BtnOKClick();
+        QCOMPARE(app.messages().texts(), QStringList{"货号不能为空！"});
+        fill(*add, "A100", "Z01", QString());
+        add->BtnOKClick();
+        fill(*add, "A100", "Z01", "C01");
+        add->BtnOKClick();
+    });
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("cxButton1")));
+    QCOMPARE(app.messages().texts(),
+             (QStringList{"货号不能为空！", "颜色不能为空！", "数据已经存在，不能新增！\n仓库代码：01\n产品型号：A100\n尺码代码：S (Z01)\n颜色代码：红 (C01)"}));
+    QCOMPARE(count("select count(*) from cpkc"), 4);
+
+    // A new row is stored; one another desk stored meanwhile is refused in words.
+    app.messages().clear();
+    app.messages().onModal([&](QDialog &dialog) {
+        auto *add = dialog.findChild<Tfrmkctzadd *>();
+        fill(*add, "A100", "Z02", "C01");
+        add->edtCksl->setText("6");
+        add->BtnOKClick();
+    });
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("cxButton1")));
+    QCOMPARE(stock("01", "A100", "Z02", "C01"), QStringLiteral("6"));
+    app.messages().onModal([&](QDialog &dialog) {
+        auto *add = dialog.findChild<Tfrmkctzadd *>();
+        fill(*add, "B200", "Z01", "C01");
+        add->BtnOKClick();
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl) values ('01','B200','Z01','C01',1)");
+    });
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("cxButton1")));
+    QCOMPARE(app.messages().shown().size(), 1);
+    QVERIFY2(app.messages().texts().first().startsWith(QStringLiteral("新增库存数据失败！")), qPrintable(app.messages().texts().first()));
+    QCOMPARE(stock("01", "B200", "Z01", "C01"), QStringLiteral("1"));
+}
+
+QTEST_MAIN(TestStocktaking)
+#include "tst_stocktaking.moc"
