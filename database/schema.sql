@@ -740,6 +740,9 @@ create index ix_xsdzb_djrq on xsdzb (djrq);
 create index ix_dbdzb_djrq on dbdzb (djrq);
 create index ix_pdzbzb_djrq on pdzbzb (djrq);
 create index ix_pdtzzb_djrq on pdtzzb (djrq);
+-- Sales and receipts of one customer or supplier in a date range (reports).
+create index ix_xsdzb_khcsdh_djrq on xsdzb (khcsdh, djrq);
+create index ix_rkdzb_khcsdh_djrq on rkdzb (khcsdh, djrq);
 -- The adjustment generated from a stocktaking is found by its stocktaking.
 create index ix_pdtzzb_pddh on pdtzzb (pddh);
 

@@ -210,27 +210,33 @@ void Tfrmorderquery::BtnSearchClick()
     MemoMaster->setPlainText(statement);
     MasterQuery->setSql(statement);
     MasterQuery->open();
-
-    buildColumns();
-    restoreGridLayout(DGmasterDBTableView1);
-    FormResize();
+    ShowResultColumns();
 }
 
-void Tfrmorderquery::buildColumns()
+void Tfrmorderquery::ShowResultColumns(const QStringList &captions, const QStringList &names)
+{
+    buildColumns(captions, names);
+    restoreGridLayout(DGmasterDBTableView1);
+    FormResize();
+    ResultShown();
+}
+
+void Tfrmorderquery::buildColumns(const QStringList &givenCaptions, const QStringList &givenNames)
 {
     widgets::DBGrid *grid = DGmasterDBTableView1;
     grid->clearColumns();
-    QStringList captions;
+    QStringList captions = givenCaptions;
     QList<db::Field *> fields;
     for (db::Field *field : MasterQuery->fields()) {
-        captions.append(field->name()); // the names are the captions now
+        if (givenCaptions.isEmpty())
+            captions.append(field->name()); // the names are the captions now
         fields.append(field);
     }
-    const QStringList names = GeneratedColumnNames(captions);
+    const QStringList names = givenNames.isEmpty() ? GeneratedColumnNames(captions) : givenNames;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const db::Field *field = fields[i];
-        const QString caption = field->name();
-        widgets::DBGridColumn *column = grid->addColumn(caption, names[i]);
+        const QString caption = captions.value(i, field->name());
+        widgets::DBGridColumn *column = grid->addColumn(field->name(), names.value(i));
         column->setCaption(caption);
         column->setVisible(true);
         column->setWidth(90);
@@ -269,7 +275,8 @@ void Tfrmorderquery::DGmasterDBTableView1DblClick()
         const char *formNo;
         const char *keyField;
     };
-    static const DocumentKind kinds[] = {{u"销售单号", "frmxsd", "xsdh"}, {u"入库单号", "frmrkd", "rkdh"}};
+    static const DocumentKind kinds[] = {
+        {u"销售单号", "frmxsd", "xsdh"}, {u"入库单号", "frmrkd", "rkdh"}, {u"调拨单号", "frmdbd", "dbdh"}};
 
     struct Opening {
         const DocumentKind *kind;

@@ -79,8 +79,9 @@ public:
     virtual void BtnViewClick();
     virtual void BtnPrintClick();
     virtual void BtnCloseClick();
-    // Shows the sales document or goods receipt whose number the current row
-    // shows (columns captioned …销售单号… / …入库单号…) modally on that
+    // Shows the sales document, goods receipt or transfer whose number the
+    // current row shows (columns captioned …销售单号… / …入库单号… /
+    // …调拨单号…) modally on that
     // number, one after the other, and frees it (ShowFormOnRecord).
     virtual void DGmasterDBTableView1DblClick();
     // A product dialog reported back; empty in the base.
@@ -99,8 +100,15 @@ protected:
     void FormClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Steps 4 to 6 of the search: one column per result field with the
+    // given captions and names (the fields' names and GeneratedColumnNames of
+    // them when empty), footer sums, the remembered layout, the resize rule.
+    void ShowResultColumns(const QStringList &captions = {}, const QStringList &names = {});
+    // Runs after every search that showed a result (descendants follow it).
+    virtual void ResultShown() {}
+
 private:
-    void buildColumns();
+    void buildColumns(const QStringList &captions, const QStringList &names);
 };
 
 } // namespace vestra

@@ -39,10 +39,10 @@ void RegisterMasterDataForms()
     RegisterFormClass<TfrmTMManager>(QStringLiteral("TfrmTMManager"));
     RegisterFormClass<Tfrmcpdawh>(QStringLiteral("Tfrmcpdawh"));
     RegisterFormClass<Tfrmcpdasel>(QStringLiteral("Tfrmcpdasel"));
-    RegisterFormClass<TfrmCPGL>(QStringLiteral("TfrmCPGL"));
-    RegisterFormClass<TfrmCMYSZSZ>(QStringLiteral("TfrmCMYSZSZ"));
     // The category picker, for the windows of other subsystems.
     RegisterFormClass<Tfrmlbsel>(QStringLiteral("Tfrmlbsel"));
+    RegisterFormClass<TfrmCPGL>(QStringLiteral("TfrmCPGL"));
+    RegisterFormClass<TfrmCMYSZSZ>(QStringLiteral("TfrmCMYSZSZ"));
 }
 
 } // namespace vestra

@@ -6,7 +6,15 @@ const QList<UpgradeStep> &upgradeSteps()
 {
     // Add a step here, numbered from kFirstSchemaVersion + 1, for every change
     // of database/schema.sql after the first release.
-    static const QList<UpgradeStep> steps;
+    static const QList<UpgradeStep> steps = {
+        // 5: the report windows select sales and receipts by customer or
+        // supplier within a date range.
+        {5,
+         {QStringLiteral("create index ix_xsdzb_khcsdh_djrq on xsdzb (khcsdh, djrq)"),
+          QStringLiteral("create index ix_rkdzb_khcsdh_djrq on rkdzb (khcsdh, djrq)")},
+         {QStringLiteral("create index ix_xsdzb_khcsdh_djrq on xsdzb (khcsdh nulls first, djrq nulls first)"),
+          QStringLiteral("create index ix_rkdzb_khcsdh_djrq on rkdzb (khcsdh nulls first, djrq nulls first)")}},
+    };
     return steps;
 }
 

@@ -1,0 +1,265 @@
+// The report query windows on the generated shop (3,000,000 document lines
+// over two years): every summary kind over a year and every detail kind over
+// a month, from the click on 查询 to the grid, footer and chart shown,
+// against the database executing the same statement with a bare QSqlQuery
+// that reads every value. Runs on a copy of the cached shop (its own file
+// and database), so the copy can take this build's indexes and payment
+// terms without touching the cache other benchmarks share.
+//   bench_reports [--sqlite-only | --postgresql-only] [--small] [--only <class>]
+#include "common/runtime.h"
+#include "common/udmpublic.h"
+#include "framework/udmlookup.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/schemaversion.h"
+#include "platform/forms/messages.h"
+#include "reports/ufrmcprkmxhzb.h"
+#include "reports/ufrmcpxsmxhzb.h"
+#include "reports/ufrmreportdb.h"
+#include "reports/ufrmreportrk.h"
+#include "reports/ufrmreportxs.h"
+#include "reports/ufrmxsfktjmxhzb.h"
+#include "reports/ufrmxslrmxhzb.h"
+#include "shopgen.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTextStream>
+#include <QThread>
+#include <algorithm>
+#include <functional>
+
+using namespace vestra;
+using bench::ShopGenerator;
+
+namespace {
+
+constexpr int Runs = 3;
+QTextStream out(stdout);
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// A private copy of the cached shop: a file beside it, or a database made
+// from it as a template.
+// When the cached PostgreSQL shop stays busy, the benchmark reads it as it
+// is: no schema steps, no payment terms, nothing written.
+bool g_sharedShop = false;
+
+QString reportShop(const QString &backend, const bench::ShopSize &size)
+{
+    g_sharedShop = false;
+    const QString shared = ShopGenerator::cachedConnectionString(backend, size);
+    ShopGenerator::ensure(shared, size, [](const QString &step) {
+        out << "  " << step << '\n';
+        out.flush();
+    });
+    const QMap<QString, QString> parts = db::ConnectionString::parse(shared);
+    const QString copyName = QStringLiteral("reports_") + size.signature();
+    if (backend == QLatin1String("sqlite")) {
+        const QString file = parts.value(QStringLiteral("data source"));
+        const QString copy = QFileInfo(file).dir().filePath(copyName + QStringLiteral(".db"));
+        if (!QFile::exists(copy)) {
+            out << "  copying the shop to " << copy << '\n';
+            out.flush();
+            if (!QFile::copy(file, copy + QStringLiteral(".part")) || !QFile::rename(copy + QStringLiteral(".part"), copy))
+                throw db::DatabaseError(QStringLiteral("cannot copy ") + file);
+        }
+        return db::ConnectionString::sqlite(copy);
+    }
+    const QString catalog = parts.value(QStringLiteral("initial catalog"));
+    const QString copy = QStringLiteral("vestra_bench_") + copyName;
+    QString server = shared;
+    server.replace(catalog, QStringLiteral("postgres"));
+    db::Connection admin(server);
+    admin.setUpgradeSteps({});
+    admin.open();
+    if (!admin.execNative(QStringLiteral("select 1 from pg_database where datname='") + copy + QStringLiteral("'")).next()) {
+        out << "  copying the shop to database " << copy << '\n';
+        out.flush();
+        // A template must have no other session; another benchmark may be on it.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                admin.execNative(QStringLiteral("create database ") + copy + QStringLiteral(" template ") + catalog);
+                break;
+            } catch (const db::DatabaseError &) {
+                if (attempt == 10) {
+                    out << "  the shop stays in use: measuring it as it is, read only\n";
+                    g_sharedShop = true;
+                    return shared;
+                }
+                QThread::sleep(30);
+            }
+        }
+    }
+    QString result = shared;
+    return result.replace(catalog, copy);
+}
+
+// The copy's sales get payment terms and salesmen (the shop has none), once.
+void prepareCopy(db::Connection &c)
+{
+    if (c.execNative(QStringLiteral("select 1 from xsdzb where fktj is not null limit 1")).next())
+        return;
+    out << "  giving the copy's sales payment terms, salesmen and costs\n";
+    out.flush();
+    db::Transaction unit(c);
+    c.execNative(QStringLiteral("update xsdzb set fktj='00'||(1+cast(substr(xsdh,9,4) as integer)%6), ywy='admin'"));
+    c.execNative(QStringLiteral("update xsdcb set cbj=6"));
+    unit.commit();
+    c.execNative(QStringLiteral("analyze"));
+}
+
+// Reads every value of the statement with a bare forward-only QSqlQuery.
+double bare(db::Connection &c, const QString &statement, int *rows)
+{
+    const QString native = c.translate(statement);
+    QElapsedTimer clock;
+    clock.start();
+    QSqlQuery query(c.database());
+    query.setForwardOnly(true);
+    if (!query.exec(native))
+        throw db::DatabaseError(QStringLiteral("bare statement failed: ") + native);
+    const int columns = query.record().count();
+    int count = 0;
+    qsizetype characters = 0;
+    while (query.next()) {
+        ++count;
+        for (int i = 0; i < columns; ++i)
+            characters += query.value(i).toString().size();
+    }
+    *rows = count;
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+struct Case {
+    QString className;
+    std::function<TReportQueryForm *()> create;
+    QList<int> summaryKinds;
+    QList<int> detailKinds;
+};
+
+void measure(db::Connection &c, const Case &report, int kind, const QString &from, const QString &to, bool summary)
+{
+    TReportQueryForm *window = report.create();
+    window->CBreporttype->setCurrentIndex(kind);
+    window->DateKS->setText(from);
+    window->DateZZ->setText(to);
+    QList<double> ours;
+    QList<double> bares;
+    QList<double> datasets;
+    int rows = 0;
+    int bareRows = 0;
+    for (int run = 0; run < Runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        window->BtnSearchClick();
+        ours << double(clock.nsecsElapsed()) / 1e6;
+        rows = window->MasterQuery->recordCount();
+        bares << bare(c, window->MemoMaster->toPlainText(), &bareRows);
+        // The platform's dataset alone on the same statement.
+        db::DataSet data(&c);
+        data.setSql(window->MemoMaster->toPlainText());
+        clock.restart();
+        data.open();
+        datasets << double(clock.nsecsElapsed()) / 1e6;
+    }
+    if (rows != bareRows)
+        qFatal("%s kind %d: %d rows, bare %d", qPrintable(report.className), kind, rows, bareRows);
+    const double oursMs = median(ours);
+    const double bareMs = median(bares);
+    const double ratio = oursMs / bareMs;
+    const bool ok = ratio <= 2 && (!summary || oursMs < 5000);
+    out << QStringLiteral("  %1 %2 %3 %4 rows %5 ms, bare %6 ms, ratio %7 %8 (dataset alone %9 ms)\n")
+               .arg(report.className, -16)
+               .arg(window->CBreporttype->currentText(), -10)
+               .arg(summary ? QStringLiteral("year ") : QStringLiteral("month"))
+               .arg(rows, 7)
+               .arg(oursMs, 8, 'f', 1)
+               .arg(bareMs, 8, 'f', 1)
+               .arg(ratio, 0, 'f', 2)
+               .arg(ok ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"))
+               .arg(median(datasets), 0, 'f', 1);
+    out.flush();
+    delete window;
+}
+
+void run(const QString &backend, const bench::ShopSize &size, const QString &only)
+{
+    const QString cs = reportShop(backend, size);
+    createDMPublic();
+    auto connection = std::make_unique<db::Connection>(cs);
+    if (g_sharedShop)
+        connection->setUpgradeSteps({});
+    connection->open(); // runs this build's schema steps on the copy
+    DMPublic->useConnection(std::move(connection));
+    db::Connection &c = *DMPublic->ADCNN;
+    if (!g_sharedShop)
+        prepareCopy(c);
+    CurrentUserNo = CurrentRightsHolder = QStringLiteral("admin");
+    createDMLookup();
+    out << backend << QStringLiteral(": shop of %1 document lines; summaries over 2024, details over 2024-06\n")
+                          .arg(size.documentLines);
+    out.flush();
+
+    const QList<Case> cases = {
+        {"Tfrmreportxs", [] { return CreateForm<Tfrmreportxs>(); }, {0, 1, 2, 3}, {4}},
+        {"Tfrmreportrk", [] { return CreateForm<Tfrmreportrk>(); }, {0, 1, 2, 3}, {4}},
+        {"Tfrmreportdb", [] { return CreateForm<Tfrmreportdb>(); }, {0, 1, 2, 3}, {4}},
+        {"TfrmcpRKMXHZB", [] { return CreateForm<TfrmcpRKMXHZB>(); }, {0}, {1}},
+        {"TfrmcpXSMXHZB", [] { return CreateForm<TfrmcpXSMXHZB>(); }, {0}, {1}},
+        {"TfrmXSLRMXHZB", [] { return CreateForm<TfrmXSLRMXHZB>(); }, {0, 1, 2, 3}, {4}},
+        {"TfrmXSFKTJMXHZB", [] { return CreateForm<TfrmXSFKTJMXHZB>(); }, {0}, {1}},
+    };
+    for (const Case &report : cases) {
+        if (!only.isEmpty() && report.className.compare(only, Qt::CaseInsensitive) != 0)
+            continue;
+        for (int kind : report.summaryKinds)
+            measure(c, report, kind, QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"), true);
+        for (int kind : report.detailKinds)
+            measure(c, report, kind, QStringLiteral("2024-06-01"), QStringLiteral("2024-06-30"), false);
+    }
+    destroyDMLookup();
+    destroyDMPublic();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    bench::ShopSize size;
+    if (args.contains(QStringLiteral("--small"))) {
+        size.models = 200;
+        size.documentLines = 30000;
+    }
+    const qsizetype at = args.indexOf(QStringLiteral("--only"));
+    const QString only = at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+    forms::MessageScript messages;
+    try {
+        if (!args.contains(QStringLiteral("--postgresql-only")))
+            run(QStringLiteral("sqlite"), size, only);
+        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") && !args.contains(QStringLiteral("--sqlite-only")))
+            run(QStringLiteral("postgresql"), size, only);
+        else
+            out << "postgresql: VESTRA_TEST_PG names no server, not run\n";
+    } catch (const db::DatabaseError &e) {
+        out << "failed: " << e.message() << '\n';
+        return 1;
+    }
+    if (!messages.texts().isEmpty())
+        out << "messages: " << messages.texts().join(QStringLiteral(" / ")) << '\n';
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include "platform/db/decimal.h"
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QChartView;
+
+namespace vestra {
+
+// One bar of a report chart.
+struct ChartBar {
+    QString label;
+    db::Decimal value;
+    bool operator==(const ChartBar &other) const = default;
+};
+
+// The bars a chart shows for a result: largest value first, at most `limit`
+// of them, the rows after those summed into one bar 其他 (a tie keeps the
+// rows' order).
+QList<ChartBar> TopChartBars(QList<ChartBar> rows, int limit = 20);
+
+// The chart beside a report's grid: horizontal bars, largest at the top.
+class ReportChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportChart(QWidget *parent = nullptr);
+    // Shows the bars (already cut by TopChartBars) under the title.
+    void showBars(const QString &title, const QList<ChartBar> &bars);
+    void clearBars();
+    QList<ChartBar> bars() const { return m_bars; }
+    QString title() const { return m_title; }
+
+private:
+    QChartView *m_view = nullptr;
+    QList<ChartBar> m_bars;
+    QString m_title;
+};
+
+} // namespace vestra

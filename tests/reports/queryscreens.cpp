@@ -1,0 +1,64 @@
+// Not a test: saves a picture of each report query window after a summary
+// search on the small report shop, with its chart, and of the detail kind of
+// the sales report.
+//   reports_query_screens <folder>   (offscreen or under Xvfb)
+#include "framework/uformregistry.h"
+#include "reports/reportquery.h"
+#include "reportshop.h"
+#include "tests/support/appfixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QStandardPaths>
+#include <QThread>
+
+using namespace vestra;
+using namespace vestra::test;
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 10; ++i) {
+        AppFixture::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    out.mkpath(QStringLiteral("."));
+
+    AppFixture app(QStringLiteral("sqlite"));
+    addReportShop(app.connection());
+    const struct {
+        const char *form;
+        int kind;
+        const char *file;
+    } shots[] = {{"frmreportxs", 0, "reportxs_customers"}, {"frmreportxs", 4, "reportxs_detail"},
+                 {"frmreportrk", 2, "reportrk_products"},  {"frmreportdb", 0, "reportdb_categories"},
+                 {"frmcpRKMXHZB", 0, "cprkmxhzb"},         {"frmcpXSMXHZB", 0, "cpxsmxhzb"},
+                 {"frmXSLRMXHZB", 2, "xslrmxhzb_salesmen"}, {"frmXSFKTJMXHZB", 0, "xsfktjmxhzb"}};
+    for (const auto &shot : shots) {
+        const FormFactory factory = FindFormClass(QStringLiteral("T") + QLatin1String(shot.form));
+        auto *window = qobject_cast<TReportQueryForm *>(factory(nullptr));
+        window->CBreporttype->setCurrentIndex(shot.kind);
+        window->DateKS->setText(QStringLiteral("2024-01-01"));
+        window->DateZZ->setText(QStringLiteral("2024-01-31"));
+        window->show();
+        settle();
+        window->BtnSearchClick();
+        settle();
+        window->grab().save(out.filePath(QLatin1String(shot.file) + QStringLiteral(".png")));
+        window->closeWindow();
+        settle();
+    }
+    return 0;
+}
