@@ -14,6 +14,17 @@ const QList<UpgradeStep> &upgradeSteps()
           QStringLiteral("create index ix_rkdzb_khcsdh_djrq on rkdzb (khcsdh, djrq)")},
          {QStringLiteral("create index ix_xsdzb_khcsdh_djrq on xsdzb (khcsdh nulls first, djrq nulls first)"),
           QStringLiteral("create index ix_rkdzb_khcsdh_djrq on rkdzb (khcsdh nulls first, djrq nulls first)")}},
+        // 9: at most one closing run per warehouse and date, and per number,
+        // when several workstations close at once.
+        {9,
+         {QStringLiteral("drop index if exists ix_jzzqbzb_ckdh_djrq"),
+          QStringLiteral("create unique index ux_jzzqbzb_ckdh_djrq on jzzqbzb (ckdh, djrq)"),
+          QStringLiteral("drop index if exists ix_jzzqbzb_jzdh"),
+          QStringLiteral("create unique index ux_jzzqbzb_jzdh on jzzqbzb (jzdh)")},
+         {QStringLiteral("drop index if exists ix_jzzqbzb_ckdh_djrq"),
+          QStringLiteral("create unique index ux_jzzqbzb_ckdh_djrq on jzzqbzb (ckdh nulls first, djrq nulls first)"),
+          QStringLiteral("drop index if exists ix_jzzqbzb_jzdh"),
+          QStringLiteral("create unique index ux_jzzqbzb_jzdh on jzzqbzb (jzdh nulls first)")}},
     };
     return steps;
 }
