@@ -8,6 +8,8 @@
 #include "platform/db/exactdecimal.h"
 #include "tests/support/testdb.h"
 
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -277,6 +279,8 @@ private Q_SLOTS:
     void deletionRestoresDocumentStates();
     void refusals_data() { test::addBackendRows(); }
     void refusals();
+    void killedRunLeavesMonthCompleteOrUntouched_data() { test::addBackendRows(); }
+    void killedRunLeavesMonthCompleteOrUntouched();
 };
 
 // Round() in statements takes a value as the decimal it writes and rounds
@@ -672,6 +676,57 @@ void TestMonthEnd::refusals()
     } catch (const MonthEndError &e) {
         QCOMPARE(e.message(), QStringLiteral("必需从最近一次月结开始删除！"));
     }
+}
+
+// A workstation killed at random moments while it costs, closes and deletes
+// January again and again: each time the month is costed completely or not at
+// all, closed completely or not at all, and can be run on from there.
+void TestMonthEnd::killedRunLeavesMonthCompleteOrUntouched()
+{
+    QFETCH(QString, backend);
+    Shop s(backend);
+    buildJanuary(s);
+    const auto count = [&](const QString &sql) { return s.value(sql).toInt(); };
+    const int documents = count(QStringLiteral("select count(*) from xsdzb where djrq<'2026-02-01'"));
+    QRandomGenerator random(20261213);
+    int killedWhileRunning = 0;
+    for (int run = 0; run < 6; ++run) {
+        QProcess runner;
+        runner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        runner.start(QStringLiteral(MONTHEND_RUNNER), {s.database.connectionString()});
+        QVERIFY2(runner.waitForStarted(), qPrintable(runner.errorString()));
+        QVERIFY2(runner.waitForReadyRead(60000), "the runner never finished its first costing");
+        QTest::qWait(int(random.bounded(0, 600)));
+        if (runner.state() == QProcess::Running)
+            ++killedWhileRunning;
+        runner.kill();
+        runner.waitForFinished();
+
+        const bool costed = count(QStringLiteral("select count(*) from cbhsls")) == 1;
+        const bool closed = count(QStringLiteral("select count(*) from ckyjls")) == 1;
+        QVERIFY(costed || !closed);
+        // Costed: every document of the month marked, the month's movements kept;
+        // not costed: every state as it was, nothing kept.
+        QCOMPARE(count(QStringLiteral("select count(*) from xsdzb where checkflag='3'")), costed ? documents : 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from ydjqlsckb")), costed ? 13 : 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from cbhsdjzt")) > 0, costed);
+        QCOMPARE(s.state(QStringLiteral("pdtzzb"), QStringLiteral("tzdh"), QStringLiteral("A-ADJ-1")),
+                 costed ? QStringLiteral("3") : QStringLiteral("1"));
+        QCOMPARE(count(QStringLiteral("select count(*) from ydjqcbb")) + count(QStringLiteral("select count(*) from ydjqckb")), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from cpykc")), closed ? 11 : 0);
+    }
+    QVERIFY(killedWhileRunning >= 3);
+    // And the chain goes on from where it was left.
+    MonthCosting costing(s.c);
+    MonthClosing closing(s.c);
+    if (!costing.hasHistory())
+        VESTRA_TRY(costing.run(costing.nextPeriod()));
+    if (!closing.hasHistory())
+        VESTRA_TRY(closing.run(closing.nextPeriod()));
+    QCOMPARE(s.salePrice(QStringLiteral("S-AVG-3")), QStringLiteral("13.16"));
+    QCOMPARE(s.monthRow(kJan, QStringLiteral("W1"), QStringLiteral("NEG")),
+             row({"0", "0", "0", "7", "80", "6", "120", "66.68", "0", "0", "0", "0", "0", "0", "0", "0", "1",
+                  qPrintable(s.storedPrice(QStringLiteral("13.32"))), "13.32", "0"}));
 }
 
 QTEST_GUILESS_MAIN(TestMonthEnd)
