@@ -283,8 +283,10 @@ int MonthCosting::allocate(const MonthPeriod &period, RunControl &control)
     const QString num = pg ? QStringLiteral("numeric") : QStringLiteral("real");
     const QString temp = pg ? QStringLiteral("create temporary table %1 (%2) on commit drop")
                             : QStringLiteral("create temporary table %1 (%2)");
-    m_connection.execNative(QStringLiteral("drop table if exists vestra_cost_out"));
-    m_connection.execNative(QStringLiteral("drop table if exists vestra_cost_price"));
+    if (!pg) { // PostgreSQL drops them at the end of the transaction, whatever its end
+        m_connection.execNative(QStringLiteral("drop table if exists vestra_cost_out"));
+        m_connection.execNative(QStringLiteral("drop table if exists vestra_cost_price"));
+    }
     m_connection.execNative(temp.arg(QStringLiteral("vestra_cost_out"),
                                      QStringLiteral("dh %1, cklx text, item %1, djrq %3, sl %2, je %2, cbj %2")
                                          .arg(text, num, pg ? QStringLiteral("timestamp") : QStringLiteral("text"))));

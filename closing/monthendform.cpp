@@ -86,7 +86,7 @@ MonthEndForm::MonthEndForm(const QString &formName, const QString &historyTable,
     GroupBox1 = new QGroupBox(QStringLiteral("成本核算历史"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     auto *box = new QVBoxLayout(GroupBox1);
-    History = new db::DataSet(nullptr, this);
+    History = new db::DataSet(&SharedConnection(), this);
     History->setObjectName(QStringLiteral("History"));
     DsHistory = new db::DataSource(History, this);
     DBGridEh1 = new widgets::DBGrid(GroupBox1);
@@ -164,8 +164,8 @@ void MonthEndForm::openHistory()
         sql += historyOrder();
     History->close();
     History->setSql(sql);
+    ApplyQueryCaptions(*History); // labels the fields from the data dictionary (closes the dataset)
     History->open();
-    ApplyQueryCaptions(*History);
     QHeaderView *titles = DBGridEh1->horizontalHeader();
     titles->setSortIndicatorShown(m_sort != 0);
     if (m_sort != 0)

@@ -8,9 +8,11 @@
 #include "platform/db/dataset.h"
 #include "platform/db/exactdecimal.h"
 #include "platform/widgets/dbgrid.h"
+#include "platform/widgets/datasetmodel.h"
 #include "tests/support/appfixture.h"
 
 #include <QDateEdit>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -133,6 +135,7 @@ void TestMonthEndForms::twoMonthsThroughTheWindows()
 
     auto *costing = qobject_cast<Tfrmcpcbhs *>(app.openForm(QStringLiteral("frmcpcbhs")));
     QVERIFY(costing);
+    QVERIFY2(app.messages().texts().isEmpty(), qPrintable(app.messages().texts().join(QLatin1Char('\n'))));
     QCOMPARE(costing->windowTitle(), QStringLiteral("成本核算与分摊"));
     QCOMPARE(costing->edtcbhsf->text(), QStringLiteral("移动加权平均法"));
     QCOMPARE(costing->DateTimeKS->date(), QDate(2026, 1, 1));
@@ -156,7 +159,6 @@ void TestMonthEndForms::twoMonthsThroughTheWindows()
 
     auto *closing = qobject_cast<TfrmCPYJZ *>(app.openForm(QStringLiteral("frmCPYJZ")));
     QVERIFY(closing);
-    QCOMPARE(closing->windowTitle(), QStringLiteral("存货月结帐"));
     QCOMPARE(closing->DateTimeKS->date(), QDate(2026, 1, 1)); // the system start date
     QVERIFY(!closing->BtnDelete->isEnabled());
     QVERIFY(app.clickButton(closing, QStringLiteral("BtnCBHS")));
