@@ -14,6 +14,7 @@
 #include "closing/monthclosing.h"
 #include "closing/monthcosting.h"
 #include "platform/db/connection.h"
+#include "platform/db/schemaversion.h"
 #include "shopgen.h"
 
 #include <QCoreApplication>
