@@ -83,8 +83,9 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
     const auto fix = [sqlite](const QString &expression) -> QString {
         return sqlite ? QStringLiteral("round(") + expression + QStringLiteral(",4)") : expression;
     };
+    // Prices are rounded halves to the even neighbour, 0 for a quantity of 0.
     const auto price = [](const QString &amount, const QString &quantity, int places) -> QString {
-        return QStringLiteral("case when %2=0 then 0 else round(%1/%2,%3) end").arg(amount, quantity).arg(places);
+        return QStringLiteral("vestra_div_even(%1,%2,%3)").arg(amount, quantity).arg(places);
     };
     const QString w = QuotedStr(ckdh);
     QString period = QStringLiteral(" and M.djrq<") + ClosingSqlDate(date);
@@ -155,7 +156,7 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
         QStringLiteral("select K.item,K.ysdh,K.cmdh,"
                        "case when P.item is null then K.qckcsl else P.qmsl end as qc,"
                        "case when P.item is null then coalesce(A.cbj,0) else P.qmj end as qcj,"
-                       "case when P.item is null then round(K.qckcsl*coalesce(A.cbj,0),3) else P.qmje end as qcje,")
+                       "case when P.item is null then vestra_div_even(K.qckcsl*coalesce(A.cbj,0),1,3) else P.qmje end as qcje,")
         + moved.join(QLatin1Char(','))
         + QStringLiteral(" from (select item,ysdh,cmdh,") + fix(QStringLiteral("sum(coalesce(qckcsl,0))"))
         + QStringLiteral(" as qckcsl from cpkc where ckdh=") + w + QStringLiteral(" group by item,ysdh,cmdh) K")
@@ -176,7 +177,7 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
            + QStringLiteral(",tjsl,tjje,") + price(QStringLiteral("tjje"), QStringLiteral("tjsl"), 2)
            + QStringLiteral(",dcsl,dcje,") + price(QStringLiteral("dcje"), QStringLiteral("dcsl"), 2)
            + QStringLiteral(",dccb,drsl,drje,") + price(QStringLiteral("drje"), QStringLiteral("drsl"), 2)
-           + QStringLiteral(",drcb,qm,case when qm=0 then ") + rkpjj + QStringLiteral(" else round(qmje/qm,3) end,qmje from (")
+           + QStringLiteral(",drcb,qm,case when qm=0 then ") + rkpjj + QStringLiteral(" else vestra_div_even(qmje,qm,3) end,qmje from (")
            + closing + QStringLiteral(") C");
 }
 

@@ -43,14 +43,14 @@ void addShop()
 void refuseLinesOf(db::Connection &c, const char *item)
 {
     if (c.backend() == db::Backend::SQLite) {
-        c.exec(QStringLiteral("create trigger refuse_bad before insert on jzzqbcb when new.item='%1' "
+        c.execNative(QStringLiteral("create trigger refuse_bad before insert on jzzqbcb when new.item='%1' "
                               "begin select raise(abort,'bad line'); end")
                    .arg(QLatin1String(item)));
     } else {
-        c.exec(QStringLiteral("create function refuse_bad() returns trigger language plpgsql as $$ begin "
+        c.execNative(QStringLiteral("create function refuse_bad() returns trigger language plpgsql as $$ begin "
                               "if new.item='%1' then raise exception 'bad line'; end if; return new; end $$")
                    .arg(QLatin1String(item)));
-        c.exec(QStringLiteral("create trigger refuse_bad before insert on jzzqbcb for each row execute function refuse_bad()"));
+        c.execNative(QStringLiteral("create trigger refuse_bad before insert on jzzqbcb for each row execute function refuse_bad()"));
     }
 }
 
@@ -152,6 +152,20 @@ void TestClosingRunForms::browserClosesOnlyStoredRuns()
     QCOMPARE(state("rkdzb", "rkdh", "R1"), QString("3"));
     QCOMPARE(state("rkdzb", "rkdh", "R2"), QString("2"));
     QCOMPARE(state("dbdzb", "dbdh", "T1"), QString("3"));
+
+    // The receipt window refuses a receipt of that warehouse dated before the run.
+    auto *receipt = qobject_cast<Tfrmrkd *>(app.openForm(QStringLiteral("frmrkd")));
+    QVERIFY(receipt);
+    app.messages().clear();
+    QVERIFY(AppFixture::clickButton(receipt, QStringLiteral("BtnAppend")));
+    receipt->MastData->fieldByName(QStringLiteral("ckdh"))->setAsString(QStringLiteral("A"));
+    receipt->MastData->fieldByName(QStringLiteral("djrq"))->setAsDateTime(QDateTime(QDate(2024, 1, 31), QTime(0, 0)));
+    QVERIFY(AppFixture::clickButton(receipt, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(),
+             QStringList({"仓库A在日期2024-02-01前已结帐，不能再录入日期2024-02-01前的数据！"}));
+    receipt->MastData->cancel();
+    receipt->closeWindow();
+    AppFixture::processEvents();
 
     // A cancelled delete reopens nothing; a confirmed one reopens them.
     app.messages().clear();

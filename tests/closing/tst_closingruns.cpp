@@ -7,6 +7,7 @@
 #include "tests/support/testdb.h"
 
 #include <QFile>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -249,12 +250,12 @@ void TestClosingRuns::failingWarehouseDoesNotStopOthers()
     shop.stockRow("B", "BAD");
     shop.stockRow("C", "P");
     if (shop.c.backend() == db::Backend::SQLite) {
-        shop.exec("create trigger refuse_bad before insert on jzzqbcb when new.item='BAD' "
-                  "begin select raise(abort,'bad line'); end");
+        shop.c.execNative("create trigger refuse_bad before insert on jzzqbcb when new.item='BAD' "
+                          "begin select raise(abort,'bad line'); end");
     } else {
-        shop.exec("create function refuse_bad() returns trigger language plpgsql as $$ begin "
-                  "if new.item='BAD' then raise exception 'bad line'; end if; return new; end $$");
-        shop.exec("create trigger refuse_bad before insert on jzzqbcb for each row execute function refuse_bad()");
+        shop.c.execNative("create function refuse_bad() returns trigger language plpgsql as $$ begin "
+                          "if new.item='BAD' then raise exception 'bad line'; end if; return new; end $$");
+        shop.c.execNative("create trigger refuse_bad before insert on jzzqbcb for each row execute function refuse_bad()");
     }
     const QDate date(2024, 2, 1);
     QFile::remove(WarehouseClosing::failureLogPath(date));
