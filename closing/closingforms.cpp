@@ -3,7 +3,12 @@
 #include "ufrmcpcbhs.h"
 #include "ufrmcpyjz.h"
 #include "ufrmckjz.h"
+#include "ufrmcpcbjs.h"
+#include "ufrmcprkcbjwh.h"
+#include "ufrmjzzqcx.h"
 #include "ufrmkcyj.h"
+#include "ufrmrptcpcbjlscx.h"
+#include "ufrmrptcpykc.h"
 
 namespace vestra {
 
@@ -13,6 +18,11 @@ void RegisterClosingForms()
     RegisterFormClass<TfrmCPYJZ>(QStringLiteral("TfrmCPYJZ"));
     RegisterFormClass<Tfrmckjz>(QStringLiteral("Tfrmckjz"));
     RegisterFormClass<Tfrmkcyj>(QStringLiteral("Tfrmkcyj"));
+    RegisterFormClass<TfrmCPRKCBJWH>(QStringLiteral("TfrmCPRKCBJWH"));
+    RegisterFormClass<TfrmRptCPCBJLSCX>(QStringLiteral("TfrmRptCPCBJLSCX"));
+    RegisterFormClass<TfrmJZZQCX>(QStringLiteral("TfrmJZZQCX"));
+    RegisterFormClass<TfrmRptCPYKC>(QStringLiteral("TfrmRptCPYKC"));
+    RegisterFormClass<TfrmCPCBJS>(QStringLiteral("TfrmCPCBJS"));
 }
 
 } // namespace vestra

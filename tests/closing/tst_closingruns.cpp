@@ -1,6 +1,7 @@
 // The closing runs of the warehouses on both backends, against values worked
 // out by hand: a first run and its successor, refusals, a warehouse failing
 // in the middle of 全部, deleting runs and the document states of a run.
+#include "closing/rangecosting.h"
 #include "closing/warehouseclosing.h"
 #include "platform/db/connection.h"
 #include "platform/db/decimal.h"
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void deleteRuns();
     void documentStates_data() { test::addBackendRows(); }
     void documentStates();
+    void rangeCosting_data() { test::addBackendRows(); }
+    void rangeCosting();
 };
 
 // A first run counts everything before the closing date and opens from the
@@ -362,6 +365,51 @@ void TestClosingRuns::documentStates()
     QCOMPARE(states(), QStringList({"3", "2", "2", "3", "3", "2", "3", "1", "3"}));
     VESTRA_TRY(WarehouseClosing::setDocumentStates(shop.c, "A", QDate(2024, 2, 1), false));
     QCOMPARE(states(), QStringList({"2", "2", "2", "2", "2", "2", "2", "1", "2"}));
+}
+
+// The date-range costing opens from the run at the start, averages through
+// the receipts (a sale takes the average that includes the receipt ending
+// its interval) and leaves documents before the start alone.
+void TestClosingRuns::rangeCosting()
+{
+    QFETCH(QString, backend);
+    Shop shop(backend);
+    shop.product("P", "1");
+    shop.stockRow("A", "P", "10");
+    RangeCosting costing(shop.c);
+    try {
+        costing.run(QDate(2024, 1, 1), QDate(2024, 2, 1), true);
+        QFAIL("costed without a closing to open from");
+    } catch (const RangeCosting::Refused &) {
+    }
+    WarehouseClosing closing(shop.c);
+    VESTRA_TRY(closing.closeWarehouse("A", "总仓", QDate(2024, 1, 1)));
+    shop.exec("update jzzqbcb set qmkcsl=10,qmkcpjj=5,qmkcje=50");
+    shop.document('S', "S0", "2023-12-20", "A", "P", "1", "1", "1");
+    shop.document('S', "S1", "2024-01-05", "A", "P", "3", "30", "0");
+    shop.document('R', "R1", "2024-01-10", "A", "P", "10", "80");
+    shop.exec("update rkdcb set dj=8 where rkdh='R1'");
+    shop.document('T', "T1", "2024-01-12", "A", "P", "1", "0", "0", "2", "B");
+    shop.document('S', "S2", "2024-01-15", "A", "P", "2", "20", "0");
+    shop.document('R', "R2", "2024-01-20", "A", "P", "5", "50");
+    shop.exec("update rkdcb set dj=10 where rkdh='R2'");
+    shop.document('S', "S3", "2024-01-25", "A", "P", "1", "10", "0");
+    VESTRA_TRY(costing.run(QDate(2024, 1, 1), QDate(2024, 2, 1), true));
+    QCOMPARE(shop.value("select count(*) from cpcbb where item='P'").toInt(), 3);
+    const auto price = [&](const char *table, const char *column, const char *dh) {
+        return db::Decimal::fromVariant(
+                   shop.value(QStringLiteral("select cbj from %1 where %2='%3'")
+                                  .arg(QLatin1String(table), QLatin1String(column), QLatin1String(dh))))
+            .roundTo(2)
+            .toString();
+    };
+    // Opening 10 at 5; R1 10 at 8: 6.5; less S1's 3, R2 5 at 10: (50 + 17 × 6.5) / 22 = 7.2955.
+    QCOMPARE(price("xsdcb", "xsdh", "S0"), QString("1")); // before the start: untouched
+    QCOMPARE(price("xsdcb", "xsdh", "S1"), QString("6.5"));
+    QCOMPARE(price("xsdcb", "xsdh", "S2"), QString("7.3"));
+    QCOMPARE(price("dbdcb", "dbdh", "T1"), QString("7.3"));
+    QCOMPARE(price("xsdcb", "xsdh", "S3"), QString("7.3"));
+    QCOMPARE(db::Decimal::fromVariant(shop.value("select cbj from cpda where item='P'")).roundTo(2).toString(), QString("7.3"));
 }
 
 QTEST_GUILESS_MAIN(TestClosingRuns)
