@@ -420,6 +420,11 @@ void TestSales::profitDialog()
     // Without a cost price the profit is the sales amount; the cost stays empty.
     QCOMPARE(noCost, (QStringList{"0", "null", "30", "30"}));
     QCOMPARE(count(QStringLiteral("select count(*) from xsdzb where xsdh='%1'").arg(number)), 1);
+
+    // The preview prints this sale through the report of key frmxsd.
+    app.messages().onModal([](QDialog &dialog) { dialog.reject(); });
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("btnPriview")));
+    QCOMPARE(PrintWhere, QStringLiteral(" where xsdh='%1'").arg(number));
 }
 
 // A clerk at the counter: new sale with Alt+A, the scanner adds lines and

@@ -171,6 +171,11 @@ void TestTransfer::stockMovesWithTheWarehouses()
     QCOMPARE(stock("B"), QStringLiteral("-5"));
     QCOMPARE(stock("C"), QStringLiteral("5"));
 
+    // The preview prints this transfer through the report of key frmdbd.
+    app.messages().onModal([](QDialog &dialog) { dialog.reject(); });
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("btnPriview")));
+    QCOMPARE(PrintWhere, QStringLiteral(" where dbdh='%1'").arg(number));
+
     app.messages().answer(forms::Answer::Yes);
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnDelete")));
     QCOMPARE(count(QStringLiteral("select count(*) from dbdzb where dbdh='%1'").arg(number)), 0);
