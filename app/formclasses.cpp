@@ -1,5 +1,6 @@
 #include "formclasses.h"
 #include "admin/adminforms.h"
+#include "closing/closingforms.h"
 #include "documents/documentforms.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
@@ -24,6 +25,7 @@ void RegisterFormClasses()
     RegisterFormClass<TfrmAbout>(QStringLiteral("TfrmAbout"));
     RegisterMasterDataForms();
     RegisterDocumentForms();
+    RegisterClosingForms();
     RegisterReportForms();
     RegisterAdminForms();
 }

@@ -1,5 +1,6 @@
 #include "ufrmadminpassword.h"
 #include "platform/forms/messages.h"
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -29,6 +30,14 @@ Tfrmadminpassword::Tfrmadminpassword(QWidget *parent) : QDialog(parent)
     fields->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     fields->addRow(QStringLiteral("密    码："), edtpassword);
     fields->addRow(QStringLiteral("确认密码："), edtconfirm);
+    edtstartdate = new QDateEdit(this);
+    edtstartdate->setObjectName(QStringLiteral("edtstartdate"));
+    edtstartdate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edtstartdate->setCalendarPopup(true);
+    const QDate today = QDate::currentDate();
+    edtstartdate->setDate(QDate(today.year(), today.month(), 1));
+    edtstartdate->setToolTip(QStringLiteral("成本核算与月结从此日期所在的月份开始"));
+    fields->addRow(QStringLiteral("系统启用日期："), edtstartdate);
 
     auto *buttons = new QDialogButtonBox(this);
     btnok = buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole);
@@ -53,6 +62,11 @@ QString Tfrmadminpassword::password() const
     return edtpassword->text();
 }
 
+QDate Tfrmadminpassword::startDate() const
+{
+    return edtstartdate->date();
+}
+
 void Tfrmadminpassword::accept()
 {
     if (edtpassword->text().trimmed().isEmpty()) {
@@ -75,6 +89,14 @@ std::optional<QString> AskAdminPassword(QWidget *parent)
     if (forms::execModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.password();
+}
+
+std::optional<NewAccountSet> AskNewAccountSet(QWidget *parent)
+{
+    Tfrmadminpassword dialog(parent);
+    if (forms::execModal(dialog) != QDialog::Accepted)
+        return std::nullopt;
+    return NewAccountSet{dialog.password(), dialog.startDate()};
 }
 
 } // namespace vestra

@@ -219,16 +219,28 @@ bool Tfrmconnectset::TestConnection()
     return true;
 }
 
+namespace {
+
+// The system start date of a new account set (xtcsb "008", yyyymmdd).
+void WriteStartDate(db::Connection &connection, const QDate &date)
+{
+    connection.exec(QStringLiteral("insert into xtcsb (dh, csmc, csz) values ('008', '系统启用日期', :d)"),
+                    {{QStringLiteral("d"), date.toString(QStringLiteral("yyyyMMdd"))}});
+}
+
+} // namespace
+
 bool Tfrmconnectset::prepareDatabase(db::Connection &connection)
 {
     if (connection.needsCreation()) {
         const QString file = db::ConnectionString::parse(connection.connectionString()).value(QStringLiteral("data source"));
         if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
             throw db::DatabaseError(QStringLiteral("数据库文件“%1”所在的文件夹不存在。").arg(file));
-        const std::optional<QString> password = AskAdminPassword(this);
-        if (!password)
+        const std::optional<NewAccountSet> answer = AskNewAccountSet(this);
+        if (!answer)
             return false;
-        connection.createDatabase(HashPassword(*password));
+        connection.createDatabase(HashPassword(answer->password));
+        WriteStartDate(connection, answer->startDate);
         SuggestedOperator = QStringLiteral("admin");
         return true;
     }
@@ -236,10 +248,11 @@ bool Tfrmconnectset::prepareDatabase(db::Connection &connection)
     // A database without a single table is a new account set as well
     // (an empty PostgreSQL database made for the shop, an empty file).
     if (connection.userTables().isEmpty()) {
-        const std::optional<QString> password = AskAdminPassword(this);
-        if (!password)
+        const std::optional<NewAccountSet> answer = AskNewAccountSet(this);
+        if (!answer)
             return false;
-        connection.createSchema(HashPassword(*password));
+        connection.createSchema(HashPassword(answer->password));
+        WriteStartDate(connection, answer->startDate);
         SuggestedOperator = QStringLiteral("admin");
     }
     return true;

@@ -640,6 +640,16 @@ create table ydjqlsckb (
   je decimal(18,3)
 );
 
+-- The state each document of a costed month had before the costing marked
+-- it costed (3): deleting the costing puts exactly that state back.
+create table cbhsdjzt (
+  ny varchar(6) not null,
+  djlx varchar(10) not null,
+  dh varchar(12) not null,
+  checkflag char(1),
+  primary key (ny, djlx, dh)
+);
+
 -- Closing runs per warehouse and closing date.
 create table jzzqbzb (
   jzdh varchar(12),

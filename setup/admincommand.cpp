@@ -3,18 +3,22 @@
 #include "platform/db/password.h"
 #include "platform/db/schemaloader.h"
 
+#include <QDate>
+
 namespace vestra::admin {
 
 namespace {
 
 const char *const kUsage =
-    "Usage: vestra-admin init \"<connection string>\" [--admin-password <password>]\n"
+    "Usage: vestra-admin init \"<connection string>\" [--admin-password <password>] [--start-date <yyyy-mm-dd>]\n"
     "\n"
     "Creates a Vestra database with its tables and shipped rows:\n"
     "  Provider=SQLite;Data Source=<file>   creates the file (it must not exist)\n"
     "  Provider=PostgreSQL;Password=<pw>;User ID=<user>;Initial Catalog=<database>;Data Source=<host>[:<port>]\n"
     "                                       creates the tables in the existing database\n"
-    "Without --admin-password the administrator's password is asked for twice.\n";
+    "Without --admin-password the administrator's password is asked for twice.\n"
+    "--start-date sets the system start date, where the first month of costing and\n"
+    "closing begins (default: the first day of the current month).\n";
 
 // Refuses before any password is asked: the database must be new.
 std::optional<QString> reasonToRefuse(db::Connection &connection)
@@ -57,6 +61,8 @@ int init(const QStringList &arguments, QTextStream &out, QTextStream &err, const
 {
     QString connectionString;
     std::optional<QString> password;
+    QDate startDate = QDate::currentDate();
+    startDate.setDate(startDate.year(), startDate.month(), 1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (argument == QLatin1String("--admin-password")) {
@@ -67,6 +73,17 @@ int init(const QStringList &arguments, QTextStream &out, QTextStream &err, const
             password = arguments.at(++i);
         } else if (argument.startsWith(QLatin1String("--admin-password="))) {
             password = argument.mid(17);
+        } else if (argument == QLatin1String("--start-date") || argument.startsWith(QLatin1String("--start-date="))) {
+            QString value;
+            if (argument.contains(QLatin1Char('=')))
+                value = argument.section(QLatin1Char('='), 1);
+            else if (i + 1 < arguments.size())
+                value = arguments.at(++i);
+            startDate = QDate::fromString(value.trimmed(), QStringLiteral("yyyy-MM-dd"));
+            if (!startDate.isValid()) {
+                err << "--start-date needs a date written yyyy-mm-dd, e.g. 2026-01-01.\n" << kUsage;
+                return UsageError;
+            }
         } else if (argument.startsWith(QLatin1String("--")) || !connectionString.isEmpty()) {
             err << "Unexpected argument: " << argument << "\n" << kUsage;
             return UsageError;
@@ -94,8 +111,13 @@ int init(const QStringList &arguments, QTextStream &out, QTextStream &err, const
         return Failed;
     }
     connection.createDatabase(db::hashPassword(*password));
+    // The system start date (xtcsb "008", yyyymmdd): the costing and closing
+    // chain begins with its month.
+    connection.exec(QStringLiteral("insert into xtcsb (dh, csmc, csz) values ('008', '系统启用日期', :d)"),
+                    {{QStringLiteral("d"), startDate.toString(QStringLiteral("yyyyMMdd"))}});
     out << "Created the Vestra database with " << connection.userTables().size()
-        << " tables; log in as admin with the password given.\n";
+        << " tables; log in as admin with the password given. System start date: "
+        << startDate.toString(QStringLiteral("yyyy-MM-dd")) << ".\n";
     return Success;
 }
 

@@ -1084,9 +1084,11 @@ void DataSet::updateBatch()
         for (RecordId record : m_rows)
             if (status(record) == Status::Deleted)
                 writer().deleteRow(writeValues(m_original.value(record, record)));
+        std::vector<detail::TableWriter::RowChange> modified;
         for (RecordId record : m_rows)
             if (status(record) == Status::Modified)
-                writer().updateRow(writeValues(m_original.value(record, record)), writeValues(record));
+                modified.push_back({writeValues(m_original.value(record, record)), writeValues(record)});
+        writer().updateRows(modified);
         for (RecordId record : m_rows) {
             if (status(record) != Status::Inserted)
                 continue;

@@ -214,6 +214,9 @@ public:
             // Round(x, n) of a floating-point value, which PostgreSQL only rounds as numeric.
             QStringLiteral("create or replace function round(double precision, integer) returns numeric "
                            "language sql immutable as $$ select round($1::numeric, $2) $$"),
+            // vestra_div_even(a, b, n): a / b rounded to n places, halves to
+            // the even neighbour, 0 when b is 0 (the closing's average prices).
+            QString::fromUtf8(kPostgresDivEven),
             // len() does not count trailing blanks.
             QStringLiteral("create or replace function len(text) returns integer language sql immutable as $$ "
                            "select char_length(rtrim($1)) $$"),

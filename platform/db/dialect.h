@@ -10,6 +10,17 @@
 
 namespace vestra::db {
 
+// PostgreSQL's vestra_div_even(a, b, n): a / b rounded to n places, halves to
+// the even neighbour, 0 when b is 0 or NULL. SQLite registers the same
+// function in C (sqlitefunctions.cpp).
+inline constexpr char kPostgresDivEven[] =
+    "create or replace function vestra_div_even(numeric, numeric, integer) returns numeric "
+    "language sql immutable as $$ "
+    "select case when $1 is null or $2 is null or $2 = 0 then 0::numeric else "
+    "(select (q + case when 2 * abs(r) > abs($2) or (2 * abs(r) = abs($2) and mod(q, 2) <> 0) "
+    "then sign(x) * sign($2) else 0 end) / (10::numeric ^ $3) "
+    "from (select x, div(x, $2) as q, x - div(x, $2) * $2 as r from (select $1 * (10::numeric ^ $3) as x) a) b) end $$";
+
 // What differs between backends: statement translation, value literals,
 // per-connection setup, the DDL of the schema and the catalog.
 class Dialect {

@@ -1,4 +1,5 @@
 #include "schemaversion.h"
+#include "dialect.h"
 
 namespace vestra::db {
 
@@ -14,6 +15,28 @@ const QList<UpgradeStep> &upgradeSteps()
           QStringLiteral("create index ix_rkdzb_khcsdh_djrq on rkdzb (khcsdh, djrq)")},
          {QStringLiteral("create index ix_xsdzb_khcsdh_djrq on xsdzb (khcsdh nulls first, djrq nulls first)"),
           QStringLiteral("create index ix_rkdzb_khcsdh_djrq on rkdzb (khcsdh nulls first, djrq nulls first)")}},
+        // 7: the costing remembers each document's state before it marks the
+        // month costed, so that deleting the costing restores exactly that
+        // state; the closing rounds its average prices halves to even on the
+        // server (vestra_div_even; SQLite registers it in the program).
+        {7,
+         {QStringLiteral("create table cbhsdjzt (\n"
+                         "  ny VARCHAR(6) COLLATE NOCASE not null,\n"
+                         "  djlx VARCHAR(10) COLLATE NOCASE not null,\n"
+                         "  dh VARCHAR(12) COLLATE NOCASE not null,\n"
+                         "  checkflag CHAR(1) COLLATE NOCASE,\n"
+                         "  primary key (ny, djlx, dh)\n)")},
+         {QStringLiteral("create table cbhsdjzt (\n"
+                         "  ny citext check (char_length(ny) <= 6) not null,\n"
+                         "  djlx citext check (char_length(djlx) <= 10) not null,\n"
+                         "  dh citext check (char_length(dh) <= 12) not null,\n"
+                         "  checkflag citext check (char_length(checkflag) <= 1),\n"
+                         "  primary key (ny, djlx, dh)\n)"),
+          QStringLiteral("comment on column cbhsdjzt.ny is 'varchar(6)';\n"
+                         "comment on column cbhsdjzt.djlx is 'varchar(10)';\n"
+                         "comment on column cbhsdjzt.dh is 'varchar(12)';\n"
+                         "comment on column cbhsdjzt.checkflag is 'char(1)'"),
+          QString::fromUtf8(kPostgresDivEven)}},
     };
     return steps;
 }

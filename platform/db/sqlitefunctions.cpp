@@ -1,6 +1,7 @@
 #include "sqlitefunctions.h"
 #include "connection.h"
 #include "datetimetext.h"
+#include "exactdecimal.h"
 
 #include <QSqlDriver>
 #include <sqlite3.h>
@@ -92,6 +93,58 @@ void datetimeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_null(context);
 }
 
+ExactDecimal exactArgument(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return ExactDecimal::fromInteger(sqlite3_value_int64(value));
+    case SQLITE_FLOAT:
+        return ExactDecimal::fromDouble(sqlite3_value_double(value));
+    default:
+        return ExactDecimal::parse(textArgument(value));
+    }
+}
+
+// Round(x, n) as SQL Server and PostgreSQL round a decimal: the value is
+// taken as the decimal its fifteen significant digits write (PostgreSQL
+// casts a float to numeric the same way), then halves go away from zero. So
+// a sum such as 0.1 + 0.2 + 0.025 rounds like the decimal it stands for, not
+// like the binary fraction the file holds, and the same statement gives the
+// same result on both backends.
+void roundFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_null(context);
+    const sqlite3_int64 places = sqlite3_value_int64(argv[1]);
+    try {
+        const ExactDecimal x = exactArgument(argv[0]);
+        if (places < 0 || places > 18)
+            return sqlite3_result_double(context, x.toDouble());
+        sqlite3_result_double(context,
+                              x.rounded(static_cast<int>(places), ExactDecimal::Rounding::HalfAwayFromZero).toDouble());
+    } catch (const std::exception &) {
+        sqlite3_result_double(context, sqlite3_value_double(argv[0]));
+    }
+}
+
+// vestra_div_even(a, b, n): a / b rounded to n places, halves to the even
+// neighbour; 0 when b is 0. The closing's average prices.
+void divEvenFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    if (anyNull(argc, argv))
+        return sqlite3_result_int64(context, 0);
+    try {
+        const ExactDecimal b = exactArgument(argv[1]);
+        if (b.isZero())
+            return sqlite3_result_int64(context, 0);
+        const int places = static_cast<int>(qBound<sqlite3_int64>(sqlite3_int64(0), sqlite3_value_int64(argv[2]), sqlite3_int64(18)));
+        sqlite3_result_double(
+            context, ExactDecimal::divide(exactArgument(argv[0]), b, places, ExactDecimal::Rounding::HalfEven).toDouble());
+    } catch (const std::exception &e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
 } // namespace
 
 void registerSqlServerFunctions(QSqlDatabase &database)
@@ -116,6 +169,8 @@ void registerSqlServerFunctions(QSqlDatabase &database)
         {"substring", 3, pure, substringFunction},
         {"len", 1, pure, lenFunction},
         {"vestra_datetime", 1, pure, datetimeFunction},
+        {"round", 2, pure, roundFunction},
+        {"vestra_div_even", 3, pure, divEvenFunction},
     };
     for (const Function &f : functions)
         sqlite3_create_function_v2(db, f.name, f.arguments, f.flags, nullptr, f.call, nullptr, nullptr, nullptr);

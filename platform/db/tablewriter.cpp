@@ -147,26 +147,97 @@ QVariant TableWriter::insertRow(const QVariantList &values, int *generatedColumn
     return m_connection.exec(sql).lastInsertId();
 }
 
-void TableWriter::updateRow(const QVariantList &oldValues, const QVariantList &newValues)
+// One row's update: its key, its full criteria and its new values by column.
+struct TableWriter::PendingUpdate {
+    QString key;
+    QString where;
+    std::vector<std::pair<int, QString>> assignments;
+};
+
+std::vector<int> TableWriter::changedColumns(const QVariantList &oldValues, const QVariantList &newValues) const
 {
     std::vector<int> changed;
-    QStringList assignments;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const QVariant &before = oldValues.at(qsizetype(i));
         const QVariant &after = newValues.at(qsizetype(i));
         if (m_columns[i].identity || (isNull(before) && isNull(after)) || (!isNull(before) && !isNull(after) && before == after))
             continue;
         changed.push_back(int(i));
-        assignments.append(m_columns[i].name + QStringLiteral(" = ") + literal(after, m_columns[i].type));
     }
-    if (changed.empty())
-        return;
-    const QString where = whereClause(oldValues, changed);
-    if (!m_keyed)
-        checkSingleRow(where);
+    return changed;
+}
+
+void TableWriter::updateRow(const QVariantList &oldValues, const QVariantList &newValues)
+{
+    updateRows({{oldValues, newValues}});
+}
+
+void TableWriter::updateRows(const std::vector<RowChange> &rows)
+{
+    constexpr std::size_t kRowsPerStatement = 100;
+    std::vector<PendingUpdate> pending;
+    for (const RowChange &row : rows) {
+        const std::vector<int> changed = changedColumns(row.oldValues, row.newValues);
+        if (changed.empty())
+            continue;
+        PendingUpdate update;
+        update.where = whereClause(row.oldValues, changed);
+        if (!m_keyed)
+            checkSingleRow(update.where);
+        else
+            update.key = whereClause(row.oldValues, {});
+        for (int column : changed)
+            update.assignments.emplace_back(column, literal(row.newValues.at(column), m_columns[std::size_t(column)].type));
+        // A row whose key changes is written alone and in its turn: keys are
+        // checked row by row, so a statement moving several keys could
+        // collide where the same moves one after another do not. Without a
+        // key the criteria may not tell rows apart in one statement.
+        const bool alone = !m_keyed || std::any_of(changed.begin(), changed.end(), [this](int column) {
+            return m_columns[std::size_t(column)].key;
+        });
+        if (alone && !pending.empty()) {
+            writeUpdates(pending);
+            pending.clear();
+        }
+        pending.push_back(std::move(update));
+        if (pending.size() == kRowsPerStatement || alone) {
+            writeUpdates(pending);
+            pending.clear();
+        }
+    }
+    if (!pending.empty())
+        writeUpdates(pending);
+}
+
+// A single row is set directly. Several rows are set in one statement: each
+// column any of them changes takes, by the row's key, that row's new value
+// (`else` keeps the others' and gives the literals the column's type); the
+// rows are chosen by their full criteria, so every one of them must match.
+void TableWriter::writeUpdates(const std::vector<PendingUpdate> &updates)
+{
+    QStringList assignments;
+    QString where;
+    if (updates.size() == 1) {
+        for (const auto &[column, value] : updates.front().assignments)
+            assignments.append(m_columns[std::size_t(column)].name + QStringLiteral(" = ") + value);
+        where = updates.front().where;
+    } else {
+        std::vector<QStringList> cases(m_columns.size());
+        QStringList criteria;
+        for (const PendingUpdate &update : updates) {
+            for (const auto &[column, value] : update.assignments)
+                cases[std::size_t(column)].append(QStringLiteral(" when ") + update.key + QStringLiteral(" then ") + value);
+            criteria.append(u'(' + update.where + u')');
+        }
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            if (!cases[i].isEmpty())
+                assignments.append(m_columns[i].name + QStringLiteral(" = case") + cases[i].join(QString()) + QStringLiteral(" else ")
+                                   + m_columns[i].name + QStringLiteral(" end"));
+        where = criteria.join(QStringLiteral(" or "));
+    }
     const QString sql = QStringLiteral("update ") + m_table + QStringLiteral(" set ") + assignments.join(QStringLiteral(", "))
                         + QStringLiteral(" where ") + where;
-    if (m_connection.execAffected(sql) == 0)
+    if (m_connection.execAffected(sql) != int(updates.size()))
         throw ConflictError(conflictMessage(m_table), sql);
 }
 

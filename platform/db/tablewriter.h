@@ -33,8 +33,18 @@ public:
     // database assigned to an identity or NULL integer key (invalid if none),
     // with its column index in *generatedColumn.
     QVariant insertRow(const QVariantList &values, int *generatedColumn = nullptr);
+    struct RowChange {
+        QVariantList oldValues;
+        QVariantList newValues;
+    };
+
     // Writes the changed columns; nothing when none changed.
     void updateRow(const QVariantList &oldValues, const QVariantList &newValues);
+    // The same for many rows, a hundred to a statement on a keyed table: a
+    // save of thousands of lines costs a few round trips, not one per line.
+    // When any row of a statement was changed or deleted elsewhere, the
+    // statement throws ConflictError (the caller's unit undoes the rest).
+    void updateRows(const std::vector<RowChange> &rows);
     void deleteRow(const QVariantList &oldValues);
 
     static QString literal(const QVariant &value, FieldType type);
@@ -42,6 +52,9 @@ public:
 private:
     QString criterion(const Column &column, const QVariant &oldValue) const;
     QString whereClause(const QVariantList &oldValues, const std::vector<int> &changed) const;
+    std::vector<int> changedColumns(const QVariantList &oldValues, const QVariantList &newValues) const;
+    struct PendingUpdate;
+    void writeUpdates(const std::vector<PendingUpdate> &updates);
     // Keyless tables: checks that the criteria name exactly one row.
     void checkSingleRow(const QString &where) const;
     int autoKeyColumn(const QVariantList &values) const;

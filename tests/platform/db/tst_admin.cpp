@@ -72,6 +72,32 @@ private Q_SLOTS:
         QCOMPARE(verifyPassword("s3cret", adminPassword(cs)), PasswordCheck::Ok);
     }
 
+    // The system start date (xtcsb 008): the given one, by default the first
+    // of the current month; a date that is none is refused before anything
+    // is created.
+    void writesTheSystemStartDate()
+    {
+        QTemporaryDir dir;
+        const QString given = ConnectionString::sqlite(dir.filePath("given.db"));
+        const Run created = runAdmin({"init", given, "--admin-password", "pw", "--start-date", "2026-03-01"});
+        QVERIFY2(created.exitCode == 0, qPrintable(created.output));
+        const auto startDate = [](const QString &cs) {
+            Connection c(cs);
+            c.open();
+            QSqlQuery q = c.exec("select csz from xtcsb where dh = '008'");
+            return q.next() ? q.value(0).toString() : QString();
+        };
+        QCOMPARE(startDate(given), QStringLiteral("20260301"));
+        const QString byDefault = ConnectionString::sqlite(dir.filePath("default.db"));
+        QCOMPARE(runAdmin({"init", byDefault, "--admin-password=pw"}).exitCode, 0);
+        const QDate today = QDate::currentDate();
+        QCOMPARE(startDate(byDefault), QDate(today.year(), today.month(), 1).toString("yyyyMMdd"));
+        const Run bad = runAdmin({"init", ConnectionString::sqlite(dir.filePath("bad.db")), "--admin-password=pw",
+                                  "--start-date=2026-02-30"});
+        QCOMPARE(bad.exitCode, 2);
+        QVERIFY(!QFile::exists(dir.filePath("bad.db")));
+    }
+
     void asksForThePasswordTwice()
     {
         QTemporaryDir dir;

@@ -265,7 +265,7 @@ private Q_SLOTS:
         QFETCH(QString, backend);
         TestDatabase db(backend, Schema::Full);
         Connection &c = db.connection();
-        QCOMPARE(c.userTables().size(), 51);
+        QCOMPARE(c.userTables().size(), 52);
         QVERIFY(c.userTables().contains("UserFormGridSet")); // declared case, whatever the backend keeps
         QCOMPARE(scalar(c, "select count(*) from forminfo where formno='FRMUSERSEC'").toInt(), 1);
         QCOMPARE(scalar(c, "select count(*) from yhqxb where groupno = '0001'").toInt(), 65);

@@ -359,6 +359,75 @@ private Q_SLOTS:
         QCOMPARE(lines->pendingChangeCount(), 2);
     }
 
+    // A save of many lines writes them a hundred to a statement: every row
+    // gets its own values whatever columns it changed, a key that moves is
+    // written in its turn, and a row changed elsewhere fails the whole batch.
+    void largeBatchOfUpdates_data() { vestra::test::addBackendRows(); }
+    void largeBatchOfUpdates()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        Connection &c = shop.connection();
+        c.exec("create table lines (doc varchar(12), xh int, qty decimal(12,2), memo varchar(20), at datetime, "
+               "primary key (doc, xh))");
+        QStringList rows;
+        for (int xh = 1; xh <= 250; ++xh)
+            rows.append(QStringLiteral("('P1', %1, %1, %2, '2024-05-01 10:00:00')")
+                            .arg(xh)
+                            .arg(xh % 2 ? QStringLiteral("'单'") : QStringLiteral("NULL")));
+        c.exec("insert into lines (doc, xh, qty, memo, at) values " + rows.join(u','));
+
+        auto lines = shop.dataSet("select * from lines order by doc, xh", LockMode::Batch);
+        VESTRA_TRY(lines->open());
+        QVERIFY(lines->locate("xh", 1));
+        lines->deleteRecord();
+        for (int row = 0; row < lines->recordCount(); ++row) {
+            lines->setRecNo(row + 1);
+            const int xh = lines->fieldByName("xh")->asInteger();
+            lines->edit();
+            if (xh == 2)
+                lines->fieldByName("xh")->setAsInteger(1); // takes the deleted line's key
+            if (xh % 5 != 0)
+                lines->fieldByName("qty")->setAsDecimal(Decimal(xh * 10));
+            if (xh % 3 == 0 && xh % 2) // text to NULL and NULL to text
+                lines->fieldByName("memo")->clear();
+            else if (xh % 3 == 0)
+                lines->fieldByName("memo")->setAsString(QStringLiteral("双%1").arg(xh));
+            if (xh % 7 == 0)
+                lines->fieldByName("at")->setAsDateTime(QDateTime(QDate(2024, 6, xh % 28 + 1), QTime(9, 0)));
+            lines->post();
+        }
+
+        // Another workstation changes one line meanwhile: nothing is written.
+        QCOMPARE(shop.otherConnection().execAffected("update lines set qty = 0 where xh = 181"), 1);
+        QVERIFY_THROWS_EXCEPTION(ConflictError, lines->updateBatch());
+        QCOMPARE(shop.read("select count(*) from lines").toInt(), 250);
+        QCOMPARE(Decimal::fromVariant(shop.read("select qty from lines where xh = 3")), Decimal(3));
+        QCOMPARE(shop.otherConnection().execAffected("update lines set qty = 181 where xh = 181"), 1);
+
+        VESTRA_TRY(lines->updateBatch());
+        QVERIFY(!lines->hasPendingChanges());
+        QCOMPARE(shop.read("select count(*) from lines").toInt(), 249);
+        QSqlQuery check = c.exec("select xh, qty, memo, at from lines order by xh");
+        for (int expected = 1; expected <= 250; ++expected) {
+            if (expected == 2)
+                continue;
+            QVERIFY(check.next());
+            const int xh = check.value(0).toInt();
+            const int was = xh == 1 ? 2 : xh;
+            QCOMPARE(xh, expected);
+            QCOMPARE(Decimal::fromVariant(check.value(1)), Decimal(was % 5 ? was * 10 : was));
+            const QString memo = was % 3 ? (was % 2 ? QStringLiteral("单") : QString())
+                                         : (was % 2 ? QString() : QStringLiteral("双%1").arg(was));
+            QCOMPARE(check.value(2).toString(), memo);
+            QCOMPARE(check.value(2).isNull(), memo.isEmpty());
+            const QString at = was % 7 ? QStringLiteral("2024-05-01 10:00:00")
+                                       : QStringLiteral("2024-06-%1 09:00:00").arg(was % 28 + 1, 2, 10, QChar(u'0'));
+            QCOMPARE(check.value(3).toDateTime().toString("yyyy-MM-dd hh:mm:ss"), at);
+        }
+        QVERIFY(!check.next());
+    }
+
     void identityKeysInBatchMode_data() { vestra::test::addBackendRows(); }
     void identityKeysInBatchMode()
     {

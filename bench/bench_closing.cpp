@@ -1,0 +1,262 @@
+// The month's costing and closing on the generated shop (10 warehouses,
+// 1,000,000 stock rows, 3,000,000 document lines over two years, about
+// 125,000 a month), each against its floor: the database's own time for the
+// least work that gives the same result.
+//   costing: reading the month's movements once in product and date order,
+//            plus one set-based update of the month's sales and transfer
+//            cost prices from a scratch table;
+//   closing: one INSERT … SELECT writing as many rows (and columns) as the
+//            closing writes.
+// Then twelve consecutive months costed and closed: the time per month
+// should stay flat as the history grows. Works on a private copy of the
+// cached shop (it writes prices, states and monthly rows).
+//   bench_closing [--sqlite-only | --postgresql-only] [--small] [--months N]
+#include "closing/monthclosing.h"
+#include "closing/monthcosting.h"
+#include "platform/db/connection.h"
+#include "platform/db/schemaversion.h"
+#include "shopgen.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTextStream>
+#include <QThread>
+
+using namespace vestra;
+using bench::ShopGenerator;
+
+namespace {
+
+QTextStream out(stdout);
+
+void say(const QString &text)
+{
+    out << text << '\n';
+    out.flush();
+}
+
+// A private copy of the cached shop: a file beside it, or a database made
+// from it as a template.
+QString privateShop(const QString &backend, const bench::ShopSize &size)
+{
+    const QString shared = ShopGenerator::cachedConnectionString(backend, size);
+    ShopGenerator::ensure(shared, size, [](const QString &step) { say(QStringLiteral("  ") + step); });
+    const QMap<QString, QString> parts = db::ConnectionString::parse(shared);
+    const QString copyName = QStringLiteral("closing_") + size.signature();
+    if (backend == QLatin1String("sqlite")) {
+        const QString file = parts.value(QStringLiteral("data source"));
+        const QString copy = QFileInfo(file).dir().filePath(copyName + QStringLiteral(".db"));
+        QFile::remove(copy);
+        say(QStringLiteral("  copying the shop to ") + copy);
+        if (!QFile::copy(file, copy))
+            throw db::DatabaseError(QStringLiteral("cannot copy ") + file);
+        return db::ConnectionString::sqlite(copy);
+    }
+    const QString catalog = parts.value(QStringLiteral("initial catalog"));
+    const QString copy = QStringLiteral("vestra_bench_") + copyName;
+    QString server = shared;
+    server.replace(catalog, QStringLiteral("postgres"));
+    db::Connection admin(server);
+    admin.setUpgradeSteps({});
+    admin.open();
+    admin.execNative(QStringLiteral("drop database if exists ") + copy);
+    say(QStringLiteral("  copying the shop to database ") + copy);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            admin.execNative(QStringLiteral("create database ") + copy + QStringLiteral(" template ") + catalog);
+            break;
+        } catch (const db::DatabaseError &) {
+            if (attempt == 10)
+                throw;
+            QThread::sleep(30); // another benchmark is on the template
+        }
+    }
+    QString result = shared;
+    return result.replace(catalog, copy);
+}
+
+double elapsedMs(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Reads every value of a native statement with a bare forward-only query.
+double readAll(db::Connection &c, const QString &native, int *rows)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QSqlQuery query(c.database());
+    query.setForwardOnly(true);
+    if (!query.exec(native))
+        throw db::DatabaseError(QStringLiteral("bare statement failed: ") + native);
+    const int columns = query.record().count();
+    int count = 0;
+    while (query.next()) {
+        ++count;
+        for (int i = 0; i < columns; ++i)
+            query.value(i);
+    }
+    *rows = count;
+    return elapsedMs(clock);
+}
+
+QString date(const QDate &d)
+{
+    return QStringLiteral("'") + d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00'");
+}
+
+// The costing's floor for a month: its movements read once in product and
+// date order, and one update of its sales and transfer prices from a scratch
+// table (rolled back).
+double costingFloor(db::Connection &c, const MonthPeriod &p)
+{
+    const QString range = QStringLiteral(" where M.djrq>=") + date(p.start) + QStringLiteral(" and M.djrq<") + date(p.end);
+    const QString movements =
+        QStringLiteral("select D.item,M.djrq,D.sl,D.je from rkdcb D join rkdzb M on D.rkdh=M.rkdh") + range
+        + QStringLiteral(" union all select D.item,M.djrq,D.sl,D.je from pdtzcb D join pdtzzb M on D.tzdh=M.tzdh") + range
+        + QStringLiteral(" union all select D.item,M.djrq,D.sl,D.je from xsdcb D join xsdzb M on D.xsdh=M.xsdh") + range
+        + QStringLiteral(" union all select D.item,M.djrq,D.sl,D.je from dbdcb D join dbdzb M on D.dbdh=M.dbdh") + range
+        + QStringLiteral(" order by 1,2");
+    int rows = 0;
+    double ms = readAll(c, movements, &rows);
+    const bool pg = c.backend() == db::Backend::PostgreSQL;
+    db::Transaction unit(c);
+    c.execNative(QStringLiteral("create temporary table floor_prices (cklx text, dh %1, item %1, cbj %2)")
+                     .arg(pg ? QStringLiteral("citext") : QStringLiteral("text collate nocase"),
+                          pg ? QStringLiteral("numeric") : QStringLiteral("real")));
+    c.execNative(QStringLiteral("insert into floor_prices select '1',D.xsdh,D.item,7.25 from xsdcb D join xsdzb M on "
+                                "D.xsdh=M.xsdh") + range + QStringLiteral(" group by D.xsdh,D.item"));
+    c.execNative(QStringLiteral("insert into floor_prices select '3',D.dbdh,D.item,7.25 from dbdcb D join dbdzb M on "
+                                "D.dbdh=M.dbdh") + range + QStringLiteral(" group by D.dbdh,D.item"));
+    QElapsedTimer clock;
+    clock.start();
+    if (pg) {
+        c.execNative(QStringLiteral("create index on floor_prices (dh, item)"));
+        c.execNative(QStringLiteral("analyze floor_prices"));
+        c.execNative(QStringLiteral("update xsdcb d set cbj=s.cbj from floor_prices s where s.cklx='1' and s.dh=d.xsdh and s.item=d.item"));
+        c.execNative(QStringLiteral("update dbdcb d set cbj=s.cbj from floor_prices s where s.cklx='3' and s.dh=d.dbdh and s.item=d.item"));
+    } else {
+        c.execNative(QStringLiteral("create index floor_prices_dh on floor_prices (cklx, dh, item)"));
+        c.execNative(QStringLiteral("update xsdcb set cbj=(select s.cbj from floor_prices s where s.cklx='1' and s.dh=xsdcb.xsdh and "
+                                    "s.item=xsdcb.item) where xsdh in (select dh from floor_prices where cklx='1')"));
+        c.execNative(QStringLiteral("update dbdcb set cbj=(select s.cbj from floor_prices s where s.cklx='3' and s.dh=dbdcb.dbdh and "
+                                    "s.item=dbdcb.item) where dbdh in (select dh from floor_prices where cklx='3')"));
+    }
+    ms += elapsedMs(clock);
+    Q_UNUSED(rows);
+    return ms; // the unit rolls back
+}
+
+// The closing's floor: one INSERT … SELECT of as many rows and columns.
+double closingFloor(db::Connection &c)
+{
+    db::Transaction unit(c);
+    QElapsedTimer clock;
+    clock.start();
+    c.execNative(QStringLiteral(
+        "insert into cpykc(ckdh,ny,item,cmdh,ysdh,qckcsl,qckccbj,qckcje,qmkcsl,qmkcpjj,qmkcje,bqrksl,bqrkje,bqxssl,"
+        "bqxscbje,bqxsje,bqtzzjsl,bqtzzjje,bqtzjssl,bqtzjsje,bqdbcksl,bqdbckje,bqdbrksl,bqdbrkje,js) "
+        "select ckdh,'FLOOR',item,cmdh,ysdh,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,"
+        "cksl,cksl,cksl,cksl,0 from cpkc where ckdh in (select dh from ck)"));
+    return elapsedMs(clock);
+}
+
+void run(const QString &backend, const bench::ShopSize &size, int months)
+{
+    say(backend + QStringLiteral(":"));
+    db::Connection c(privateShop(backend, size));
+    c.open();
+    c.exec(QStringLiteral("delete from xtcsb where dh='008'"));
+    c.exec(QStringLiteral("insert into xtcsb(dh,csmc,csz) values('008','系统启用日期','20230101')"));
+    if (backend == QLatin1String("postgresql"))
+        c.execNative(QStringLiteral("analyze"));
+    else
+        c.execNative(QStringLiteral("analyze"));
+    MonthCosting costing(c);
+    MonthClosing closing(c);
+
+    // Month 1 against the floors (the floors first, on the same cold state).
+    MonthPeriod first = costing.nextPeriod();
+    const double costFloor = costingFloor(c, first);
+    QElapsedTimer clock;
+    clock.start();
+    costing.run(first);
+    const double costMs = elapsedMs(clock);
+    const double closeFloor = closingFloor(c);
+    clock.restart();
+    closing.run(closing.nextPeriod());
+    const double closeMs = elapsedMs(clock);
+    QSqlQuery q = c.exec(QStringLiteral("select count(*) from cpykc where ny=") + db::QuotedStr(first.ny));
+    q.next();
+    const int rows = q.value(0).toInt();
+    q = c.exec(QStringLiteral("select count(*) from ydjqlsckb where ny=") + db::QuotedStr(first.ny));
+    q.next();
+    const int outbound = q.value(0).toInt();
+    out << QStringLiteral("  costing %1: %2 ms, floor %3 ms, ratio %4 (%5 sales and transfer rows valued)\n")
+               .arg(first.ny)
+               .arg(costMs, 0, 'f', 0)
+               .arg(costFloor, 0, 'f', 0)
+               .arg(costMs / costFloor, 0, 'f', 2)
+               .arg(outbound);
+    out << QStringLiteral("  closing %1: %2 ms, floor %3 ms, ratio %4 (%5 rows written)\n")
+               .arg(first.ny)
+               .arg(closeMs, 0, 'f', 0)
+               .arg(closeFloor, 0, 'f', 0)
+               .arg(closeMs / closeFloor, 0, 'f', 2)
+               .arg(rows);
+    out.flush();
+
+    // The months after it, one after another.
+    for (int m = 2; m <= months; ++m) {
+        const MonthPeriod p = costing.nextPeriod();
+        clock.restart();
+        costing.run(p);
+        const double cost = elapsedMs(clock);
+        clock.restart();
+        closing.run(closing.nextPeriod());
+        const double close = elapsedMs(clock);
+        out << QStringLiteral("  month %1 (%2): costing %3 ms, closing %4 ms\n")
+                   .arg(m)
+                   .arg(p.ny)
+                   .arg(cost, 0, 'f', 0)
+                   .arg(close, 0, 'f', 0);
+        out.flush();
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    bench::ShopSize size;
+    if (args.contains(QStringLiteral("--small"))) {
+        size.models = 200;
+        size.documentLines = 30000;
+    }
+    int months = 12;
+    const qsizetype at = args.indexOf(QStringLiteral("--months"));
+    if (at > 0 && at + 1 < args.size())
+        months = qMax(1, args.at(at + 1).toInt());
+    try {
+        if (!args.contains(QStringLiteral("--postgresql-only")))
+            run(QStringLiteral("sqlite"), size, months);
+        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") && !args.contains(QStringLiteral("--sqlite-only")))
+            run(QStringLiteral("postgresql"), size, months);
+        else
+            say(QStringLiteral("postgresql: VESTRA_TEST_PG names no server, not run"));
+    } catch (const db::DatabaseError &e) {
+        say(QStringLiteral("failed: ") + e.message());
+        return 1;
+    } catch (const std::exception &e) {
+        say(QStringLiteral("failed: ") + QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+    return 0;
+}
