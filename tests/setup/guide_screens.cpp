@@ -15,6 +15,8 @@
 #include "tests/support/appfixture.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QMdiSubWindow>
 #include <QThread>
 
