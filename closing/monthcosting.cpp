@@ -86,7 +86,6 @@ void MonthCosting::run(const MonthPeriod &period, const QString &note, RunContro
     }
     if (m_connection.exec(QStringLiteral("select ny from cbhsls where ny=") + QuotedStr(period.ny)).next())
         throw MonthEndError(QStringLiteral("年月%1已经做过成本核算！请重新打开窗口。").arg(period.ny));
-    control.report(QStringLiteral("正在生成年月%1成本数据，请稍候......").arg(period.ny));
     if (m_connection.backend() == db::Backend::PostgreSQL) {
         // A document saved into the month while it is costed waits for the
         // costing (or fails after the lock wait and can be saved again): no
@@ -94,6 +93,7 @@ void MonthCosting::run(const MonthPeriod &period, const QString &note, RunContro
         m_connection.execNative(QStringLiteral("lock table rkdzb, rkdcb, pdtzzb, pdtzcb, xsdzb, xsdcb, dbdzb, dbdcb, "
                                                "pdzbzb in share mode"));
     }
+    control.report(QStringLiteral("正在生成年月%1成本数据，请稍候......").arg(period.ny));
     buildMovements(period);
     control.checkCancelled();
     rememberStates(period);
