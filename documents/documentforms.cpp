@@ -4,10 +4,13 @@
 #include "ufrmcpkccx.h"
 #include "ufrmcxgn.h"
 #include "ufrmcpkctz.h"
+#include "ufrmdbd.h"
 #include "ufrmkcpdd.h"
 #include "ufrmkcpdzbd.h"
 #include "ufrmkctzd.h"
 #include "ufrmrkd.h"
+#include "ufrmxsd.h"
+#include "ufrmxslr.h"
 #include "ufrmxtdjshgl.h"
 
 namespace vestra {
@@ -15,6 +18,9 @@ namespace vestra {
 void RegisterDocumentForms()
 {
     RegisterFormClass<Tfrmrkd>(QStringLiteral("Tfrmrkd"));
+    RegisterFormClass<Tfrmxsd>(QStringLiteral("Tfrmxsd"));
+    RegisterFormClass<TfrmXSLR>(QStringLiteral("TfrmXSLR"));
+    RegisterFormClass<Tfrmdbd>(QStringLiteral("Tfrmdbd"));
     RegisterFormClass<TfrmXTDJSHGL>(QStringLiteral("TfrmXTDJSHGL"));
     RegisterFormClass<Tfrmcpkccx>(QStringLiteral("Tfrmcpkccx"));
     RegisterFormClass<Tfrmcxgn>(QStringLiteral("Tfrmcxgn"));

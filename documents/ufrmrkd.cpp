@@ -1,10 +1,9 @@
 #include "ufrmrkd.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
-#include "framework/documentprint.h"
+#include "documents/documentparts.h"
 #include "framework/udmlookup.h"
 #include "framework/ufrmcmyssel.h"
-#include "framework/ufrmpublicsearch.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -15,12 +14,10 @@
 #include "platform/widgets/dbgrid.h"
 #include <QAbstractItemModel>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QTimer>
 
 namespace vestra {
 
@@ -29,16 +26,6 @@ namespace {
 const QString SupplierSearchSql =
     QStringLiteral("select khcsdh as csdh,mc,gj,address,tel,fax from khcsda where khcsflag = 2 ");
 const QString TotalFormat = QStringLiteral("###,###,###,###,###.##");
-
-template <typename Editor>
-Editor *boundEditor(QWidget *parent, db::DataSource *source, const QString &name, const QString &field)
-{
-    auto *editor = new Editor(parent);
-    editor->setObjectName(name);
-    editor->setDataSource(source);
-    editor->setDataField(field);
-    return editor;
-}
 
 } // namespace
 
@@ -65,112 +52,45 @@ void Tfrmrkd::buildHeader()
         MastData->addLookupField(QStringLiteral("csmc"), QStringLiteral("khcsdh"), lookup ? lookup->ADOKhcs : nullptr,
                                  QStringLiteral("khcsdh"), QStringLiteral("mc"));
     }
-    QWidget *area = headerArea();
-    auto *layout = new QGridLayout(area);
-    layout->setContentsMargins(10, 8, 10, 4);
-    layout->setHorizontalSpacing(8);
-    layout->setVerticalSpacing(6);
-    const auto label = [&](const QString &name, QWidget *buddy, int row, int column) {
-        auto *text = new QLabel(QStringLiteral("Label"), area);
-        text->setObjectName(name);
-        text->setBuddy(buddy);
-        text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        layout->addWidget(text, row, column);
-        return text;
-    };
-
-    cxDBTextEdit2 = boundEditor<widgets::DBTextEdit>(area, MastDs, QStringLiteral("cxDBTextEdit2"), QStringLiteral("rkdh"));
+    const DocumentHeader header(this);
+    cxDBTextEdit2 = header.editor<widgets::DBTextEdit>(QStringLiteral("cxDBTextEdit2"), QStringLiteral("rkdh"));
     cxDBTextEdit2->setReadOnly(true);
-    cxDBDateEdit1 = boundEditor<widgets::DBDateEdit>(area, MastDs, QStringLiteral("cxDBDateEdit1"), QStringLiteral("djrq"));
+    cxDBDateEdit1 = header.editor<widgets::DBDateEdit>(QStringLiteral("cxDBDateEdit1"), QStringLiteral("djrq"));
     cxDBLookupComboBox1 =
-        boundEditor<widgets::DBLookupComboBox>(area, MastDs, QStringLiteral("cxDBLookupComboBox1"), QStringLiteral("ckdh"));
-    cxDBLookupComboBox1->setListDataSet(lookup ? lookup->ADOCK : nullptr);
-    cxDBLookupComboBox1->setKeyField(QStringLiteral("dh"));
-    cxDBLookupComboBox1->setListField(QStringLiteral("mc"));
-    cxDBButtonEdit2 = boundEditor<widgets::DBButtonEdit>(area, MastDs, QStringLiteral("cxDBButtonEdit2"), QStringLiteral("khcsdh"));
-    cxDBButtonEdit2->setUpperCase(true);
-    cxDBButtonEdit2->installEventFilter(this);
-    cxDBTextEdit1 = boundEditor<widgets::DBTextEdit>(area, MastDs, QStringLiteral("cxDBTextEdit1"), QStringLiteral("csmc"));
+        header.codeList(QStringLiteral("cxDBLookupComboBox1"), QStringLiteral("ckdh"), lookup ? lookup->ADOCK : nullptr);
+    cxDBButtonEdit2 = header.editor<widgets::DBButtonEdit>(QStringLiteral("cxDBButtonEdit2"), QStringLiteral("khcsdh"));
+    m_supplierBox = new HeaderPickBox(this, cxDBButtonEdit2, QStringLiteral("厂商资料查询"), SupplierSearchSql,
+                                      QStringLiteral("khcsdh"),
+                                      QStringLiteral("select khcsdh as csdh,mc from khcsda where khcsflag = 2"));
+    cxDBTextEdit1 = header.editor<widgets::DBTextEdit>(QStringLiteral("cxDBTextEdit1"), QStringLiteral("csmc"));
     cxDBTextEdit1->setReadOnly(true);
     cxDBTextEdit1->setFocusPolicy(Qt::NoFocus);
     cxDBLookupComboBox2 =
-        boundEditor<widgets::DBLookupComboBox>(area, MastDs, QStringLiteral("cxDBLookupComboBox2"), QStringLiteral("fktj"));
-    cxDBLookupComboBox2->setListDataSet(lookup ? lookup->ADOFktj : nullptr);
-    cxDBLookupComboBox2->setKeyField(QStringLiteral("dh"));
-    cxDBLookupComboBox2->setListField(QStringLiteral("mc"));
-    cxDBMemo1 = boundEditor<widgets::DBMemo>(area, MastDs, QStringLiteral("cxDBMemo1"), QStringLiteral("bz"));
-    cxDBMemo1->setFixedHeight(46);
-    cxDBMemo1->setTabChangesFocus(true);
-    cxDBTextEdit3 = new QLineEdit(area);
-    cxDBTextEdit3->setObjectName(QStringLiteral("cxDBTextEdit3"));
-    cxDBTextEdit3->setPlaceholderText(QStringLiteral("扫描或输入条码后回车"));
-    cxDBTextEdit3->installEventFilter(this);
+        header.codeList(QStringLiteral("cxDBLookupComboBox2"), QStringLiteral("fktj"), lookup ? lookup->ADOFktj : nullptr);
+    cxDBMemo1 = header.memo(QStringLiteral("cxDBMemo1"), QStringLiteral("bz"));
+    cxDBTextEdit3 = header.barcodeBox(QStringLiteral("cxDBTextEdit3"));
+    m_barcodeBox = new BarcodeBox(this, cxDBTextEdit3);
 
-    label(QStringLiteral("Label1"), cxDBTextEdit2, 0, 0);
-    layout->addWidget(cxDBTextEdit2, 0, 1);
-    label(QStringLiteral("Label2"), cxDBDateEdit1, 0, 2);
-    layout->addWidget(cxDBDateEdit1, 0, 3);
-    label(QStringLiteral("Label3"), cxDBLookupComboBox1, 0, 4);
-    layout->addWidget(cxDBLookupComboBox1, 0, 5);
-    label(QStringLiteral("Label4"), cxDBButtonEdit2, 1, 0);
-    layout->addWidget(cxDBButtonEdit2, 1, 1);
-    label(QStringLiteral("Label5"), cxDBTextEdit1, 1, 2);
-    layout->addWidget(cxDBTextEdit1, 1, 3);
-    label(QStringLiteral("Label6"), cxDBLookupComboBox2, 1, 4);
-    layout->addWidget(cxDBLookupComboBox2, 1, 5);
-    label(QStringLiteral("Label7"), cxDBMemo1, 2, 0)->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    layout->addWidget(cxDBMemo1, 2, 1, 1, 3);
-    auto *barcodeLabel = label(QStringLiteral("Label8"), cxDBTextEdit3, 2, 4);
-    barcodeLabel->setText(QStringLiteral("条码"));
-    barcodeLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    layout->addWidget(cxDBTextEdit3, 2, 5, Qt::AlignTop);
+    header.place(QStringLiteral("Label1"), cxDBTextEdit2, 0, 0);
+    header.place(QStringLiteral("Label2"), cxDBDateEdit1, 0, 2);
+    header.place(QStringLiteral("Label3"), cxDBLookupComboBox1, 0, 4);
+    header.place(QStringLiteral("Label4"), cxDBButtonEdit2, 1, 0);
+    header.place(QStringLiteral("Label5"), cxDBTextEdit1, 1, 2);
+    header.place(QStringLiteral("Label6"), cxDBLookupComboBox2, 1, 4);
+    header.place(QStringLiteral("Label7"), cxDBMemo1, 2, 0, 3);
+    header.place(QStringLiteral("Label8"), cxDBTextEdit3, 2, 4, 1, Qt::AlignTop)->setText(QStringLiteral("条码"));
     for (int column : {1, 3, 5})
-        layout->setColumnStretch(column, 1);
-
-    connect(cxDBButtonEdit2, &widgets::DBButtonEdit::buttonClicked, this, [this] { SupplierPick(); });
-    // The supplier's name follows its code.
-    if (db::Field *code = MastData->findField(QStringLiteral("khcsdh"))) {
-        code->onChange.connect(this, [this](db::Field &) {
-            if (db::Field *name = MastData->findField(QStringLiteral("csmc")))
-                Q_EMIT MastDs->dataChanged(name);
-        });
-    }
+        header.layout()->setColumnStretch(column, 1);
+    header.followCode(QStringLiteral("khcsdh"), QStringLiteral("csmc"));
 }
 
 void Tfrmrkd::buildLines()
 {
-    TDMLookup *lookup = DMLookup;
-    if (Detaildata->connection()) {
-        Detaildata->fetchFields();
-        const auto addLookup = [&](const char *name, const char *key, db::DataSet *list, const char *listKey,
-                                   const char *result) {
-            Detaildata->addLookupField(QLatin1String(name), QLatin1String(key), list, QLatin1String(listKey),
-                                       QLatin1String(result));
-        };
-        db::DataSet *products = lookup ? lookup->ADOCpda : nullptr;
-        addLookup("ItemName", "item", products, "item", "pm");
-        addLookup("dwbh", "item", products, "item", "dwdh");
-        addLookup("dwmc", "dwbh", lookup ? lookup->ADODW : nullptr, "dh", "mc");
-        addLookup("Ysmc", "ysdh", lookup ? lookup->ADOYS : nullptr, "dh", "mc");
-        addLookup("cmmc", "cmdh", lookup ? lookup->ADOCM : nullptr, "dh", "mc");
-        addLookup("gysdh", "item", products, "item", "gysdh");
-        addLookup("csmc", "gysdh", lookup ? lookup->ADOKhcs : nullptr, "khcsdh", "mc");
-        addLookup("cplb", "item", products, "item", "cplb");
-        addLookup("cplbmc", "cplb", lookup ? lookup->ADOCPLB : nullptr, "dh", "mc");
-    }
-    widgets::DBGrid *grid = DetailGridDBTableView1;
-    for (const char *name : {"xh", "rkdh", "tm", "item", "ItemName", "dwmc", "Ysmc", "cmmc", "sl", "dj", "je", "bz",
-                             "csmc", "cplbmc", "flag", "cmdh", "ysdh", "dwbh"})
-        grid->addColumn(QLatin1String(name));
-    grid->columnByField(QStringLiteral("xh"))->setReadOnly(true);
-    grid->columnByField(QStringLiteral("tm"))->setReadOnly(true);
-    // Widths that show a 200-line receipt's figures without scrolling sideways.
-    for (const auto &[name, width] : {std::pair{"xh", 44}, {"item", 96}, {"ItemName", 150}, {"dwmc", 44}, {"Ysmc", 56},
-                                      {"cmmc", 50}, {"sl", 70}, {"dj", 72}, {"je", 86}, {"bz", 110}, {"csmc", 110},
-                                      {"cplbmc", 70}})
-        grid->columnByField(QLatin1String(name))->setWidth(width);
-    grid->columnByField(QStringLiteral("sl"))->setFooterSum(TotalFormat);
-    grid->columnByField(QStringLiteral("je"))->setFooterSum(TotalFormat);
+    AddProductLookupFields(Detaildata, QStringLiteral("csmc"));
+    AddLineColumns(DetailGridDBTableView1,
+                   {"xh", "rkdh", "tm", "item", "ItemName", "dwmc", "Ysmc", "cmmc", "sl", "dj", "je", "bz", "csmc",
+                    "cplbmc", "flag", "cmdh", "ysdh", "dwbh"},
+                   TotalFormat, TotalFormat);
 }
 
 void Tfrmrkd::FormCreate()
@@ -184,88 +104,21 @@ void Tfrmrkd::FormCreate()
     UpdateButtons(this);
 }
 
-void Tfrmrkd::UpdateButtons(QObject *sender)
-{
-    TfrmOrdMulite::UpdateButtons(sender);
-    if (cxDBTextEdit3)
-        cxDBTextEdit3->setEnabled(MastData->isActive() && MastData->isEditing());
-}
-
-// --- Supplier ----------------------------------------------------------------
+// --- Supplier and barcode ------------------------------------------------------
 
 void Tfrmrkd::SupplierPick()
 {
-    if (!MastData->isActive() || !MastData->isEditing())
-        return;
-    QPointer<TfrmPublicSearch> dialog = CreateForm<TfrmPublicSearch>();
-    const auto free = qScopeGuard([&dialog] {
-        if (dialog)
-            dialog->deleteLater();
-    });
-    dialog->SetupSearch(QStringLiteral("厂商资料查询"), SupplierSearchSql);
-    PickConfirmed = false;
-    forms::ShowModalForm(dialog);
-    if (PickConfirmed && PickResult && PickResult->isActive() && !PickResult->isEmpty() && MastData->isEditing()) {
-        MastData->fieldByName(QStringLiteral("khcsdh"))->setAsString(PickResult->field(0)->asString().trimmed());
-        cxDBButtonEdit2->setFocus();
-    }
+    m_supplierBox->Pick();
 }
 
 bool Tfrmrkd::CheckSupplierCode()
 {
-    if (!MastData->isActive() || !MastData->isEditing())
-        return true;
-    cxDBButtonEdit2->updateRecord();
-    const QString code = MastData->fieldByName(QStringLiteral("khcsdh"))->asString();
-    if (code.trimmed().isEmpty())
-        return true; // the save asks for it
-    const auto suppliers = OpenSql(QStringLiteral("select khcsdh as csdh,mc from khcsda where khcsflag = 2"));
-    for (suppliers->first(); !suppliers->eof(); suppliers->next()) {
-        if (suppliers->field(0)->asString() == code)
-            return true;
-    }
-    cxDBButtonEdit2->setFocus();
-    SupplierPick();
-    return false;
+    return m_supplierBox->CheckCode();
 }
-
-// --- Barcode -----------------------------------------------------------------
 
 void Tfrmrkd::BarcodeBoxEnter()
 {
-    const QString barcode = cxDBTextEdit3->text().trimmed();
-    const auto keepFocus = qScopeGuard([this] { cxDBTextEdit3->setFocus(); });
-    if (BarcodeEntry(barcode))
-        cxDBTextEdit3->clear();
-    else
-        cxDBTextEdit3->selectAll(); // the next scan replaces the refused code
-}
-
-bool Tfrmrkd::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                           && key->modifiers() == Qt::NoModifier;
-        if (enter && watched == cxDBTextEdit3) {
-            forms::runGuarded([this] { BarcodeBoxEnter(); });
-            return true;
-        }
-        if (enter && watched == cxDBButtonEdit2) {
-            forms::runGuarded([this] {
-                cxDBButtonEdit2->updateRecord();
-                SupplierPick();
-            });
-            return true;
-        }
-    }
-    if (event->type() == QEvent::FocusOut && watched == cxDBButtonEdit2) {
-        const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        // Not when a dialog or another window takes the focus.
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && isVisible())
-            QTimer::singleShot(0, this, [this] { forms::runGuarded([this] { CheckSupplierCode(); }); });
-    }
-    return TfrmOrdMulite::eventFilter(watched, event);
+    m_barcodeBox->Enter();
 }
 
 // --- Lines -------------------------------------------------------------------
@@ -344,11 +197,7 @@ void Tfrmrkd::PickSizesColours()
 
 bool Tfrmrkd::PrintRecord()
 {
-    if (!MastData->isActive() || MastData->isEmpty())
-        return true;
-    PrintWhere = QStringLiteral(" where rkdh=") + db::QuotedStr(MastData->fieldByName(QStringLiteral("rkdh"))->asString());
-    ShowDocumentReport(QStringLiteral("frmrkd"), Rights && Rights->pother2, Rights && Rights->pother1);
-    return false;
+    return PreviewDocument(QStringLiteral("frmrkd"));
 }
 
 } // namespace vestra

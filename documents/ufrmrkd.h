@@ -14,6 +14,9 @@ class DBTextEdit;
 
 namespace vestra {
 
+class BarcodeBox;
+class HeaderPickBox;
+
 // The goods receipt (入库单): goods received into one warehouse from one
 // supplier. Saving adds the lines to the warehouse's stock; modifying or
 // deleting takes the saved lines back first.
@@ -52,18 +55,18 @@ public:
     void ApplyProductPrices(const db::DataSet &product) override;
     bool PrintRecord() override;
     bool HasPrintout() const override { return true; }
-    void UpdateButtons(QObject *sender = nullptr) override;
 
     // The unit cost a receipt line takes from the product's cost price.
     static db::Decimal UnitCostOf(const QVariant &costPrice);
 
 protected:
     void FormCreate() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildHeader();
     void buildLines();
+    HeaderPickBox *m_supplierBox = nullptr;
+    BarcodeBox *m_barcodeBox = nullptr;
 };
 
 } // namespace vestra

@@ -3,6 +3,7 @@
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
 #include "common/sqltext.h"
+#include "framework/documentprint.h"
 #include "framework/stockposting.h"
 #include "framework/udmlookup.h"
 #include "framework/ufrmcplbsel.h"
@@ -477,6 +478,18 @@ void TfrmOrdMulite::PostStockOut(const QString &warehouse, bool reverse)
     StockPosting posting(SharedConnection());
     posting.PostStockOut(warehouse, StockContext(), reverse);
     posting.flush();
+}
+
+// --- Printing ----------------------------------------------------------------
+
+bool TfrmOrdMulite::PreviewDocument(const QString &reportKey)
+{
+    if (!MastData->isActive() || MastData->isEmpty())
+        return true;
+    PrintWhere = QStringLiteral(" where ") + numberColumn() + QLatin1Char('=')
+                 + db::QuotedStr(MastData->fieldByName(numberColumn())->asString());
+    ShowDocumentReport(reportKey, Rights && Rights->pother2, Rights && Rights->pother1);
+    return false;
 }
 
 // --- Delete ------------------------------------------------------------------

@@ -129,6 +129,10 @@ protected:
     QString lineTable() const;
     QString numberColumn() const;
     QString documentNo() const;
+    // The preview of the current document through the report of that key,
+    // filtered on its number (PrintWhere), with the user's print rights.
+    // Answers whether the window was empty, as PrintRecord does.
+    bool PreviewDocument(const QString &reportKey);
     // Closing check; shows the refusal and returns false when the date is closed.
     bool CheckClosedPeriod();
     // Renumbers the lines 1, 2, 3 … in their current order.

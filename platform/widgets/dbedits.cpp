@@ -2,9 +2,12 @@
 #include "platform/db/field.h"
 #include "platform/forms/messages.h"
 #include <QAction>
+#include <QBoxLayout>
+#include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <QValidator>
 
 namespace vestra::widgets {
@@ -404,6 +407,26 @@ void DBDateEdit::showDate(const QDate &day)
     m_showing = false;
 }
 
+void DBDateEdit::setToday(std::function<QDate()> today)
+{
+    m_today = std::move(today);
+    QCalendarWidget *calendar = calendarWidget();
+    // Beside the month and year of the calendar's navigation bar.
+    auto *bar = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"));
+    auto *button = new QToolButton(bar ? bar : calendar);
+    button->setObjectName(QStringLiteral("todayButton"));
+    button->setText(QStringLiteral("今天"));
+    button->setAutoRaise(true);
+    if (auto *row = bar ? qobject_cast<QBoxLayout *>(bar->layout()) : nullptr)
+        row->addWidget(button);
+    connect(button, &QToolButton::clicked, this, [this, calendar] {
+        const QDate day = m_today();
+        calendar->setSelectedDate(day);
+        // As a day chosen in the calendar: the box takes it and the drop-down closes.
+        Q_EMIT calendar->activated(day);
+    });
+}
+
 void DBDateEdit::showField()
 {
     QDate day;
@@ -444,7 +467,11 @@ void DBDateEdit::updateRecord()
     db::Field *field = m_link.field();
     if (!m_link.isModified() || !field || !field->dataSet().isEditing())
         return;
-    const QDate day = shownDate();
+    QDate day = shownDate();
+    if (!day.isValid() && m_today) {
+        day = m_today();
+        showDate(day);
+    }
     if (!day.isValid()) {
         field->clear();
     } else {

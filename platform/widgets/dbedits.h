@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 
@@ -171,6 +172,10 @@ public:
     // The date shown; null when the field is NULL.
     QDate shownDate() const;
 
+    // Offers a "今天" button in the calendar drop-down, and writes today's
+    // date (as the function tells it) where the user left the box empty.
+    void setToday(std::function<QDate()> today);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -184,6 +189,7 @@ private:
 
     FieldDataLink m_link;
     bool m_showing = false;
+    std::function<QDate()> m_today;
 };
 
 // A drop-down list on a key field: lists the list field of a lookup

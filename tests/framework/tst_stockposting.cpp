@@ -402,9 +402,10 @@ private Q_SLOTS:
         QCOMPARE(describe(StockDiscrepancies(c, QStringLiteral("Z"))), QString());
     }
 
-    // Eight workstations save, modify and delete receipts and sales over the
-    // same few stock rows at once: no change may be lost or doubled. A save
-    // that meets a deadlock or lock wait fails as a whole and is tried again.
+    // Eight workstations save, modify and delete receipts, sales and
+    // transfers over the same few stock rows at once: no change may be lost
+    // or doubled. A save that meets a deadlock or lock wait fails as a whole
+    // and is tried again.
     void concurrentSavesLoseNothing()
     {
         VESTRA_REQUIRE_POSTGRES();
@@ -415,6 +416,7 @@ private Q_SLOTS:
             run.keys << line(QStringLiteral("P%1").arg(k), "0", QStringLiteral("001"),
                              QStringLiteral("00%1").arg(k % 3));
         run.keepSome = true;
+        run.withTransfers = true;
         test::runWorkstations(database.connectionString(), run);
         QCOMPARE(run.failures.join(QLatin1Char('\n')), QString());
         QVERIFY(run.saves > run.workers * 3);

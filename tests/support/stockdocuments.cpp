@@ -171,19 +171,33 @@ void runWorkstations(const QString &connectionString, WorkstationRun &run)
                 while (clock.elapsed() < run.milliseconds) {
                     ++serial;
                     StockDocument doc;
-                    doc.kind = random.bounded(2) ? StockDocument::Receipt : StockDocument::Sale;
+                    const int kind = int(random.bounded(run.withTransfers ? 3 : 2));
+                    doc.kind = kind == 0 ? StockDocument::Receipt : kind == 1 ? StockDocument::Sale : StockDocument::Transfer;
                     doc.number = run.numberPrefix
                                  + QStringLiteral("%1%2%3")
                                        .arg(w + 1, 2, 10, QLatin1Char('0'))
                                        .arg(serial / 10000 % 28 + 1, 2, 10, QLatin1Char('0'))
                                        .arg(serial % 10000, 4, 10, QLatin1Char('0'));
-                    doc.warehouse = run.warehouses.at(int(random.bounded(int(run.warehouses.size()))));
+                    const auto anyWarehouse = [&] { return run.warehouses.at(int(random.bounded(int(run.warehouses.size())))); };
+                    // A transfer goes to another warehouse than the one it leaves.
+                    const auto receiving = [&] {
+                        QString to = anyWarehouse();
+                        while (to == doc.warehouse)
+                            to = anyWarehouse();
+                        return to;
+                    };
+                    doc.warehouse = anyWarehouse();
+                    if (doc.kind == StockDocument::Transfer)
+                        doc.warehouse2 = receiving();
                     doc.lines = some();
                     attempt([&] { saveDocument(c, doc); }, doc.lines.size());
                     const qsizetype before = doc.lines.size();
                     doc.lines = some();
-                    if (random.bounded(2))
-                        doc.warehouse = run.warehouses.at(int(random.bounded(int(run.warehouses.size()))));
+                    if (random.bounded(2)) {
+                        doc.warehouse = anyWarehouse();
+                        if (doc.kind == StockDocument::Transfer && (doc.warehouse == doc.warehouse2 || random.bounded(2)))
+                            doc.warehouse2 = receiving();
+                    }
                     attempt([&] { saveDocument(c, doc); }, before + doc.lines.size());
                     if (!run.keepSome || random.bounded(3) != 0)
                         attempt([&] { deleteDocument(c, doc); }, doc.lines.size());

@@ -35,7 +35,8 @@ void saveDocument(db::Connection &connection, StockDocument &document, double *p
 void deleteDocument(db::Connection &connection, StockDocument &document);
 
 // Several workstations (threads, each with its own connection) saving,
-// modifying and deleting receipts and sales over the same stock rows at once.
+// modifying and deleting receipts and sales (and transfers, when asked) over
+// the same stock rows at once.
 struct WorkstationRun {
     int workers = 8;
     int milliseconds = 3000;
@@ -43,6 +44,7 @@ struct WorkstationRun {
     QList<StockLine> keys;  // documents take 1..maxLines of these, quantities 1..9
     int maxLines = 6;
     bool keepSome = false;                         // leave about a third of the documents saved
+    bool withTransfers = false;                    // transfers among the receipts and sales
     QString numberPrefix = QStringLiteral("2030"); // + worker (2 digits) + day (2) + serial (4)
 
     // Results.
