@@ -185,8 +185,19 @@ void run(const QString &backend, const bench::ShopSize &size, int months)
     const double costFloor = costingFloor(c, first);
     QElapsedTimer clock;
     clock.start();
-    costing.run(first);
+    QStringList steps;
+    double last = 0;
+    RunControl timing([&](const QString &status, int, int maximum) {
+        if (maximum > 0)
+            return;
+        const double now = elapsedMs(clock);
+        steps.append(QStringLiteral("%1 ms").arg(now - last, 0, 'f', 0) + QStringLiteral(" → ") + status);
+        last = now;
+    });
+    costing.run(first, {}, timing);
     const double costMs = elapsedMs(clock);
+    for (const QString &step : std::as_const(steps))
+        say(QStringLiteral("    ") + step);
     const double closeFloor = closingFloor(c);
     clock.restart();
     closing.run(closing.nextPeriod());
@@ -252,7 +263,7 @@ int main(int argc, char **argv)
         else
             say(QStringLiteral("postgresql: VESTRA_TEST_PG names no server, not run"));
     } catch (const db::DatabaseError &e) {
-        say(QStringLiteral("failed: ") + e.message());
+        say(QStringLiteral("failed: ") + e.message() + QStringLiteral("\n  in: ") + e.statement().left(300));
         return 1;
     } catch (const std::exception &e) {
         say(QStringLiteral("failed: ") + QString::fromLocal8Bit(e.what()));

@@ -98,7 +98,8 @@ QString MonthClosing::closingStatement(const MonthPeriod &period) const
                           "bqrkje,bqxssl,bqxscbje,bqxsje,bqtzzjsl,bqtzzjje,bqtzjssl,bqtzjsje,bqdbcksl,bqdbckje,bqdbrksl,"
                           "bqdbrkje,js) select ckdh,")
            + QuotedStr(period.ny)
-           + QStringLiteral(",item,cmdh,ysdh,qc,vestra_div_even(qcje,qc,2),qcje,qm,vestra_div_even(qmje,qm,4),qmje,rksl,"
+           + QStringLiteral(",item,cmdh,ysdh,qc,case when qc=0 then 0 else vestra_div_even(qcje,qc,2) end,qcje,qm,"
+                            "case when qm=0 then 0 else vestra_div_even(qmje,qm,4) end,qmje,rksl,"
                             "rkje,xssl,xscb,xsje,zjsl,zjje,jssl,jsje,cksl,ckje,drsl,drje,0 from (")
            + closing + QStringLiteral(") C");
 }

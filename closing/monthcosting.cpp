@@ -86,7 +86,6 @@ void MonthCosting::run(const MonthPeriod &period, const QString &note, RunContro
     }
     if (m_connection.exec(QStringLiteral("select ny from cbhsls where ny=") + QuotedStr(period.ny)).next())
         throw MonthEndError(QStringLiteral("年月%1已经做过成本核算！请重新打开窗口。").arg(period.ny));
-    control.report(QStringLiteral("正在生成年月%1成本数据，请稍候......").arg(period.ny));
     if (m_connection.backend() == db::Backend::PostgreSQL) {
         // A document saved into the month while it is costed waits for the
         // costing (or fails after the lock wait and can be saved again): no
@@ -94,6 +93,7 @@ void MonthCosting::run(const MonthPeriod &period, const QString &note, RunContro
         m_connection.execNative(QStringLiteral("lock table rkdzb, rkdcb, pdtzzb, pdtzcb, xsdzb, xsdcb, dbdzb, dbdcb, "
                                                "pdzbzb in share mode"));
     }
+    control.report(QStringLiteral("正在生成年月%1成本数据，请稍候......").arg(period.ny));
     buildMovements(period);
     control.checkCancelled();
     rememberStates(period);
@@ -281,17 +281,20 @@ int MonthCosting::allocate(const MonthPeriod &period, RunControl &control)
     const bool pg = m_connection.backend() == db::Backend::PostgreSQL;
     const QString text = pg ? QStringLiteral("citext") : QStringLiteral("text collate nocase");
     const QString num = pg ? QStringLiteral("numeric") : QStringLiteral("real");
+    // PostgreSQL drops the scratch tables at the end of the transaction,
+    // whatever its end; SQLite keeps them for the connection's life, emptied
+    // (a table cannot be dropped while the connection has a statement pending).
     const QString temp = pg ? QStringLiteral("create temporary table %1 (%2) on commit drop")
-                            : QStringLiteral("create temporary table %1 (%2)");
-    if (!pg) { // PostgreSQL drops them at the end of the transaction, whatever its end
-        m_connection.execNative(QStringLiteral("drop table if exists vestra_cost_out"));
-        m_connection.execNative(QStringLiteral("drop table if exists vestra_cost_price"));
-    }
+                            : QStringLiteral("create temporary table if not exists %1 (%2)");
     m_connection.execNative(temp.arg(QStringLiteral("vestra_cost_out"),
                                      QStringLiteral("dh %1, cklx text, item %1, djrq %3, sl %2, je %2, cbj %2")
                                          .arg(text, num, pg ? QStringLiteral("timestamp") : QStringLiteral("text"))));
     m_connection.execNative(
         temp.arg(QStringLiteral("vestra_cost_price"), QStringLiteral("item %1, cbj %2").arg(text, num)));
+    if (!pg) {
+        m_connection.execNative(QStringLiteral("delete from vestra_cost_out"));
+        m_connection.execNative(QStringLiteral("delete from vestra_cost_price"));
+    }
     QStringList values;
     const auto flush = [&](const QString &table, const QString &columns) {
         if (values.isEmpty())
@@ -337,7 +340,8 @@ int MonthCosting::allocate(const MonthPeriod &period, RunControl &control)
         m_connection.execNative(
             QStringLiteral("update cpda d set cbj=s.cbj from vestra_cost_price s where s.item=d.item"));
     } else {
-        m_connection.execNative(QStringLiteral("create index vestra_cost_out_dh on vestra_cost_out (cklx, dh, item)"));
+        m_connection.execNative(QStringLiteral("create index if not exists vestra_cost_out_dh on vestra_cost_out (cklx, dh, item)"));
+        m_connection.execNative(QStringLiteral("create index if not exists vestra_cost_price_item on vestra_cost_price (item)"));
         for (const auto &[table, number, kind] :
              {std::tuple{"xsdcb", "xsdh", "1"}, std::tuple{"dbdcb", "dbdh", "3"}}) {
             const QString t = QString::fromLatin1(table);
@@ -357,8 +361,13 @@ int MonthCosting::allocate(const MonthPeriod &period, RunControl &control)
     m_connection.execNative(QStringLiteral("insert into ydjqlsckb(ny,dh,cklx,item,djrq,sl,je) select ") + ny
                             + QStringLiteral(",dh,cklx,item,djrq,sl,je from vestra_cost_out"));
     m_connection.exec(QStringLiteral("delete from ydjqckb "));
-    m_connection.execNative(QStringLiteral("drop table vestra_cost_out"));
-    m_connection.execNative(QStringLiteral("drop table vestra_cost_price"));
+    if (pg) {
+        m_connection.execNative(QStringLiteral("drop table vestra_cost_out"));
+        m_connection.execNative(QStringLiteral("drop table vestra_cost_price"));
+    } else {
+        m_connection.execNative(QStringLiteral("delete from vestra_cost_out"));
+        m_connection.execNative(QStringLiteral("delete from vestra_cost_price"));
+    }
     return written;
 }
 

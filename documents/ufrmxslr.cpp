@@ -13,7 +13,8 @@ TfrmXSLR::TfrmXSLR(QWidget *parent) : Tfrmorderquery(QStringLiteral("frmXSLR"), 
         unused->hide();
     BtnClose->setText(QStringLiteral("关闭[&C]"));
     BtnClose->setDefault(true);
-    resize(820, 400);
+    // Wide enough for the eleven columns of a sale at their first width.
+    resize(1010, 430);
 }
 
 void TfrmXSLR::Setup(const QString &title, const QString &statement)

@@ -37,11 +37,22 @@ const DocumentReportKind kinds[] = {
      QStringLiteral("tzdh"), QStringLiteral("调整单号")},
 };
 
-// Copies the templates shipped beside the program that the data folder's
+// The templates shipped with the program: in a reports folder beside it, or
+// where the Debian package puts them (../share/vestra/reports from /usr/bin).
+QDir shippedTemplates()
+{
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QDir beside(program.filePath(QStringLiteral("reports")));
+    if (beside.exists())
+        return beside;
+    return QDir(program.filePath(QStringLiteral("../share/vestra/reports")));
+}
+
+// Copies the templates shipped with the program that the data folder's
 // reports folder lacks (by name, without regard to case).
 void seedFromProgramFolder(const QString &folder)
 {
-    const QDir shipped(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("reports")));
+    const QDir shipped = shippedTemplates();
     if (!shipped.exists() || QFileInfo(shipped.path()).canonicalFilePath() == QFileInfo(folder).canonicalFilePath())
         return;
     QDir target(folder);

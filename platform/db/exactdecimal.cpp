@@ -101,6 +101,14 @@ ExactDecimal ExactDecimal::fromDouble(double value)
         throw std::domain_error("not a finite number");
     if (value == 0)
         return {};
+    // Most stored values are decimals of a few places: read them without
+    // formatting when six places hold them exactly.
+    if (std::fabs(value) < 1e7) {
+        const double scaled = value * 1e6;
+        const double whole = std::nearbyint(scaled);
+        if (std::fabs(scaled - whole) < 1e-3)
+            return fromParts(static_cast<long long>(whole), 6);
+    }
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.14e", value);
     bool ok = false;

@@ -564,6 +564,7 @@ void TestMonthEnd::secondRunRefusedWhileOneRuns()
     auto other = s.database.openSecondConnection();
     QString refusal;
     bool tried = false;
+    bool saveWaited = false;
     RunControl control([&](const QString &, int, int) {
         if (tried)
             return;
@@ -573,11 +574,23 @@ void TestMonthEnd::secondRunRefusedWhileOneRuns()
         } catch (const MonthEndError &e) {
             refusal = e.message();
         }
+        // A sale saved into the month meanwhile waits for the costing (here
+        // until the lock wait ends): it never ends marked costed without a price.
+        try {
+            db::Transaction save(*other);
+            other->exec(QStringLiteral("insert into xsdzb (xsdh,ckdh,djrq,checkflag) values ('S-LATE','W1','2026-01-30','1')"));
+            other->exec(QStringLiteral("insert into xsdcb (xsdh,xh,item,cmdh,ysdh,sl,je) values ('S-LATE',1,'AVG','01','01',1,30)"));
+            save.commit();
+        } catch (const db::DatabaseError &e) {
+            saveWaited = e.category() == db::ErrorCategory::LockTimeout;
+        }
     });
     MonthCosting costing(s.c);
     VESTRA_TRY(costing.run(costing.nextPeriod(), {}, control));
     QVERIFY(tried);
     QVERIFY2(refusal.contains(QStringLiteral("其他工作站")), qPrintable(refusal));
+    QVERIFY(saveWaited);
+    QCOMPARE(s.value(QStringLiteral("select count(*) from xsdzb where xsdh='S-LATE'")).toInt(), 0);
     QCOMPARE(s.value(QStringLiteral("select count(*) from cpykc")).toInt(), 0);
     QCOMPARE(s.salePrice(QStringLiteral("S-AVG-1")), QStringLiteral("15"));
 }

@@ -118,7 +118,6 @@ int main(int argc, char *argv[])
     fixture.messages().answer(forms::Answer::Yes);
     sale->BtnSave->click();
     fixture.messages().onModal([&](QDialog &dialog) {
-        dialog.resize(900, 460);
         settle();
         dialog.grab().save(folder + QStringLiteral("/profit.png"));
         dialog.reject();

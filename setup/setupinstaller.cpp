@@ -1,0 +1,464 @@
+#include "setupinstaller.h"
+#include "installarchive.h"
+
+#include "common/connectprofiles.h"
+#include "platform/db/connection.h"
+#include "platform/db/password.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QStringEncoder>
+
+namespace vestra::setupkit {
+
+namespace {
+
+constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr int kConnectionFieldBytes = 250; // a connect.ini record's connection field
+
+const QString kAccountSet = QStringLiteral("衡衣服装鞋业");
+
+QString quotedIdentifier(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString quotedLiteral(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// A password for the shop's database role, kept only in the private profile.
+QString generatedPassword()
+{
+    static const QString alphabet = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
+    QString password;
+    for (int i = 0; i < 24; ++i)
+        password += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    return password;
+}
+
+// Escapes a value of a desktop entry's string keys.
+QString desktopValue(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\'))
+            out += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool isValidDatabaseName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
+QString programFolderName() { return QStringLiteral("衡衣服装鞋业管理软件"); }
+QString programFileName() { return QStringLiteral("衡衣服装鞋业管理软件"); }
+QString guideFolderName() { return QStringLiteral("衡衣服装鞋业进销存管理软件操作手册"); }
+QString shippedDatabaseEntry() { return QStringLiteral("Data/Mavrek.db"); }
+
+QString installationFolderFor(const QString &chosen)
+{
+    if (chosen.isEmpty())
+        return {};
+    if (chosen.endsWith(QLatin1Char('/')))
+        return chosen + programFolderName();
+    return chosen + QLatin1Char('/') + programFolderName();
+}
+
+QString quotedExecArgument(const QString &argument)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool needsQuotes = argument.isEmpty();
+    for (const QChar c : argument)
+        needsQuotes = needsQuotes || reserved.contains(c);
+    QString text = argument;
+    // '%' introduces field codes everywhere in Exec.
+    text.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    if (!needsQuotes)
+        return text;
+    QString quoted;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString desktopEntry(const QString &name, const QString &comment, const QStringList &exec,
+                     const QString &workingFolder, const QString &icon, const QString &categories)
+{
+    QStringList arguments;
+    for (const QString &argument : exec)
+        arguments += quotedExecArgument(argument);
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
+    text += QStringLiteral("Name=") + desktopValue(name) + QLatin1Char('\n');
+    text += QStringLiteral("Comment=") + desktopValue(comment) + QLatin1Char('\n');
+    // The string is escaped once more as a desktop entry value.
+    text += QStringLiteral("Exec=") + desktopValue(arguments.join(QLatin1Char(' '))) + QLatin1Char('\n');
+    text += QStringLiteral("Path=") + desktopValue(workingFolder) + QLatin1Char('\n');
+    text += QStringLiteral("Icon=") + desktopValue(icon) + QLatin1Char('\n');
+    text += QStringLiteral("Terminal=false\n");
+    text += QStringLiteral("Categories=") + categories + QLatin1Char('\n');
+    return text;
+}
+
+QString SetupInstaller::defaultPostgresAdmin()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = QStringLiteral("postgres");
+    return QStringLiteral("Provider=PostgreSQL;Password=;User ID=%1;Initial Catalog=postgres;Data Source=/var/run/postgresql:5432")
+        .arg(user);
+}
+
+void SetupInstaller::say(const QString &text)
+{
+    if (status)
+        status(text);
+}
+
+bool SetupInstaller::fail(const QString &text)
+{
+    m_error = text;
+    return false;
+}
+
+bool SetupInstaller::run(const InstallOptions &options)
+{
+    m_error.clear();
+    m_overwritten.clear();
+    m_kept.clear();
+    m_shortcuts.clear();
+    m_profileFile.clear();
+    m_connectionString.clear();
+
+    if (options.folder.trimmed().isEmpty())
+        return fail(QStringLiteral("请选择软件安装目录！"));
+    if (!QDir::isAbsolutePath(options.folder))
+        return fail(QStringLiteral("安装目录必须是完整的路径（以“/”开头）：%1").arg(options.folder));
+    if (options.database == DatabaseKind::PostgreSQL && !isValidDatabaseName(options.postgresDatabase))
+        return fail(QStringLiteral("数据库名称“%1”不可用：只能用小写英文字母、数字和下划线，并以字母开头。")
+                        .arg(options.postgresDatabase));
+    // The profile keeps the database's path in a field of fixed size: a
+    // longer path would be cut and the program could not find its data.
+    const QString databaseFile = QDir(options.folder).filePath(shippedDatabaseEntry());
+    QStringEncoder gbk("GBK");
+    if (QByteArray(gbk.encode(db::ConnectionString::sqlite(databaseFile))).size() > kConnectionFieldBytes)
+        return fail(QStringLiteral("安装目录的路径太长，请选择一个较短的文件夹。"));
+
+    if (!unpack(options) || !makeShortcuts(options))
+        return false;
+    const bool databaseReady = options.database == DatabaseKind::PostgreSQL ? preparePostgres(options)
+                                                                             : prepareEmbedded(options);
+    if (!databaseReady)
+        return false;
+    say(QStringLiteral("已成功安装了衡衣服装鞋业管理软件！"));
+    if (options.startProgram) {
+        const QString program = QDir(options.folder).filePath(programFileName());
+        if (!QProcess::startDetached(program, {}, options.folder))
+            return fail(QStringLiteral("软件已安装，但无法启动：%1").arg(program));
+    }
+    return true;
+}
+
+bool SetupInstaller::unpack(const InstallOptions &options)
+{
+    const QString archiveFile = options.archiveFile.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                              : options.archiveFile;
+    InstallArchive archive;
+    if (!archive.open(archiveFile))
+        return fail(QStringLiteral("安装程序中没有可用的安装文件（%1），请重新下载安装程序。").arg(archive.errorString()));
+    QDir folder(options.folder);
+    if (!folder.mkpath(QStringLiteral(".")))
+        return fail(QStringLiteral("无法建立安装目录“%1”，请选择一个有写入权限的文件夹。").arg(options.folder));
+
+    say(QStringLiteral("正在初始化安装，请稍等......"));
+    const QList<ArchiveEntry> &entries = archive.entries();
+    bool overwriteAll = false;
+    bool keepAll = false;
+    int done = 0;
+    for (const ArchiveEntry &entry : entries) {
+        const QString target = folder.filePath(entry.name);
+        if (entry.isFolder) {
+            if (!folder.mkpath(entry.name))
+                return fail(QStringLiteral("无法建立文件夹“%1”。").arg(target));
+        } else {
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            bool write = true;
+            if (QFileInfo::exists(target)) {
+                // The shop's database holds its data: a reinstall keeps it.
+                if (entry.name == shippedDatabaseEntry()) {
+                    write = false;
+                } else if (overwriteAll) {
+                    write = true;
+                } else if (keepAll || !askOverwrite) {
+                    write = false;
+                } else {
+                    switch (askOverwrite(entry.name)) {
+                    case Overwrite::Yes: write = true; break;
+                    case Overwrite::No: write = false; break;
+                    case Overwrite::YesToAll: write = overwriteAll = true; break;
+                    case Overwrite::NoToAll: write = false; keepAll = true; break;
+                    }
+                }
+                (write ? m_overwritten : m_kept).append(entry.name);
+            }
+            if (write) {
+                const QString error = archive.extract(entry, target);
+                if (!error.isEmpty())
+                    return fail(QStringLiteral("解压文件“%1”失败：%2").arg(entry.name, error));
+                if (entry.name == shippedDatabaseEntry())
+                    QFile::setPermissions(target, kPrivate);
+            }
+        }
+        ++done;
+        if (progress)
+            progress(done, int(entries.size()));
+    }
+    if (!QFileInfo::exists(folder.filePath(programFileName())))
+        return fail(QStringLiteral("安装文件中没有软件程序，请重新下载安装程序。"));
+    return true;
+}
+
+bool SetupInstaller::makeShortcuts(const InstallOptions &options)
+{
+    say(QStringLiteral("正在设置快捷方式，请稍等......"));
+    const QDir folder(options.folder);
+    struct Shortcut {
+        QString name, comment, menuFile, icon, categories;
+        QStringList exec;
+    };
+    const QList<Shortcut> shortcuts{
+        {programFolderName(), QStringLiteral("服装鞋业进销存管理"), QStringLiteral("vestra.desktop"),
+         folder.filePath(QStringLiteral("icons/vestra.svg")), QStringLiteral("Office;Finance;"),
+         {folder.filePath(programFileName())}},
+        {guideFolderName(), QStringLiteral("衡衣服装鞋业管理软件的使用说明"), QStringLiteral("vestra-guide.desktop"),
+         folder.filePath(QStringLiteral("icons/guide.svg")), QStringLiteral("Office;"),
+         {QStringLiteral("xdg-open"), folder.filePath(guideFolderName() + QStringLiteral("/index.html"))}},
+    };
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    for (const Shortcut &s : shortcuts) {
+        const QString text = desktopEntry(s.name, s.comment, s.exec, options.folder, s.icon, s.categories);
+        for (const QString &file : {QDir(desktop).filePath(s.name + QStringLiteral(".desktop")),
+                                    QDir(menu).filePath(s.menuFile)}) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QSaveFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
+                return fail(QStringLiteral("无法建立快捷方式“%1”：%2").arg(file, out.errorString()));
+            // Desktops start only launchers their owner marked executable.
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+            m_shortcuts.append(file);
+        }
+    }
+    return true;
+}
+
+std::optional<QString> SetupInstaller::adminPassword(const InstallOptions &options)
+{
+    std::optional<QString> password;
+    if (!options.adminPassword.trimmed().isEmpty())
+        password = options.adminPassword;
+    else if (askAdminPassword)
+        password = askAdminPassword();
+    if (password && password->trimmed().isEmpty())
+        password.reset();
+    return password;
+}
+
+bool SetupInstaller::prepareEmbedded(const InstallOptions &options)
+{
+    say(QStringLiteral("正在附加服装鞋业数据库，请稍等......"));
+    const QString file = QDir(options.folder).filePath(shippedDatabaseEntry());
+    if (!QFileInfo::exists(file))
+        return fail(QStringLiteral("附加服装鞋业数据库失败！数据库文件“%1”不存在。").arg(file));
+    const QString connectionString = db::ConnectionString::sqlite(file);
+    try {
+        db::Connection connection(connectionString);
+        connection.open();
+        QSqlQuery q = connection.exec(QStringLiteral("select password from ygda where dh = 'admin'"));
+        const bool passwordSet = q.next() && !q.value(0).toString().isEmpty();
+        q.finish();
+        // The shipped database has no administrator password: nobody can
+        // sign in to it until the shop gives one.
+        if (!passwordSet) {
+            const std::optional<QString> password = adminPassword(options);
+            if (!password)
+                return fail(QStringLiteral("没有设置管理员密码，数据库未启用。重新运行安装程序即可完成安装。"));
+            db::storePassword(connection, QStringLiteral("admin"), db::hashPassword(*password));
+        }
+    } catch (const db::DatabaseError &e) {
+        return fail(QStringLiteral("附加服装鞋业数据库失败！\n%1").arg(e.message()));
+    }
+    QFile::setPermissions(file, kPrivate);
+    if (!writeProfile(options, connectionString))
+        return false;
+    say(QStringLiteral("已成功附加服装鞋业数据库，请稍等......"));
+    return true;
+}
+
+bool SetupInstaller::preparePostgres(const InstallOptions &options)
+{
+    say(QStringLiteral("正在连接PostgreSQL数据库服务器，请稍等......"));
+    const QString adminText = options.postgresAdmin.isEmpty() ? defaultPostgresAdmin() : options.postgresAdmin;
+    const QString name = options.postgresDatabase;
+    db::Connection admin(adminText);
+    try {
+        admin.open();
+    } catch (const db::DatabaseError &e) {
+        return fail(QStringLiteral("未能连接本机的 PostgreSQL 数据库服务器：\n%1\n\n"
+                                   "请先安装并启动数据库服务器（在终端中运行：sudo apt install postgresql），"
+                                   "并让您的系统用户可以建立数据库（sudo -u postgres createuser --createdb --createrole %2），"
+                                   "然后重新运行本安装程序。已解压的文件和快捷方式都已保留，数据库未作任何改动。")
+                        .arg(e.message(), qEnvironmentVariable("USER", QStringLiteral("<用户名>"))));
+    }
+    say(QStringLiteral("已成功连接PostgreSQL数据库服务器，请稍等......"));
+
+    // The server's address as the shop's role reaches it: with its password
+    // over TCP, since the local socket usually admits only the system user.
+    const QMap<QString, QString> keys = db::ConnectionString::parse(adminText);
+    QString host = keys.value(QStringLiteral("data source"));
+    int port = 0;
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        port = host.mid(colon + 1).toInt();
+        host = host.left(colon);
+    }
+    if (host.isEmpty() || host.startsWith(QLatin1Char('/')) || host == QLatin1String("."))
+        host = QStringLiteral("localhost");
+    if (port <= 0)
+        port = 5432;
+
+    // A reinstall whose profile already reaches the database keeps it.
+    const QList<ConnectProfile> existing = ConnectProfileFile(QDir(options.folder).filePath(QStringLiteral("connect.ini"))).load().profiles;
+    for (const ConnectProfile &profile : existing) {
+        const QMap<QString, QString> known = db::ConnectionString::parse(profile.connectionString());
+        if (db::ConnectionString::backendOf(profile.connectionString()) != db::Backend::PostgreSQL
+            || known.value(QStringLiteral("initial catalog")) != name)
+            continue;
+        try {
+            db::Connection shop(profile.connectionString());
+            shop.open();
+            if (shop.hasTable(QStringLiteral("ygda"))) {
+                m_connectionString = profile.connectionString();
+                m_profileFile = QDir(options.folder).filePath(QStringLiteral("connect.ini"));
+                say(QStringLiteral("已成功建立服装鞋业数据库，请稍等......"));
+                return true;
+            }
+        } catch (const db::DatabaseError &) {
+        }
+    }
+
+    bool taken = false;
+    try {
+        QSqlQuery q = admin.execNative(QStringLiteral("select (select count(*) from pg_database where datname = %1)"
+                                                      " + (select count(*) from pg_roles where rolname = %1)")
+                                           .arg(quotedLiteral(name)));
+        taken = q.next() && q.value(0).toInt() > 0;
+    } catch (const db::DatabaseError &e) {
+        return fail(QStringLiteral("无法读取数据库服务器的信息：%1").arg(e.message()));
+    }
+    if (taken)
+        return fail(QStringLiteral("PostgreSQL 服务器上已经有名为“%1”的数据库或角色，安装程序不会改动它。"
+                                   "请另选一个数据库名称，或由数据库管理员处理后重新安装。")
+                        .arg(name));
+    const std::optional<QString> password = adminPassword(options);
+    if (!password)
+        return fail(QStringLiteral("没有设置管理员密码，数据库未建立。重新运行安装程序即可完成安装。"));
+
+    say(QStringLiteral("正在建立服装鞋业数据库，请稍等......"));
+    const QString rolePassword = generatedPassword();
+    const QString shopText = db::ConnectionString::postgres(host, port, name, rolePassword, name);
+    bool roleMade = false, databaseMade = false;
+    QString error;
+    try {
+        admin.execNative(QStringLiteral("create role %1 login password %2").arg(quotedIdentifier(name), quotedLiteral(rolePassword)));
+        roleMade = true;
+        admin.execNative(QStringLiteral("create database %1 owner %1").arg(quotedIdentifier(name)));
+        databaseMade = true;
+        admin.execNative(QStringLiteral("revoke all on database %1 from public").arg(quotedIdentifier(name)));
+        db::Connection shop(shopText);
+        shop.createDatabase(db::hashPassword(*password));
+        shop.close();
+    } catch (const db::DatabaseError &e) {
+        error = e.message();
+    }
+    if (error.isEmpty() && writeProfile(options, shopText)) {
+        say(QStringLiteral("已成功建立服装鞋业数据库，请稍等......"));
+        return true;
+    }
+    if (error.isEmpty())
+        error = m_error;
+    // Nothing half-made stays on the server: the next run starts clean.
+    try {
+        if (databaseMade)
+            admin.execNative(QStringLiteral("drop database if exists %1").arg(quotedIdentifier(name)));
+        if (roleMade)
+            admin.execNative(QStringLiteral("drop role if exists %1").arg(quotedIdentifier(name)));
+    } catch (const db::DatabaseError &) {
+    }
+    return fail(QStringLiteral("建立服装鞋业数据库失败！\n%1\n数据库服务器上未留下任何改动。").arg(error));
+}
+
+bool SetupInstaller::writeProfile(const InstallOptions &options, const QString &connectionString)
+{
+    const QString path = QDir(options.folder).filePath(QStringLiteral("connect.ini"));
+    const ConnectProfileFile file(path);
+    const ConnectProfileFile::Contents contents = file.load();
+    if (contents.status != ConnectProfileFile::Status::Ok)
+        return fail(QStringLiteral("无法写入连接设置文件“%1”。").arg(path));
+    QList<ConnectProfile> profiles = contents.profiles;
+    bool present = false;
+    for (ConnectProfile &profile : profiles) {
+        const bool ours = profile.connectionString() == connectionString;
+        present = present || ours;
+        profile.isDefault = ours;
+    }
+    if (!present) {
+        ConnectProfile profile;
+        profile.accountSetName = kAccountSet;
+        profile.isDefault = true;
+        profile.setConnectionString(connectionString);
+        if (options.database == DatabaseKind::PostgreSQL) {
+            const QMap<QString, QString> keys = db::ConnectionString::parse(connectionString);
+            profile.serverName = keys.value(QStringLiteral("data source"));
+            profile.databaseName = keys.value(QStringLiteral("initial catalog"));
+        } else {
+            profile.serverName = QStringLiteral(".");
+            profile.databaseName = QFileInfo(shippedDatabaseEntry()).completeBaseName();
+        }
+        // The new installation is the one the program opens.
+        profiles.prepend(profile);
+    }
+    if (!file.rewrite(profiles))
+        return fail(QStringLiteral("无法写入连接设置文件“%1”。").arg(path));
+    // It may hold the database role's password: its owner alone reads it.
+    QFile::setPermissions(path, kPrivate);
+    m_profileFile = path;
+    m_connectionString = connectionString;
+    return true;
+}
+
+} // namespace vestra::setupkit

@@ -1,0 +1,63 @@
+// Not a test: pictures of the setup window during an installation (while it
+// unpacks) and after it, installing the built setup file into a temporary
+// folder of a temporary home.
+//   setup_screens <folder>   (offscreen or under Xvfb)
+#include "platform/forms/messages.h"
+#include "setup/setupinstaller.h"
+#include "setup/usetupkitfrm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace vestra;
+using namespace vestra::setupkit;
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    QDir(home.path()).mkpath(QStringLiteral("店铺"));
+    QDir(home.path()).mkpath(QStringLiteral("文档"));
+    QDir(home.path()).mkpath(QStringLiteral("下载"));
+    QApplication app(argc, argv);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(folder);
+
+    forms::MessageScript script;
+    script.onModal([&folder](QDialog &dialog) {
+        auto &ask = dynamic_cast<TAdminPasswordDialog &>(dialog);
+        ask.edtpassword->setText(QStringLiteral("shop"));
+        ask.edtconfirm->setText(QStringLiteral("shop"));
+        ask.grab().save(folder + QStringLiteral("/setup-password.png"));
+        ask.btnok->click();
+    });
+    TSetupkitForm window;
+    window.archiveFile = QStringLiteral(VESTRA_SETUPKIT_PATH);
+    window.show();
+    window.selectFolder(home.path() + QStringLiteral("/店铺"));
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    window.grab().save(folder + QStringLiteral("/setup-start.png"));
+    window.ChkSoft->setChecked(false);
+    bool during = false;
+    window.onStatus = [&](const QString &text) {
+        // Halfway through unpacking.
+        if (!during && text.isEmpty() && window.Progress->isVisible()
+            && window.Progress->value() * 2 >= window.Progress->maximum()) {
+            during = true;
+            window.grab().save(folder + QStringLiteral("/setup-during.png"));
+        }
+    };
+    window.BitBtn6->click();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    window.grab().save(folder + QStringLiteral("/setup-done.png"));
+    return script.texts().contains(QStringLiteral("已成功安装了衡衣服装鞋业管理软件！")) ? 0 : 1;
+}

@@ -1,0 +1,468 @@
+// The setup file: its appended archive as another reader sees it, the
+// command-line installation into a private home (files, shortcuts, profile,
+// the program opening on the database), a second run over the first, the
+// PostgreSQL installation with its generated role password, and the window.
+#include "app/ufrmbegin.h"
+#include "app/ufrmlogin.h"
+#include "common/connectprofiles.h"
+#include "common/programfolder.h"
+#include "common/runtime.h"
+#include "common/udmpublic.h"
+#include "platform/db/connection.h"
+#include "platform/db/password.h"
+#include "platform/forms/messages.h"
+#include "platform/settings/settings.h"
+#include "setup/installarchive.h"
+#include "setup/setupinstaller.h"
+#include "setup/usetupkitfrm.h"
+#include "tests/support/shareddatamodule.h"
+#include "tests/support/testdb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageAuthenticationCode>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+using namespace vestra;
+using namespace vestra::setupkit;
+
+namespace {
+
+const QString kSetupFile = QStringLiteral(VESTRA_SETUPKIT_PATH);
+const QString kSource = QStringLiteral(VESTRA_SOURCE_DIR);
+
+struct Run {
+    int exitCode = -1;
+    QString output;
+};
+
+// A private home for the installation's shortcuts.
+QProcessEnvironment homeEnvironment(const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+Run runProgram(const QString &program, const QStringList &arguments, const QProcessEnvironment &env,
+               const QByteArray &input = {})
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(300000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAll())};
+}
+
+Run runSetup(const QStringList &arguments, const QString &home, const QByteArray &input = {})
+{
+    return runProgram(kSetupFile, arguments, homeEnvironment(home), input);
+}
+
+// The entries the archive must hold, from the sources it was built of.
+QStringList expectedEntries()
+{
+    QStringList entries{QStringLiteral("Data/"), shippedDatabaseEntry(), QStringLiteral("reports/")};
+    QStringList templates = QDir(kSource + QStringLiteral("/reports/templates")).entryList({QStringLiteral("*.vrpt")}, QDir::Files);
+    templates.sort();
+    for (const QString &t : templates)
+        entries += QStringLiteral("reports/") + t;
+    entries += programFileName();
+    entries += guideFolderName() + QLatin1Char('/');
+    QStringList guide;
+    QDirIterator it(kSource + QStringLiteral("/guide"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        guide += QDir(kSource + QStringLiteral("/guide")).relativeFilePath(it.next());
+    guide.sort();
+    QStringList folders;
+    for (const QString &file : guide) {
+        const QString parent = QFileInfo(file).path();
+        if (parent != QLatin1String(".") && !folders.contains(parent)) {
+            folders += parent;
+            entries += guideFolderName() + QLatin1Char('/') + parent + QLatin1Char('/');
+        }
+        entries += guideFolderName() + QLatin1Char('/') + file;
+    }
+    entries += {QStringLiteral("icons/"), QStringLiteral("icons/vestra.svg"), QStringLiteral("icons/guide.svg")};
+    return entries;
+}
+
+bool readableByOthers(const QString &file)
+{
+    return QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
+                                       | QFileDevice::WriteOther);
+}
+
+std::optional<ConnectProfile> defaultProfile(const QString &folder)
+{
+    return ConnectProfileFile::firstDefault(ConnectProfileFile(folder + QStringLiteral("/connect.ini")).load().profiles);
+}
+
+// The program of the installation, started as the shortcut starts it: it
+// has opened the database when the file is among its open files, and it is
+// then waiting at its login window (the start-up connects, then asks).
+bool programOpensOn(const QString &program, const QString &databaseFile, const QString &home)
+{
+    QProcess process;
+    QProcessEnvironment env = homeEnvironment(home);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QFileInfo(program).absolutePath());
+    process.start(program, {});
+    if (!process.waitForStarted())
+        return false;
+    const QString wanted = QFileInfo(databaseFile).canonicalFilePath();
+    bool opened = false;
+    QDeadlineTimer deadline(60000);
+    while (!opened && !deadline.hasExpired() && process.state() == QProcess::Running) {
+        QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(process.processId()), QDir::System | QDir::Files);
+        while (fds.hasNext())
+            if (QFileInfo(fds.next()).symLinkTarget() == wanted)
+                    opened = true;
+        if (!opened)
+            process.waitForFinished(200);
+    }
+    const bool stillRunning = process.state() == QProcess::Running;
+    process.kill();
+    process.waitForFinished();
+    return opened && stillRunning;
+}
+
+// The start-up of the installed program, in this process: the splash opens
+// the default profile of the installation's connect.ini, and admin signs in.
+void startsAndSignsIn(const QString &folder, const QString &password)
+{
+    overrideProgramDataFolder(folder);
+    QTemporaryDir registryFolder;
+    settings::ScopedRegistryFile registry(registryFolder.filePath(QStringLiteral("registry.ini")));
+    const auto restore = qScopeGuard([] {
+        overrideProgramDataFolder(QString());
+        destroyDMPublic();
+    });
+    test::resetRunTimeValues();
+    forms::MessageScript script;
+    script.onModal([](QDialog &splash) { QTRY_VERIFY_WITH_TIMEOUT(!splash.isVisible(), 30000); });
+    TfrmBegin splash;
+    forms::execModal(splash);
+    QVERIFY2(ConnectedOK, qPrintable(script.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(script.modalRuns().size(), 1); // no profile window: the profile worked
+    Tfrmlogin login;
+    login.show();
+    login.edtuserno->setText(QStringLiteral("admin"));
+    login.edtPassword->setText(password);
+    login.btnconfirm->click();
+    QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(QLatin1Char('\n'))));
+    QCOMPARE(CurrentUserNo, QStringLiteral("admin"));
+}
+
+// Whether PostgreSQL stored exactly this password for the role (SCRAM or md5).
+bool serverKeepsPassword(const QString &storedForm, const QString &role, const QString &password)
+{
+    if (storedForm.startsWith(QLatin1String("md5")))
+        return storedForm.mid(3) == QString::fromLatin1(QCryptographicHash::hash((password + role).toUtf8(), QCryptographicHash::Md5).toHex());
+    // SCRAM-SHA-256$<iterations>:<salt>$<StoredKey>:<ServerKey>
+    static const QRegularExpression form(QStringLiteral("^SCRAM-SHA-256\\$(\\d+):([^$]+)\\$([^:]+):(.+)$"));
+    const QRegularExpressionMatch m = form.match(storedForm);
+    if (!m.hasMatch())
+        return false;
+    // PBKDF2-HMAC-SHA-256, one block.
+    const QByteArray key = password.toUtf8();
+    QByteArray block = QMessageAuthenticationCode::hash(QByteArray::fromBase64(m.captured(2).toLatin1()) + QByteArray("\0\0\0\1", 4),
+                                                        key, QCryptographicHash::Sha256);
+    QByteArray salted = block;
+    for (int i = 1; i < m.captured(1).toInt(); ++i) {
+        block = QMessageAuthenticationCode::hash(block, key, QCryptographicHash::Sha256);
+        for (int b = 0; b < salted.size(); ++b)
+            salted[b] = char(salted[b] ^ block[b]);
+    }
+    const QByteArray clientKey = QMessageAuthenticationCode::hash("Client Key", salted, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(clientKey, QCryptographicHash::Sha256).toBase64() == m.captured(3).toLatin1();
+}
+
+} // namespace
+
+class TestSetupkit : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QFileInfo(kSetupFile).isExecutable());
+        // Shortcuts the window makes in this process land in a private home.
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/.config")).toUtf8());
+    }
+
+    // Another reader (Python's zipfile) opens the setup program itself as
+    // the archive: offsets from the start of the file, GBK names without the
+    // UTF-8 flag, every checksum right, exactly the expected entries.
+    void archiveReadByAnotherReader()
+    {
+        QProcess python;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+        python.setProcessEnvironment(env);
+        python.start(QStringLiteral("python3"), {kSource + QStringLiteral("/tests/setup/zipcheck.py"), kSetupFile});
+        QVERIFY(python.waitForFinished(120000));
+        const QString errors = QString::fromUtf8(python.readAllStandardError());
+        QVERIFY2(python.exitCode() == 0, qPrintable(errors));
+        const QStringList names = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(names, expectedEntries());
+
+        InstallArchive archive;
+        QVERIFY2(archive.open(kSetupFile), qPrintable(archive.errorString()));
+        QCOMPARE(archive.entries().size(), names.size());
+    }
+
+    // A crafted archive naming a file outside the folder is refused whole.
+    void unsafeArchiveNamesRefused()
+    {
+        QCOMPARE(isSafeEntryName(QStringLiteral("reports/a.vrpt")), true);
+        QCOMPARE(isSafeEntryName(QStringLiteral("衡衣/说明.html")), true);
+        for (const char *name : {"../evil", "a/../../evil", "/etc/passwd", "a\\b", "a//b", "./a", ""})
+            QVERIFY2(!isSafeEntryName(QString::fromUtf8(name)), name);
+        QTemporaryDir dir;
+        const QString crafted = dir.filePath(QStringLiteral("crafted"));
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w'); "
+                                     "z.writestr('ok.txt','x'); z.writestr('../escape.txt','x'); z.close()"),
+                      crafted});
+        QVERIFY(python.waitForFinished() && python.exitCode() == 0);
+        InstallArchive archive;
+        QVERIFY(!archive.open(crafted));
+        InstallArchive none;
+        QVERIFY(!none.open(QStringLiteral(VESTRA_SETUP_STUB_PATH))); // the setup without its archive
+    }
+
+    void folderRule()
+    {
+        QCOMPARE(installationFolderFor(QStringLiteral("/")), QStringLiteral("/衡衣服装鞋业管理软件"));
+        QCOMPARE(installationFolderFor(QStringLiteral("/home/shop")), QStringLiteral("/home/shop/衡衣服装鞋业管理软件"));
+        QCOMPARE(installationFolderFor(QStringLiteral("/home/shop/")), QStringLiteral("/home/shop/衡衣服装鞋业管理软件"));
+        QCOMPARE(quotedExecArgument(QStringLiteral("/opt/v/run")), QStringLiteral("/opt/v/run"));
+        QCOMPARE(quotedExecArgument(QStringLiteral("/home/a b/$x\"%")), QStringLiteral("\"/home/a b/\\$x\\\"%%\""));
+    }
+
+    // The command line into a fresh home: files with their Chinese names,
+    // valid shortcuts, a private profile pointing at the private database,
+    // and the program opening on it. A second run asks before overwriting
+    // and never touches the shop's database.
+    void installsFromTheCommandLine()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(QStringLiteral("店铺 软件/") + programFolderName());
+        const Run refused = runSetup({QStringLiteral("--folder"), QString(), QStringLiteral("--no-start")}, home.path());
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.output.contains(QStringLiteral("请选择软件安装目录")), qPrintable(refused.output));
+
+        const Run first = runSetup({QStringLiteral("--folder"), folder, QStringLiteral("--no-start"),
+                                    QStringLiteral("--admin-password"), QStringLiteral("开店1")},
+                                   home.path());
+        QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+        const QStringList statuses{QStringLiteral("正在初始化安装，请稍等......"), QStringLiteral("正在设置快捷方式，请稍等......"),
+                                   QStringLiteral("正在附加服装鞋业数据库，请稍等......"),
+                                   QStringLiteral("已成功附加服装鞋业数据库，请稍等......"),
+                                   QStringLiteral("已成功安装了衡衣服装鞋业管理软件！")};
+        QCOMPARE(first.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts), statuses);
+        for (const QString &entry : expectedEntries())
+            QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + entry), qPrintable(entry));
+        QVERIFY(QFileInfo(folder + QLatin1Char('/') + programFileName()).isExecutable());
+        const QString database = folder + QLatin1Char('/') + shippedDatabaseEntry();
+        QVERIFY(!readableByOthers(database));
+        QVERIFY(!readableByOthers(folder + QStringLiteral("/connect.ini")));
+
+        const QStringList shortcuts{home.filePath(QStringLiteral("Desktop/衡衣服装鞋业管理软件.desktop")),
+                                    home.filePath(QStringLiteral("Desktop/衡衣服装鞋业进销存管理软件操作手册.desktop")),
+                                    home.filePath(QStringLiteral(".local/share/applications/vestra.desktop")),
+                                    home.filePath(QStringLiteral(".local/share/applications/vestra-guide.desktop"))};
+        for (const QString &shortcut : shortcuts) {
+            QVERIFY2(QFileInfo::exists(shortcut), qPrintable(shortcut));
+            const Run valid = runProgram(QStringLiteral("desktop-file-validate"), {shortcut}, QProcessEnvironment::systemEnvironment());
+            QVERIFY2(valid.exitCode == 0 && valid.output.trimmed().isEmpty(), qPrintable(shortcut + QLatin1Char('\n') + valid.output));
+        }
+        QFile guideShortcut(shortcuts.at(1));
+        QVERIFY(guideShortcut.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(guideShortcut.readAll()).contains(guideFolderName() + QStringLiteral("/index.html")));
+
+        const auto profile = defaultProfile(folder);
+        QVERIFY(profile);
+        QCOMPARE(profile->connectionString(), db::ConnectionString::sqlite(database));
+        QVERIFY(programOpensOn(folder + QLatin1Char('/') + programFileName(), database, home.path()));
+        startsAndSignsIn(folder, QStringLiteral("开店1"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // The shop works; then the setup runs again over the installation.
+        {
+            db::Connection shop(profile->connectionString());
+            shop.open();
+            shop.exec(QStringLiteral("insert into ygda(dh,mc,flag) values('0001','店员',1)"));
+        }
+        const QStringList templates = QDir(folder + QStringLiteral("/reports")).entryList(QDir::Files);
+        for (const QString &t : templates) {
+            QFile f(folder + QStringLiteral("/reports/") + t);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("changed");
+        }
+        const Run second = runSetup({QStringLiteral("--folder"), folder, QStringLiteral("--no-start")}, home.path(),
+                                    "y\nk\n");
+        QVERIFY2(second.exitCode == 0, qPrintable(second.output));
+        QCOMPARE(second.output.count(QStringLiteral("是否覆盖")), 2);
+        QVERIFY(!second.output.contains(QStringLiteral("Mavrek.db")));
+        int restored = 0;
+        for (const QString &t : templates)
+            restored += QFileInfo(folder + QStringLiteral("/reports/") + t).size() > 7 ? 1 : 0;
+        QCOMPARE(restored, 1); // the one answered "y"; "k" kept the rest
+        db::Connection shop(profile->connectionString());
+        shop.open();
+        QSqlQuery q = shop.exec(QStringLiteral("select count(*) from ygda where dh='0001'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(ConnectProfileFile(folder + QStringLiteral("/connect.ini")).load().profiles.size(), 1);
+    }
+
+    // No server answers: one clear message, files and shortcuts in place and
+    // no profile; once a server answers, running again completes the
+    // installation with a new role whose generated password only the
+    // private profile holds.
+    void installsOnPostgres()
+    {
+        VESTRA_REQUIRE_POSTGRES();
+        QTemporaryDir home;
+        const QString folder = home.filePath(programFolderName());
+        const QString name = QStringLiteral("vestra_setup_%1").arg(QCoreApplication::applicationPid());
+        db::Connection admin(test::postgresServer());
+        admin.open();
+        const auto dropAll = qScopeGuard([&] {
+            admin.execNative(QStringLiteral("drop database if exists %1").arg(name));
+            admin.execNative(QStringLiteral("drop role if exists %1").arg(name));
+        });
+
+        const Run noServer = runSetup({QStringLiteral("--folder"), folder, QStringLiteral("--no-start"),
+                                       QStringLiteral("--backend"), QStringLiteral("postgresql"),
+                                       QStringLiteral("--pg-admin"),
+                                       QStringLiteral("Provider=PostgreSQL;Password=;User ID=postgres;Initial Catalog=postgres;Data Source=127.0.0.1:1"),
+                                       QStringLiteral("--pg-database"), name, QStringLiteral("--admin-password"), QStringLiteral("pw")},
+                                      home.path());
+        QCOMPARE(noServer.exitCode, 1);
+        QVERIFY2(noServer.output.contains(QStringLiteral("apt install postgresql")), qPrintable(noServer.output));
+        QVERIFY(QFileInfo::exists(folder + QLatin1Char('/') + programFileName()));
+        QVERIFY(!defaultProfile(folder));
+
+        // A name the server already has is refused, and the server left as it was.
+        const Run taken = runSetup({QStringLiteral("--folder"), folder, QStringLiteral("--no-start"), QStringLiteral("--backend"),
+                                    QStringLiteral("postgresql"), QStringLiteral("--pg-admin"), test::postgresServer(),
+                                    QStringLiteral("--pg-database"), QStringLiteral("postgres"), QStringLiteral("--admin-password"),
+                                    QStringLiteral("pw")},
+                                   home.path(), "k\n");
+        QCOMPARE(taken.exitCode, 1);
+        QVERIFY2(taken.output.contains(QStringLiteral("已经有名为")), qPrintable(taken.output));
+
+        const Run done = runSetup({QStringLiteral("--folder"), folder, QStringLiteral("--no-start"), QStringLiteral("--backend"),
+                                   QStringLiteral("postgresql"), QStringLiteral("--pg-admin"), test::postgresServer(),
+                                   QStringLiteral("--pg-database"), name, QStringLiteral("--admin-password"), QStringLiteral("总店")},
+                                  home.path(), "k\n");
+        QVERIFY2(done.exitCode == 0, qPrintable(done.output));
+        QVERIFY(done.output.contains(QStringLiteral("已成功建立服装鞋业数据库")));
+        const auto profile = defaultProfile(folder);
+        QVERIFY(profile);
+        const QMap<QString, QString> keys = db::ConnectionString::parse(profile->connectionString());
+        QCOMPARE(keys.value(QStringLiteral("user id")), name);
+        QCOMPARE(keys.value(QStringLiteral("initial catalog")), name);
+        const QString password = keys.value(QStringLiteral("password"));
+        QVERIFY(password.size() >= 20);
+        QVERIFY(!readableByOthers(folder + QStringLiteral("/connect.ini")));
+        QSqlQuery stored = admin.execNative(QStringLiteral("select rolpassword, rolsuper, rolcreaterole from pg_authid where rolname = '%1'").arg(name));
+        QVERIFY(stored.next());
+        QVERIFY(serverKeepsPassword(stored.value(0).toString(), name, password));
+        QVERIFY(!stored.value(1).toBool() && !stored.value(2).toBool());
+        stored.finish();
+        startsAndSignsIn(folder, QStringLiteral("总店"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // Run again: the database is kept, nothing asked but the files.
+        const Run again = runSetup({QStringLiteral("--folder"), folder, QStringLiteral("--no-start"), QStringLiteral("--backend"),
+                                    QStringLiteral("postgresql"), QStringLiteral("--pg-admin"), test::postgresServer(),
+                                    QStringLiteral("--pg-database"), name},
+                                   home.path(), "k\n");
+        QVERIFY2(again.exitCode == 0, qPrintable(again.output));
+        QCOMPARE(defaultProfile(folder)->connectionString(), profile->connectionString());
+    }
+
+    // The window: an empty folder is refused; a folder chosen in the tree
+    // gets the program's folder name; the installation reports its steps
+    // in order and asks for the administrator's password.
+    void windowInstalls()
+    {
+        TSetupkitForm window;
+        window.archiveFile = kSetupFile;
+        window.show();
+        QCOMPARE(window.size(), QSize(495, 425));
+        QCOMPARE(window.minimumSize(), QSize(495, 425));
+        QCOMPARE(window.StatusText->text(), QStringLiteral("安装过程说明"));
+        QVERIFY(window.edPath->isReadOnly());
+        forms::MessageScript script;
+        window.BitBtn6->click();
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("请在下面的文件夹中选择软件的安装位置！")});
+        QVERIFY(window.BitBtn6->isEnabled());
+
+        QTemporaryDir parent;
+        window.selectFolder(parent.path());
+        QTRY_COMPARE(window.edPath->text(), parent.path() + QLatin1Char('/') + programFolderName());
+        window.ChkSoft->setChecked(false);
+        QStringList statuses;
+        window.onStatus = [&](const QString &text) {
+            if (!text.isEmpty())
+                statuses += text;
+        };
+        script.clear();
+        script.onModal([](QDialog &dialog) {
+            auto &ask = dynamic_cast<TAdminPasswordDialog &>(dialog);
+            ask.edtpassword->setText(QStringLiteral("pw1"));
+            ask.edtconfirm->setText(QStringLiteral("pw2"));
+            ask.btnok->click(); // differing: stays open
+            QVERIFY(ask.isVisible());
+            ask.edtconfirm->setText(QStringLiteral("pw1"));
+            ask.btnok->click();
+        });
+        window.BitBtn6->click();
+        QCOMPARE(statuses.first(), QStringLiteral("正在初始化安装，请稍等......"));
+        QCOMPARE(statuses.last(), QStringLiteral("已成功安装了衡衣服装鞋业管理软件！"));
+        QCOMPARE(script.texts(), QStringList({QStringLiteral("两次输入的密码不一致，请重新输入！"),
+                                              QStringLiteral("已成功安装了衡衣服装鞋业管理软件！")}));
+        QVERIFY(window.BitBtn6->isEnabled());
+        const QString folder = window.edPath->text();
+        QCOMPARE(folder, parent.path() + QLatin1Char('/') + programFolderName());
+        QVERIFY(defaultProfile(folder));
+        QVERIFY(QFileInfo::exists(m_home.filePath(QStringLiteral("Desktop/衡衣服装鞋业管理软件.desktop"))));
+        db::Connection shop(defaultProfile(folder)->connectionString());
+        shop.open();
+        QSqlQuery q = shop.exec(QStringLiteral("select password from ygda where dh='admin'"));
+        QVERIFY(q.next());
+        QCOMPARE(db::verifyPassword(QStringLiteral("pw1"), q.value(0).toString()), db::PasswordCheck::Ok);
+    }
+};
+
+QTEST_MAIN(TestSetupkit)
+#include "tst_setupkit.moc"

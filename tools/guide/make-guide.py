@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""Writes the user guide (guide/*.html) from the texts below. A picture
+appears on a page when guide/images holds it: run the guide_screens program
+into guide/images first, then this script with the guide folder."""
+import os, sys
+out = sys.argv[1]
+pages = [
+ ("first-start.html", "首次使用"),
+ ("master-data.html", "建立基础资料"),
+ ("receiving.html", "进货入库"),
+ ("selling.html", "销售开单"),
+ ("transferring.html", "仓库调拨"),
+ ("counting.html", "库存盘点"),
+ ("month-end.html", "月末结帐"),
+ ("reports.html", "查询与报表"),
+ ("backup.html", "数据备份与恢复"),
+]
+TITLE = "衡衣服装鞋业进销存管理软件操作手册"
+def fig(name, caption):
+    if not os.path.exists(os.path.join(out, "images", name)):
+        return ""
+    return f'<figure><img src="images/{name}" alt="{caption}"><figcaption>图：{caption}</figcaption></figure>\n'
+def page(i, body):
+    fname, title = pages[i]
+    prev = f'<a href="{pages[i-1][0]}">← {pages[i-1][1]}</a>' if i > 0 else '<span></span>'
+    nxt = f'<a href="{pages[i+1][0]}">{pages[i+1][1]} →</a>' if i + 1 < len(pages) else '<span></span>'
+    html = f'''<!DOCTYPE html>
+<html lang="zh-CN">
+<head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>{title} - {TITLE}</title><link rel="stylesheet" href="style.css"></head>
+<body>
+<header><a href="index.html">{TITLE}</a></header>
+<main>
+<h1>{i+1}. {title}</h1>
+{body}
+<nav class="pages">{prev}<a href="index.html">目录</a>{nxt}</nav>
+</main>
+</body>
+</html>
+'''
+    open(os.path.join(out, fname), "w", encoding="utf-8").write(html)
+
+B = []
+B.append(f'''<p>本章说明软件装好以后第一次打开时要做的事：登录、认识主窗口，以及以后每天开机时的操作。</p>
+<h2>安装软件</h2>
+<p>双击安装程序，选择安装位置（软件会在所选文件夹下建立“衡衣服装鞋业管理软件”文件夹），选择数据库，按 <span class="button">开始安装</span>。
+单机使用选“内置数据库”；多台电脑共用一个数据库时选“本机 PostgreSQL 数据库服务器”，安装前先在终端中执行 <code>sudo apt install postgresql</code>。
+安装过程中软件会请您为管理员（用户编号 admin）设置登录密码，请牢记。</p>
+{fig("setup-done.png", "安装完成后的安装窗口")}
+<p>安装完成后，桌面和应用程序菜单中各有两个图标：“衡衣服装鞋业管理软件”打开软件，“衡衣服装鞋业进销存管理软件操作手册”打开本手册。</p>
+<h2>登录</h2>
+<ol>
+<li>双击桌面上的“衡衣服装鞋业管理软件”。软件先连接数据库，然后显示登录窗口。</li>
+<li>在“操作员”中输入 <kbd>admin</kbd>，按 <kbd>Enter</kbd>，软件显示姓名。</li>
+<li>输入安装时设置的密码，按 <span class="button">登录</span>。当天第一次登录时软件记下上班时间（考勤）。</li>
+</ol>
+{fig("login.png", "登录窗口")}
+<div class="tip">登录窗口下方显示正在使用的帐套。有多个帐套（例如总店和分店）时，按 <span class="button">选择服务器</span> 换一个帐套。</div>
+<h2>主窗口</h2>
+<p>登录后打开主窗口。上方是菜单和常用按钮，中间的桌面上是最常用的窗口的图标。菜单里只显示您有权使用的窗口；
+其他员工的帐号和权限由管理员在“系统维护”菜单中设置。</p>
+{fig("main.png", "主窗口")}
+<div class="note">第一次使用时，请先按下一章建立仓库、尺码、颜色和货品等基础资料，然后录入期初库存，再开始开单。</div>
+''')
+B.append(f'''<p>开单之前要先建立基础资料。它们都在“基础设置”菜单中，建立一次，以后只在有变化时修改。</p>
+<h2>建立的顺序</h2>
+<ol>
+<li><b>仓库、部门、单位</b>：每个门店或仓库建一个仓库。</li>
+<li><b>尺码、颜色</b>，然后在“尺码颜色组设置”中把常用的尺码和颜色组合成组（例如女鞋 35–40 码）。</li>
+<li><b>产品类别</b>：例如“女装 / 上衣 / 衬衫”，最多四级。</li>
+<li><b>厂商档案、客户档案、员工档案</b>：进货时选厂商，销售时选客户和营业员。</li>
+<li><b>货品档案维护</b>：每个款号建一条，填写品名、单位、厂商、类别、进价和零售价，选好尺码组和颜色组。</li>
+</ol>
+{fig("product.png", "货品档案维护")}
+<h2>常用按钮</h2>
+<p>基础资料窗口的工具栏都一样：<span class="button">新增</span> 新建一条，<span class="button">修改</span> 修改当前这条，
+<span class="button">保存</span> 保存，<span class="button">取消</span> 放弃修改，<span class="button">删除</span> 删除，
+<span class="button">查询</span> 按条件查找，<span class="button">审核</span> 审核后就不能再改。</p>
+{fig("customer.png", "客户档案")}
+<h2>期初库存</h2>
+<p>开始使用软件时，在“货品档案维护”中选中货品，按 <span class="button">期初设定</span>，按仓库、尺码和颜色录入现有的数量。
+已经开过单据的尺码和颜色不能再改期初数量。</p>
+<div class="tip">正在使用中的代码（例如有货品用了的颜色）不能删除。不再使用的代码可以停用，停用后录入时不再出现。</div>
+''')
+B.append(f'''<p>厂商送货到仓库时开“入库单”（“进货管理”菜单）。入库单保存后，仓库的库存马上增加。</p>
+<h2>开入库单</h2>
+<ol>
+<li>打开“入库单”，按 <span class="button">新增</span>。软件自动给出单号（日期加当天的序号）、今天的日期和操作员。</li>
+<li>选择仓库和厂商。</li>
+<li>在明细中录入货品：输入或选择货号；有尺码和颜色的货品可以在尺码颜色表中一次录入各个尺码、颜色的数量；也可以扫描条码。</li>
+<li>核对单价（默认是货品档案中的进价）和金额，按 <span class="button">保存</span>。</li>
+</ol>
+{fig("receipt.png", "入库单")}
+<h2>审核和打印</h2>
+<p>主管核对无误后按 <span class="button">审核</span>，审核后的单据不能再修改或删除。按 <span class="button">预览</span> 或
+<span class="button">打印</span> 按模板打印入库单。</p>
+<div class="note">日期不能早于该仓库最后一次结帐的日期：已经结帐的月份不能再开单。</div>
+''')
+B.append(f'''<p>卖出货品时开“销售单”（“销售管理”菜单）。销售单保存后，仓库的库存马上减少。</p>
+<h2>开销售单</h2>
+<ol>
+<li>打开“销售单”，按 <span class="button">新增</span>。</li>
+<li>选择出货的仓库、客户和营业员，需要时选销售方式和付款条件。</li>
+<li>录入货品和数量（可扫描条码）。零售价从货品档案带出，填写折扣后软件算出实际单价和金额。</li>
+<li>按 <span class="button">保存</span>。某个货品的库存已经是负数时，软件会先提醒您。</li>
+</ol>
+{fig("sale.png", "销售单")}
+<h2>单据利润</h2>
+<p>保存后可以查看这张单的利润（销售金额减去成本）。月末做完成本核算后，利润报表中的成本更准确。</p>
+<div class="tip">开错的单据在审核前可以修改或删除；审核后要由主管在“系统单据审核管理”中取消审核才能修改。</div>
+''')
+B.append(f'''<p>货品从一个仓库送到另一个仓库（例如从总仓配货到门店）时开“调拨单”（“库存管理”菜单）。</p>
+<h2>开调拨单</h2>
+<ol>
+<li>打开“调拨单”，按 <span class="button">新增</span>。</li>
+<li>选择调出仓库和调入仓库，两者不能相同。</li>
+<li>录入货品、尺码、颜色和数量，按 <span class="button">保存</span>。调出仓库的库存减少，调入仓库的库存同时增加。</li>
+<li>门店收到货核对后，由主管 <span class="button">审核</span>。</li>
+</ol>
+{fig("transfer.png", "调拨单")}
+<div class="note">调拨不改变货品的成本，只改变它所在的仓库。月末成本核算会把成本价写到调拨单的明细中。</div>
+''')
+B.append(f'''<p>盘点就是清点仓库里实际有多少货，和帐面数量比较，把差额做成调整单。盘点分两步，都在“库存管理”菜单中。</p>
+<h2>第一步：盘点准备单</h2>
+<ol>
+<li>打开“盘点准备单”，按 <span class="button">新增</span>，选择要盘点的仓库。</li>
+<li>按 <span class="button">导入选中仓库货品帐面数据</span>，软件把这个仓库每个货品、尺码、颜色的帐面数量填进来（也可以导入月结数据）。</li>
+<li>按 <span class="button">保存</span>。</li>
+</ol>
+{fig("stocktake-prep.png", "盘点准备单")}
+<h2>第二步：盘点单</h2>
+<ol>
+<li>打开“盘点单”，找到刚才的单据，录入实际清点的数量：可以扫描条码逐件录入，也可以导入盘点机数据或 Excel 表格。</li>
+<li>可按 <span class="button">生成盘点清单</span> 导出一张表格，打印出来到仓库里清点。</li>
+<li>清点完后按 <span class="button">生成调整单</span>，盈亏的数量变成一张调整单。</li>
+<li>调整单审核后，库存改为实际数量。</li>
+</ol>
+{fig("stocktake.png", "盘点单")}
+<div class="tip">导入时找不到的条码或货品会列出来，并保存在“最新导入盘点数据失败的数据.txt”中，请核对后补录。</div>
+''')
+B.append(f'''<p>每个月末要做成本核算和结帐（“进货管理”和“库存管理”菜单）。结帐把这个月的进、销、调、存数量和金额固定下来，
+以后就不能再在这个月开单或修改单据。</p>
+<h2>步骤</h2>
+<ol>
+<li>确认本月的单据都已录入并审核。可以先用“检测库存”检查库存数量是否和单据一致。</li>
+<li>打开“成本核算与分摊”，选择月份，按移动加权平均法计算成本，成本价写回本月的销售单和调拨单。</li>
+<li>打开“结帐作业”，选择月份，开始结帐。窗口下方显示进度，结帐完成前请不要关闭软件。</li>
+<li>结帐后可以在“结帐明细(汇总)报表”中查看每个仓库、货品的期初、入库、销售、调拨、调整和期末。</li>
+</ol>
+{fig("month-close.png", "存货月结帐")}
+<div class="note">月份要一个接一个地结帐。结帐错了可以删除最近一次结帐，改正单据后重新结帐。</div>
+''')
+B.append(f'''<p>销售、进货、调拨的明细和汇总，以及库存，都可以随时查询、打印和导出到电子表格。</p>
+<h2>查询报表</h2>
+<ol>
+<li>打开要看的报表，例如“销售明细(汇总)报表”（“销售管理”菜单）。</li>
+<li>选择报表类型（明细或按客户、货品、营业员等汇总），在工具栏上填写日期范围和其他条件。</li>
+<li>按 <span class="button">查询</span>。表格下方是合计。</li>
+<li>按 <span class="button">导出到EXCEL</span> 保存为电子表格，或按 <span class="button">打印</span>。</li>
+</ol>
+{fig("report-sales.png", "销售明细(汇总)报表")}
+<h2>库存查询</h2>
+<p>“货品库存查询”按仓库、类别、货号查看当前的库存，可以看到每个尺码、颜色的数量；
+“货品进出查询”列出一个货品在一段时间里的所有进出单据。</p>
+{fig("stock-query.png", "货品库存查询")}
+<div class="tip">表格的列宽可以拖动调整，软件会为每个用户记住。</div>
+''')
+B.append(f'''<p>店里的数据都在数据库中。请经常备份，并把备份文件另外保存一份（例如复制到 U 盘）。这些操作在“系统维护”菜单的“系统数据备份及恢复”中进行，只有管理员可以使用。</p>
+<h2>备份</h2>
+<ol>
+<li>打开“系统数据备份及恢复”，按 <span class="button">选择</span> 选好存放备份文件的文件夹（软件会记住）。</li>
+<li>按 <span class="button">备份</span>。备份文件以日期和时间命名，完成后软件会提示备份文件的位置。</li>
+</ol>
+{fig("backup.png", "系统数据备份及恢复")}
+<h2>恢复</h2>
+<p>在文件列表中选中一个备份文件，按 <span class="button">恢复</span>。恢复会用备份时的数据替换现在的全部数据，
+恢复前请确认其他电脑都已退出软件。</p>
+<div class="note">重新安装软件时，安装程序不会覆盖已有的数据库，但为了安全，重新安装前也请先备份。</div>
+''')
+
+for i, body in enumerate(B):
+    page(i, body)
+
+items = "\n".join(f'<li><a href="{f}">{t}</a></li>' for f, t in pages)
+index = f'''<!DOCTYPE html>
+<html lang="zh-CN">
+<head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>{TITLE}</title><link rel="stylesheet" href="style.css"></head>
+<body>
+<header>{TITLE}</header>
+<main>
+<h1>{TITLE}</h1>
+<p>衡衣服装鞋业管理软件用来管理服装鞋帽店的进货、销售、调拨、盘点和库存：每个款号按尺码和颜色管理，
+每次进出货都开一张单据，保存后库存马上变化。本手册按每天的工作分章，每章一页。</p>
+{fig("main.png", "软件的主窗口")}
+<h2>目录</h2>
+<ol class="tasks">
+{items}
+</ol>
+<p class="note">遇到问题时，可先看窗口中的提示信息；软件在数据有误时不会保存，也不会丢失已保存的数据。</p>
+</main>
+</body>
+</html>
+'''
+open(os.path.join(out, "index.html"), "w", encoding="utf-8").write(index)
