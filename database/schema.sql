@@ -775,9 +775,11 @@ create index ix_cpkc_item_cmdh_ysdh_tm on cpkc (item, cmdh, ysdh, tm);
 create index ix_cpda_cplb on cpda (cplb);
 
 -- Closing runs: latest closing per warehouse, runs by date, lines by run.
-create index ix_jzzqbzb_ckdh_djrq on jzzqbzb (ckdh, djrq);
+-- One run per warehouse and date, and one per number, whatever number of
+-- workstations close at once.
+create unique index ux_jzzqbzb_ckdh_djrq on jzzqbzb (ckdh, djrq);
 create index ix_jzzqbzb_djrq on jzzqbzb (djrq);
-create index ix_jzzqbzb_jzdh on jzzqbzb (jzdh);
+create unique index ux_jzzqbzb_jzdh on jzzqbzb (jzdh);
 create index ix_jzzqbcb_jzdh on jzzqbcb (jzdh);
 create index ix_jzzqbcb_item on jzzqbcb (item);
 

@@ -291,6 +291,21 @@ void TReportQueryForm::onPick(ReportBox *box, const std::function<void()> &pick)
 
 void TReportQueryForm::pickWithSearch(ReportBox *box, const QString &caption, const QString &statement)
 {
+    PickWithSearch(box, caption, statement);
+}
+
+void TReportQueryForm::pickCategory(ReportBox *box)
+{
+    PickCategory(box);
+}
+
+void TReportQueryForm::pickProduct(ReportBox *box)
+{
+    PickProduct(box);
+}
+
+void PickWithSearch(ReportBox *box, const QString &caption, const QString &statement)
+{
     QPointer<TfrmPublicSearch> dialog = CreateForm<TfrmPublicSearch>();
     const auto free = qScopeGuard([&dialog] {
         if (dialog)
@@ -310,7 +325,7 @@ void TReportQueryForm::pickWithSearch(ReportBox *box, const QString &caption, co
     }
 }
 
-void TReportQueryForm::pickCategory(ReportBox *box)
+void PickCategory(ReportBox *box)
 {
     const FormFactory factory = FindFormClass(QStringLiteral("Tfrmlbsel"));
     if (!factory)
@@ -328,7 +343,7 @@ void TReportQueryForm::pickCategory(ReportBox *box)
         box->setPicked(CategoryCodeOf(node), CategoryNameOf(node));
 }
 
-void TReportQueryForm::pickProduct(ReportBox *box)
+void PickProduct(ReportBox *box)
 {
     const FormFactory factory = FindFormClass(QStringLiteral("Tfrmcpdasel"));
     if (!factory)

@@ -75,6 +75,13 @@ private:
     QString m_code;
 };
 
+// The pickers of a box, for windows outside the report frame too: general
+// search (code into the kept code or the box, name into a code box),
+// category tree, product dialog. Cancelled: nothing changes.
+void PickWithSearch(ReportBox *box, const QString &caption, const QString &statement);
+void PickCategory(ReportBox *box);
+void PickProduct(ReportBox *box);
+
 // --- The report window ---------------------------------------------------------
 
 // What a summary kind draws: one bar per row, labelled by the texts of the

@@ -104,6 +104,17 @@ TSetupkitForm::TSetupkitForm(QWidget *parent) : QWidget(parent)
     for (QModelIndex i = home; i.isValid(); i = i.parent())
         ShellTreeView1->expand(i);
     ShellTreeView1->scrollTo(home);
+    // Folders are read in the background: until the user takes the tree in
+    // hand, the chosen folder (or the home folder) is kept in view.
+    connect(m_folders, &QFileSystemModel::directoryLoaded, this, [this, homeItem = QPersistentModelIndex(home)] {
+        if (!m_followChoice)
+            return;
+        const QModelIndex current = ShellTreeView1->currentIndex();
+        const QModelIndex shown = current.isValid() ? current : QModelIndex(homeItem);
+        if (shown.isValid())
+            ShellTreeView1->scrollTo(shown, QAbstractItemView::PositionAtCenter);
+    });
+    connect(ShellTreeView1, &QTreeView::pressed, this, [this] { m_followChoice = false; });
     // Only the user's choice counts: the model also moves the current row
     // while it reads folders in the background (and while the installation
     // creates one), which must not change the installation folder.
@@ -130,6 +141,7 @@ TSetupkitForm::TSetupkitForm(QWidget *parent) : QWidget(parent)
     StatusBar1->setSizeGripEnabled(false);
     StatusText = new QLabel(QStringLiteral("安装过程说明"), StatusBar1);
     StatusText->setObjectName(QStringLiteral("StatusText"));
+    StatusText->setContentsMargins(6, 0, 0, 0);
     StatusBar1->addWidget(StatusText, 1);
     Progress = new QProgressBar(StatusBar1);
     Progress->setObjectName(QStringLiteral("Progress"));
@@ -164,8 +176,10 @@ void TSetupkitForm::selectFolder(const QString &path)
     const QModelIndex index = m_folders->index(path);
     if (!index.isValid())
         return;
+    for (QModelIndex i = index.parent(); i.isValid(); i = i.parent())
+        ShellTreeView1->expand(i);
     ShellTreeView1->setCurrentIndex(index);
-    ShellTreeView1->scrollTo(index);
+    ShellTreeView1->scrollTo(index, QAbstractItemView::PositionAtCenter);
     ShellTreeView1Change();
 }
 

@@ -66,6 +66,7 @@ public Q_SLOTS:
 
 private:
     QFileSystemModel *m_folders = nullptr;
+    bool m_followChoice = true;
 };
 
 } // namespace vestra::setupkit

@@ -37,6 +37,17 @@ const QList<UpgradeStep> &upgradeSteps()
                          "comment on column cbhsdjzt.dh is 'varchar(12)';\n"
                          "comment on column cbhsdjzt.checkflag is 'char(1)'"),
           QString::fromUtf8(kPostgresDivEven)}},
+        // 9: at most one closing run per warehouse and date, and per number,
+        // when several workstations close at once.
+        {9,
+         {QStringLiteral("drop index if exists ix_jzzqbzb_ckdh_djrq"),
+          QStringLiteral("create unique index ux_jzzqbzb_ckdh_djrq on jzzqbzb (ckdh, djrq)"),
+          QStringLiteral("drop index if exists ix_jzzqbzb_jzdh"),
+          QStringLiteral("create unique index ux_jzzqbzb_jzdh on jzzqbzb (jzdh)")},
+         {QStringLiteral("drop index if exists ix_jzzqbzb_ckdh_djrq"),
+          QStringLiteral("create unique index ux_jzzqbzb_ckdh_djrq on jzzqbzb (ckdh nulls first, djrq nulls first)"),
+          QStringLiteral("drop index if exists ix_jzzqbzb_jzdh"),
+          QStringLiteral("create unique index ux_jzzqbzb_jzdh on jzzqbzb (jzdh nulls first)")}},
     };
     return steps;
 }

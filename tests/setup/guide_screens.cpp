@@ -7,6 +7,7 @@
 #include "app/ufrmlogin.h"
 #include "app/ufrmmain.h"
 #include "app/vestraapplication.h"
+#include "common/runtime.h"
 #include "framework/udmlookup.h"
 #include "framework/ufrmordmulite.h"
 #include "platform/db/dataset.h"
@@ -106,6 +107,7 @@ int main(int argc, char *argv[])
     main.grab().save(folder + QStringLiteral("/main.png"));
 
     {
+        CurrentAccountSet = QStringLiteral("衡衣服装鞋业");
         Tfrmlogin login;
         login.show();
         login.edtuserno->setText(QStringLiteral("admin"));
@@ -144,11 +146,17 @@ int main(int argc, char *argv[])
         }
         if (!shot.header.isEmpty())
             fillDocument(form, shot.header);
-        if (QMdiSubWindow *host = forms::MdiHostOf(form))
+        QMdiSubWindow *host = forms::MdiHostOf(form);
+        if (host)
             host->showMaximized();
         settle();
-        main.grab().save(folder + QLatin1Char('/') + QLatin1String(shot.file));
-        if (QMdiSubWindow *host = forms::MdiHostOf(form))
+        // A window of fixed size is shown alone.
+        QWidget *picture = host && host->isMaximized() && form->width() > main.width() / 2 ? static_cast<QWidget *>(&main)
+                                                                                             : static_cast<QWidget *>(form);
+        picture->grab().save(folder + QLatin1Char('/') + QLatin1String(shot.file));
+        // Leaves the unsaved document without keeping it.
+        fixture.messages().answer(forms::Answer::Yes);
+        if (host)
             host->close();
         else
             form->close();

@@ -1,0 +1,184 @@
+// The closing run windows through the dispatcher on both backends: 结帐作业
+// generating for 全部 with one warehouse failing and deleting the latest
+// date; 结帐数据浏览 closing and reopening documents only when a run is
+// stored or deleted.
+#include "closing/ufrmckjz.h"
+#include "closing/ufrmkcyj.h"
+#include "closing/warehouseclosing.h"
+#include "documents/ufrmrkd.h"
+#include "framework/udmlookup.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+#include "tests/support/appfixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace vestra;
+using vestra::test::AppFixture;
+using vestra::test::count;
+using vestra::test::exec;
+using vestra::test::queryText;
+
+namespace {
+
+void addShop()
+{
+    exec("insert into ck (dh,mc,flag) values ('A','总仓',1)");
+    exec("insert into ck (dh,mc,flag) values ('B','门店',1)");
+    exec("insert into cpda (item,pm,cbj,flag) values ('P','衬衫',10,1)");
+    exec("insert into cpda (item,pm,cbj,flag) values ('BAD','坏货',1,1)");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('A','P','999','999',5,5)");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('B','BAD','999','999',1,1)");
+    // 结帐作业 has no menu row in the shipped database.
+    exec("insert into forminfo (formno,name,funcno,menu_order) values ('frmkcyj','结帐作业','03','03-12')");
+    exec("insert into yhqxb (groupno,formno,ponoff,psearch,pinsert,pedit,pdelete,pprint,papprove,pcheck,pother1,"
+         "pother2,pother3,flag) values ('admin','frmkcyj',1,1,1,1,1,1,1,1,1,1,1,'2')");
+    for (db::DataSet *data : DMLookup->dataSets())
+        TDMLookup::Reread(data);
+}
+
+void refuseLinesOf(db::Connection &c, const char *item)
+{
+    if (c.backend() == db::Backend::SQLite) {
+        c.execNative(QStringLiteral("create trigger refuse_bad before insert on jzzqbcb when new.item='%1' "
+                              "begin select raise(abort,'bad line'); end")
+                   .arg(QLatin1String(item)));
+    } else {
+        c.execNative(QStringLiteral("create function refuse_bad() returns trigger language plpgsql as $$ begin "
+                              "if new.item='%1' then raise exception 'bad line'; end if; return new; end $$")
+                   .arg(QLatin1String(item)));
+        c.execNative(QStringLiteral("create trigger refuse_bad before insert on jzzqbcb for each row execute function refuse_bad()"));
+    }
+}
+
+QString state(const char *table, const char *column, const char *dh)
+{
+    return queryText(QStringLiteral("select checkflag from %1 where %2='%3'")
+                         .arg(QLatin1String(table), QLatin1String(column), QLatin1String(dh)))
+        .trimmed();
+}
+
+} // namespace
+
+class TestClosingRunForms : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void generateAndDelete_data() { test::addBackendRows(); }
+    void generateAndDelete();
+    void browserClosesOnlyStoredRuns_data() { test::addBackendRows(); }
+    void browserClosesOnlyStoredRuns();
+};
+
+void TestClosingRunForms::generateAndDelete()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    refuseLinesOf(app.connection(), "BAD");
+    auto *window = qobject_cast<Tfrmkcyj *>(app.openForm(QStringLiteral("frmkcyj")));
+    QVERIFY(window);
+    QCOMPARE(window->CmbCK->count(), 3);
+    QCOMPARE(window->CmbCK->currentIndex(), -1);
+
+    window->DateEdtJZRQ->setText(QStringLiteral("2024-02-30"));
+    window->CmbCK->setCurrentText(QStringLiteral("全部"));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnOutData")));
+    QCOMPARE(app.messages().texts(), QStringList({"结帐日期输入错误！"}));
+    app.messages().clear();
+
+    window->DateEdtJZRQ->setText(QStringLiteral("2024-02-01"));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnOutData")));
+    // The user learns which warehouse was closed and which failed, and why.
+    QCOMPARE(app.messages().texts().size(), 1);
+    const QString summary = app.messages().texts().first();
+    QVERIFY2(summary.contains(QStringLiteral("已结帐仓库：总仓")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("未结帐仓库：\n门店：数据库错误")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("bad line")), qPrintable(summary));
+    QCOMPARE(count("select count(*) from jzzqbzb"), 1);
+    QCOMPARE(window->ADOJZZQBZB->recordCount(), 1);
+    QCOMPARE(window->ADOJZZQBZB->fieldByName(QStringLiteral("ckmc"))->asString(), QStringLiteral("总仓"));
+    app.messages().clear();
+
+    // Deleting: 2004-01-02 itself is refused; a No changes nothing; Yes deletes.
+    window->CmbCK->setCurrentText(QStringLiteral("总仓"));
+    window->DateEdtJZRQ->setText(QStringLiteral("2004-01-02"));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnDel")));
+    QCOMPARE(app.messages().texts(), QStringList({"结帐日期不能小于2004年01月02日"}));
+    window->DateEdtJZRQ->setText(QStringLiteral("2024-02-01"));
+    app.messages().clear();
+    app.messages().answer(forms::Answer::No);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnDel")));
+    QCOMPARE(count("select count(*) from jzzqbzb"), 1);
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnDel")));
+    QCOMPARE(app.messages().texts().last(), QStringLiteral("确实要删除结帐仓库:总仓结帐日期:2024-02-01的已结数据？"));
+    QCOMPARE(count("select count(*) from jzzqbzb"), 0);
+    QCOMPARE(count("select count(*) from jzzqbcb"), 0);
+    QCOMPARE(window->ADOJZZQBZB->recordCount(), 0);
+}
+
+void TestClosingRunForms::browserClosesOnlyStoredRuns()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    exec("insert into rkdzb (rkdh,ckdh,djrq,checkflag) values ('R1','A','2024-01-20 10:00:00','2')");
+    exec("insert into rkdzb (rkdh,ckdh,djrq,checkflag) values ('R2','A','2024-02-01 10:00:00','2')");
+    exec("insert into dbdzb (dbdh,ckdh1,ckdh2,djrq,checkflag) values ('T1','B','A','2024-01-20 10:00:00','2')");
+    auto *window = qobject_cast<Tfrmckjz *>(app.openForm(QStringLiteral("frmckjz")));
+    QVERIFY(window);
+
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
+    window->MastData->fieldByName(QStringLiteral("ckdh"))->setAsString(QStringLiteral("A"));
+    window->MastData->fieldByName(QStringLiteral("djrq"))->setAsDateTime(QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
+    // A refused save (no lines) closes nothing.
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList({"从表不允许为空！"}));
+    QCOMPARE(state("rkdzb", "rkdh", "R1"), QString("2"));
+
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAddRow")));
+    window->Detaildata->fieldByName(QStringLiteral("item"))->setAsString(QStringLiteral("P"));
+    window->Detaildata->fieldByName(QStringLiteral("ysdh"))->setAsString(QStringLiteral("999"));
+    window->Detaildata->fieldByName(QStringLiteral("cmdh"))->setAsString(QStringLiteral("999"));
+    window->Detaildata->fieldByName(QStringLiteral("qmkcsl"))->setAsDecimal(db::Decimal(5));
+    window->Detaildata->post();
+    QCOMPARE(window->Detaildata->fieldByName(QStringLiteral("ItemName"))->asString(), QStringLiteral("衬衫"));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QVERIFY(!window->MastData->isEditing());
+    QCOMPARE(count("select count(*) from jzzqbzb where ckdh='A'"), 1);
+    QCOMPARE(state("rkdzb", "rkdh", "R1"), QString("3"));
+    QCOMPARE(state("rkdzb", "rkdh", "R2"), QString("2"));
+    QCOMPARE(state("dbdzb", "dbdh", "T1"), QString("3"));
+
+    // The receipt window refuses a receipt of that warehouse dated before the run.
+    auto *receipt = qobject_cast<Tfrmrkd *>(app.openForm(QStringLiteral("frmrkd")));
+    QVERIFY(receipt);
+    app.messages().clear();
+    QVERIFY(AppFixture::clickButton(receipt, QStringLiteral("BtnAppend")));
+    receipt->MastData->fieldByName(QStringLiteral("ckdh"))->setAsString(QStringLiteral("A"));
+    receipt->MastData->fieldByName(QStringLiteral("djrq"))->setAsDateTime(QDateTime(QDate(2024, 1, 31), QTime(0, 0)));
+    QVERIFY(AppFixture::clickButton(receipt, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(),
+             QStringList({"仓库A在日期2024-02-01前已结帐，不能再录入日期2024-02-01前的数据！"}));
+    receipt->MastData->cancel();
+    receipt->closeWindow();
+    AppFixture::processEvents();
+
+    // A cancelled delete reopens nothing; a confirmed one reopens them.
+    app.messages().clear();
+    app.messages().answer(forms::Answer::No);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnDelete")));
+    QCOMPARE(app.messages().texts(), QStringList({"确认删除？"}));
+    QCOMPARE(state("rkdzb", "rkdh", "R1"), QString("3"));
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnDelete")));
+    QCOMPARE(count("select count(*) from jzzqbzb"), 0);
+    QCOMPARE(state("rkdzb", "rkdh", "R1"), QString("2"));
+    QCOMPARE(state("dbdzb", "dbdh", "T1"), QString("2"));
+}
+
+QTEST_MAIN(TestClosingRunForms)
+#include "tst_closingrunforms.moc"
