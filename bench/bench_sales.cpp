@@ -5,6 +5,8 @@
 // another), each through the window's save button. Each is compared with
 // the same statements run with bare QSqlQuery. Every document made is
 // deleted again, so the shop stays as generated.
+// Build it without the sanitizers (a Release tree): the sanitizer build of
+// the tests slows the window's own work many times over, the bare side not.
 //   bench_sales [--sqlite-only] [--small]
 #include "common/runtime.h"
 #include "common/udmpublic.h"
