@@ -65,6 +65,9 @@ ClosingReportForm::ClosingReportForm(const QString &formName, const QString &cap
                        true, parent),
       m_source(source)
 {
+    // One closing date instead of a date range.
+    DateKS->hide();
+    DateZZ->hide();
     QWidget *area = CBreporttype->parentWidget();
     cxDateEdit1 = new QLineEdit(area);
     cxDateEdit1->setObjectName(QStringLiteral("cxDateEdit1"));

@@ -120,7 +120,7 @@ void Tfrmckjz::buildLines()
         grid->addColumn(column);
         if (column == QLatin1String("item")) {
             grid->addColumn(QStringLiteral("ItemName"))->setWidth(140);
-            grid->addColumn(QStringLiteral("dwbh"))->setWidth(44);
+            grid->addColumn(QStringLiteral("dwbh"))->setWidth(70);
             grid->addColumn(QStringLiteral("dwmc"))->setWidth(44);
         } else if (column == QLatin1String("ysdh")) {
             grid->addColumn(QStringLiteral("Ysmc"))->setWidth(60);

@@ -109,7 +109,7 @@ TfrmCPRKCBJWH::TfrmCPRKCBJWH(QWidget *parent) : TfrmBase(QStringLiteral("frmCPRK
         const char *field;
         const char *caption;
         int width;
-    } columns[] = {{"rkdh", "入库单号", 110}, {"djrq", "入库日期", 90},  {"csmc", "厂商名称", 130},
+    } columns[] = {{"rkdh", "入库单号", 110}, {"djrq", "入库日期", 140},  {"csmc", "厂商名称", 130},
                    {"item", "货品编号", 100}, {"pm", "货品名称", 150},    {"dwmc", "单位", 50},
                    {"cplbmc", "品牌", 90},    {"dj", "进货单价", 80}};
     for (const auto &column : columns) {

@@ -65,7 +65,7 @@ Tfrmkcyj::Tfrmkcyj(QWidget *parent) : TfrmBase(QStringLiteral("frmkcyj"), parent
     BtnExit = button("BtnExit", QStringLiteral("关闭"));
     top->addWidget(new QLabel(QStringLiteral("结帐仓库:"), this));
     top->addWidget(CmbCK);
-    top->addSpacing(12);
+    top->addSpacing(16);
     top->addWidget(new QLabel(QStringLiteral("结帐日期:"), this));
     top->addWidget(DateEdtJZRQ);
     top->addStretch(1);
@@ -83,6 +83,7 @@ Tfrmkcyj::Tfrmkcyj(QWidget *parent) : TfrmBase(QStringLiteral("frmkcyj"), parent
     DsJZZQBZB = new db::DataSource(ADOJZZQBZB, this);
     DGmaster = new widgets::DBGrid(GroupBox1);
     DGmaster->setObjectName(QStringLiteral("DGmaster"));
+    DGmaster->setDataSource(DsJZZQBZB);
     DGmaster->setReadOnly(true);
     DGmaster->setSelectionBehavior(QAbstractItemView::SelectRows);
     box->addWidget(DGmaster);
@@ -133,7 +134,10 @@ void Tfrmkcyj::openHistory()
         ADOJZZQBZB->addLookupField(QStringLiteral("ckmc"), QStringLiteral("ckdh"), DMLookup ? DMLookup->ADOCK : nullptr,
                                    QStringLiteral("dh"), QStringLiteral("mc"));
     ADOJZZQBZB->open();
-    if (DGmaster->columnCount() == 0) {
+    // The warehouse's name, the number, the date and the note; the codes and
+    // flags stay hidden.
+    if (!DGmaster->columnByField(QStringLiteral("ckmc")) || DGmaster->columnCount() != 4) {
+        DGmaster->clearColumns();
         const auto column = [this](const char *field, const QString &caption, int width) {
             widgets::DBGridColumn *c = DGmaster->addColumn(QLatin1String(field));
             c->setCaption(caption);

@@ -14,6 +14,8 @@ TfrmRptCPCBJLSCX::TfrmRptCPCBJLSCX(QWidget *parent)
 {
     // One layout only: no kind to choose.
     CBreporttype->hide();
+    DateKS->hide(); // the dates are DateTimeKS / DateTimeJS here
+    DateZZ->hide();
     for (QLabel *label : findChildren<QLabel *>())
         if (label->buddy() == CBreporttype)
             label->hide();

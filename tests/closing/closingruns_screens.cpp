@@ -11,6 +11,7 @@
 #include "closing/ufrmkcyj.h"
 #include "closing/warehouseclosing.h"
 #include "framework/udmlookup.h"
+#include "framework/ufrmorderquery.h"
 #include "platform/db/dataset.h"
 #include "platform/forms/formhost.h"
 #include "tests/support/appfixture.h"
@@ -40,7 +41,7 @@ void seed()
     exec("insert into ck (dh,mc,flag) values ('002','南京路店',1)");
     exec("insert into cplb (dh,mc,flag) values ('001','男装',1)");
     exec("insert into cplb (dh,mc,flag) values ('002','女装',1)");
-    exec("insert into dw (dh,mc,flag) values ('001','件',1)");
+    exec("insert into dw (dh,mc,flag) values ('J01','件',1)");
     exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S01','2','杭州丝绸服饰厂',1)");
     const char *sizes[][2] = {{"S", "S码"}, {"M", "M码"}, {"L", "L码"}};
     const char *colours[][2] = {{"R", "红色"}, {"B", "藏青"}};
@@ -51,7 +52,7 @@ void seed()
     const char *names[] = {"男式纯棉长袖衬衫", "男式修身牛仔裤", "女式针织开衫"};
     for (int p = 0; p < 3; ++p) {
         const QString item = QStringLiteral("T00%1").arg(p + 1);
-        exec(QStringLiteral("insert into cpda (item,pm,cbj,dwdh,cplb,flag) values ('%1','%2',%3,'001','%4',1)")
+        exec(QStringLiteral("insert into cpda (item,pm,cbj,dwdh,cplb,flag) values ('%1','%2',%3,'J01','%4',1)")
                  .arg(item, QString::fromUtf8(names[p]))
                  .arg(45 + 10 * p)
                  .arg(p == 2 ? QStringLiteral("002") : QStringLiteral("001")));
@@ -100,10 +101,13 @@ void seed()
     exec("insert into rkdzb (rkdh,ckdh,djrq,khcsdh,checkflag) values ('202702030001','001','2027-02-03 09:00:00','S01','1')");
     exec("insert into rkdcb (rkdh,xh,item,cmdh,ysdh,sl,dj,je) values ('202702030001',1,'T001','M','R',12,52,624)");
     exec("insert into rkdcb (rkdh,xh,item,cmdh,ysdh,sl,dj,je) values ('202702030001',2,'T003','S','B',8,66,528)");
-    for (const char *form : {"frmkcyj", "frmJZZQCX", "frmCPRKCBJWH"}) {
-        exec(QStringLiteral("insert into forminfo (formno,name,funcno,menu_order) values ('%1','%1','03','03-9%2')")
-                 .arg(QLatin1String(form))
-                 .arg(form[3]));
+    const char *forms[][2] = {{"frmkcyj", "结帐作业"}, {"frmJZZQCX", "结帐数据查询"}, {"frmCPRKCBJWH", "货品入库成本价维护"}};
+    int order = 0;
+    for (const auto &entry : forms) {
+        const char *form = entry[0];
+        exec(QStringLiteral("insert into forminfo (formno,name,funcno,menu_order) values ('%1','%2','03','03-9%3')")
+                 .arg(QLatin1String(form), QString::fromUtf8(entry[1]))
+                 .arg(++order));
         exec(QStringLiteral("insert into yhqxb (groupno,formno,ponoff,psearch,pinsert,pedit,pdelete,pprint,papprove,pcheck,"
                             "pother1,pother2,pother3,flag) values ('admin','%1',1,1,1,1,1,1,1,1,1,1,1,'2')")
                  .arg(QLatin1String(form)));
@@ -167,6 +171,13 @@ int main(int argc, char *argv[])
     if (auto *window = qobject_cast<TfrmCPRKCBJWH *>(fixture.openForm(QStringLiteral("frmCPRKCBJWH")))) {
         window->BtnSearchClick();
         shoot(window, folder + QStringLiteral("/cprkcbjwh.png"), main, QSize(1000, 480));
+        window->closeWindow();
+    }
+    exec("insert into cpcbb (item,djrq,sl,cbj,cbje,bz) values ('T001','2027-02-01 00:00:00',156,45,7020,'期初成本')");
+    exec("insert into cpcbb (item,djrq,sl,cbj,cbje,bz) values ('T001','2027-02-03 09:00:00',12,52,624,'入库成本')");
+    if (auto *window = qobject_cast<TfrmBase *>(fixture.openForm(QStringLiteral("frmRptCPCBJLSCX")))) {
+        QMetaObject::invokeMethod(window, [window] { static_cast<Tfrmorderquery *>(window)->BtnSearchClick(); });
+        shoot(window, folder + QStringLiteral("/rptcpcbjlscx.png"), main, QSize(1200, 480));
         window->closeWindow();
     }
     return 0;

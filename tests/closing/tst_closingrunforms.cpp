@@ -10,6 +10,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
+#include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
 
 #include <QComboBox>
@@ -100,6 +101,9 @@ void TestClosingRunForms::generateAndDelete()
     QCOMPARE(count("select count(*) from jzzqbzb"), 1);
     QCOMPARE(window->ADOJZZQBZB->recordCount(), 1);
     QCOMPARE(window->ADOJZZQBZB->fieldByName(QStringLiteral("ckmc"))->asString(), QStringLiteral("总仓"));
+    QCOMPARE(window->DGmaster->columnCount(), 4);
+    QCOMPARE(window->DGmaster->column(0)->caption(), QStringLiteral("仓库名称"));
+    QCOMPARE(window->DGmaster->model()->rowCount(), 1);
     app.messages().clear();
 
     // Deleting: 2004-01-02 itself is refused; a No changes nothing; Yes deletes.
