@@ -9,6 +9,7 @@
 #include "closing/warehouseclosing.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/db/schemaversion.h"
 #include "shopgen.h"
 
 #include <QApplication>
