@@ -40,6 +40,9 @@ QDateEdit *dateEdit(QWidget *parent, const char *name)
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setEnabled(false); // the chain decides the period, never the user
     edit->setMinimumWidth(120);
+    // Without a start date there is no period: the box is blank rather
+    // than showing the earliest date it can hold.
+    edit->setSpecialValueText(QStringLiteral(" "));
     return edit;
 }
 

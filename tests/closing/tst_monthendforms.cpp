@@ -247,6 +247,8 @@ void TestMonthEndForms::noStartDateNoRun()
     for (const QString &formNo : {QStringLiteral("frmcpcbhs"), QStringLiteral("frmCPYJZ")}) {
         auto *form = qobject_cast<MonthEndForm *>(app.openForm(formNo));
         QVERIFY(form);
+        QCOMPARE(form->DateTimeKS->text().trimmed(), QString()); // no period to show
+        QCOMPARE(form->DateTimeJS->text().trimmed(), QString());
         QVERIFY(app.clickButton(form, QStringLiteral("BtnCBHS")));
         QVERIFY(!form->isRunning());
         QCOMPARE(app.messages().texts().size(), 1);
