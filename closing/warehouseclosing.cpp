@@ -84,8 +84,20 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
         return sqlite ? QStringLiteral("round(") + expression + QStringLiteral(",4)") : expression;
     };
     // Prices are rounded halves to the even neighbour, 0 for a quantity of 0.
-    const auto price = [](const QString &amount, const QString &quantity, int places) -> QString {
-        return QStringLiteral("vestra_div_even(%1,%2,%3)").arg(amount, quantity).arg(places);
+    // SQLite has vestra_div_even in C; on PostgreSQL the same arithmetic is
+    // written inline, as a call of the SQL function per value costs more
+    // than the rest of the closing.
+    const auto price = [sqlite](const QString &amount, const QString &quantity, int places) -> QString {
+        if (sqlite)
+            return QStringLiteral("vestra_div_even(%1,%2,%3)").arg(amount, quantity).arg(places);
+        const QString scale = QStringLiteral("1") + QString(places, QLatin1Char('0'));
+        const QString x = QStringLiteral("(cast(%1 as numeric)*%2)").arg(amount, scale);
+        const QString b = QStringLiteral("cast(%1 as numeric)").arg(quantity);
+        const QString q = QStringLiteral("div(%1,%2)").arg(x, b);
+        const QString r = QStringLiteral("(%1-%2*%3)").arg(x, q, b);
+        return QStringLiteral("(case when %2=0 then 0 else (%1+case when 2*abs(%3)>abs(%2) or (2*abs(%3)=abs(%2) and "
+                              "mod(%1,2)<>0) then sign(%4)*sign(%2) else 0 end)/%5 end)")
+            .arg(q, b, r, x, scale);
     };
     const QString w = QuotedStr(ckdh);
     QString period = QStringLiteral(" and M.djrq<") + ClosingSqlDate(date);
@@ -156,7 +168,9 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
         QStringLiteral("select K.item,K.ysdh,K.cmdh,"
                        "case when P.item is null then K.qckcsl else P.qmsl end as qc,"
                        "case when P.item is null then coalesce(A.cbj,0) else P.qmj end as qcj,"
-                       "case when P.item is null then vestra_div_even(K.qckcsl*coalesce(A.cbj,0),1,3) else P.qmje end as qcje,")
+                       "case when P.item is null then ")
+        + price(QStringLiteral("K.qckcsl*coalesce(A.cbj,0)"), QStringLiteral("1"), 3)
+        + QStringLiteral(" else P.qmje end as qcje,")
         + moved.join(QLatin1Char(','))
         + QStringLiteral(" from (select item,ysdh,cmdh,") + fix(QStringLiteral("sum(coalesce(qckcsl,0))"))
         + QStringLiteral(" as qckcsl from cpkc where ckdh=") + w + QStringLiteral(" group by item,ysdh,cmdh) K")
@@ -177,7 +191,7 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
            + QStringLiteral(",tjsl,tjje,") + price(QStringLiteral("tjje"), QStringLiteral("tjsl"), 2)
            + QStringLiteral(",dcsl,dcje,") + price(QStringLiteral("dcje"), QStringLiteral("dcsl"), 2)
            + QStringLiteral(",dccb,drsl,drje,") + price(QStringLiteral("drje"), QStringLiteral("drsl"), 2)
-           + QStringLiteral(",drcb,qm,case when qm=0 then ") + rkpjj + QStringLiteral(" else vestra_div_even(qmje,qm,3) end,qmje from (")
+           + QStringLiteral(",drcb,qm,case when qm=0 then ") + rkpjj + QStringLiteral(" else ") + price(QStringLiteral("qmje"), QStringLiteral("qm"), 3) + QStringLiteral(" end,qmje from (")
            + closing + QStringLiteral(") C");
 }
 

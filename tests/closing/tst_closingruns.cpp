@@ -265,7 +265,7 @@ void TestClosingRuns::failingWarehouseDoesNotStopOthers()
     WarehouseClosing closing(shop.c);
     const QList<ClosingOutcome> outcomes = closing.generate({{"A", "总仓"}, {"B", "门店"}, {"C", "新店"}}, date);
     QCOMPARE(outcomes.size(), 3);
-    QCOMPARE(int(outcomes[0].result), int(ClosingOutcome::Result::Closed));
+    QVERIFY2(outcomes[0].result == ClosingOutcome::Result::Closed, qPrintable(outcomes[0].message));
     QCOMPARE(int(outcomes[1].result), int(ClosingOutcome::Result::Failed));
     QVERIFY2(outcomes[1].message.contains("bad line"), qPrintable(outcomes[1].message));
     QCOMPARE(int(outcomes[2].result), int(ClosingOutcome::Result::Closed));
