@@ -33,9 +33,11 @@ Tfrmsjzd *openDictionary(AppFixture &app)
     return window;
 }
 
+// The shipped tables the test takes out of the dictionary, and cbhsdjzt,
+// the costing's own record of document states, which it never describes.
 const QStringList &missingTables()
 {
-    static const QStringList tables = {QStringLiteral("cbhsls"),  QStringLiteral("ckyjls"),    QStringLiteral("cpykc"),
+    static const QStringList tables = {QStringLiteral("cbhsdjzt"), QStringLiteral("cbhsls"),  QStringLiteral("ckyjls"),    QStringLiteral("cpykc"),
                                        QStringLiteral("test"),    QStringLiteral("ydjqcbb"),   QStringLiteral("ydjqckb"),
                                        QStringLiteral("ydjqlscbb"), QStringLiteral("ydjqlsckb"), QStringLiteral("ygkq")};
     return tables;
