@@ -3,6 +3,7 @@
 // in the middle of 全部, deleting runs and the document states of a run.
 #include "closing/rangecosting.h"
 #include "closing/warehouseclosing.h"
+#include "framework/stockposting.h"
 #include "platform/db/connection.h"
 #include "platform/db/decimal.h"
 #include "tests/support/testdb.h"
@@ -133,6 +134,8 @@ private Q_SLOTS:
     void documentStates();
     void rangeCosting_data() { test::addBackendRows(); }
     void rangeCosting();
+    void firstRunAgreesWithStockLedger_data() { test::addBackendRows(); }
+    void firstRunAgreesWithStockLedger();
 };
 
 // A first run counts everything before the closing date and opens from the
@@ -410,6 +413,50 @@ void TestClosingRuns::rangeCosting()
     QCOMPARE(price("dbdcb", "dbdh", "T1"), QString("7.3"));
     QCOMPARE(price("xsdcb", "xsdh", "S3"), QString("7.3"));
     QCOMPARE(db::Decimal::fromVariant(shop.value("select cbj from cpda where item='P'")).roundTo(2).toString(), QString("7.3"));
+}
+
+// A first run with no document after its date closes every key at the
+// quantity the stock ledger holds, when the ledger agrees with the documents.
+void TestClosingRuns::firstRunAgreesWithStockLedger()
+{
+    QFETCH(QString, backend);
+    Shop shop(backend);
+    for (const char *item : {"P", "Q", "Z", "W"})
+        shop.product(item, "10");
+    shop.stockRow("A", "P", "5");
+    shop.stockRow("A", "Q");
+    shop.stockRow("A", "Z", "3");
+    shop.stockRow("A", "W", "2"); // no movement at all
+    shop.stockRow("B", "P");
+    shop.stockRow("B", "Q", "4");
+    shop.document('R', "R1", "2024-01-05", "A", "P", "10", "120");
+    shop.document('R', "R2", "2024-01-06", "A", "Q", "6", "60");
+    shop.document('S', "S1", "2024-01-10", "A", "P", "3", "60", "11");
+    shop.document('S', "S2", "2024-01-11", "A", "Z", "5", "50", "10"); // beyond the stock
+    shop.document('A', "J1", "2024-01-12", "A", "Q", "-2", "-20");
+    shop.document('T', "T1", "2024-01-13", "A", "P", "4", "48", "11", "2", "B");
+    shop.document('T', "T2", "2024-01-14", "B", "Q", "3", "30", "10", "2", "A");
+    shop.document('S', "S3", "2024-01-20", "B", "P", "1", "20", "11");
+
+    // The stock rows as the documents make them, as posting would have left them.
+    for (const StockDiscrepancy &d : StockDiscrepancies(shop.c))
+        shop.exec(QStringLiteral("update cpkc set cksl=%1 where ckdh='%2' and item='%3' and cmdh='%4' and ysdh='%5'")
+                      .arg(d.expected.toString(), d.key.ckdh, d.key.item, d.key.cmdh, d.key.ysdh));
+    QVERIFY(StockDiscrepancies(shop.c).isEmpty());
+
+    WarehouseClosing closing(shop.c);
+    for (const auto &[ckdh, name] : {std::pair{"A", "总仓"}, std::pair{"B", "门店"}}) {
+        QString number;
+        VESTRA_TRY(number = closing.closeWarehouse(ckdh, name, QDate(2024, 2, 1)));
+        const QString ofRun = QStringLiteral(" from jzzqbcb D join cpkc K on K.ckdh='%1' and K.item=D.item and "
+                                             "K.cmdh=D.cmdh and K.ysdh=D.ysdh where D.jzdh='%2'")
+                                  .arg(QLatin1String(ckdh), number);
+        const int stockRows = shop.value(QStringLiteral("select count(*) from cpkc where ckdh='%1'").arg(QLatin1String(ckdh))).toInt();
+        QCOMPARE(shop.value("select count(*)" + ofRun).toInt(), stockRows);
+        QCOMPARE(shop.value("select count(*) from jzzqbcb where jzdh='" + number + "'").toInt(), stockRows);
+        QCOMPARE(shop.value("select count(*)" + ofRun + " and D.qmkcsl<>K.cksl").toInt(), 0);
+    }
+    QCOMPARE(db::Decimal::fromVariant(shop.value("select cksl from cpkc where ckdh='A' and item='Z'")), db::Decimal(-2));
 }
 
 QTEST_GUILESS_MAIN(TestClosingRuns)
