@@ -3,6 +3,7 @@
 // date; 结帐数据浏览 closing and reopening documents only when a run is
 // stored or deleted.
 #include "closing/ufrmckjz.h"
+#include "closing/ufrmcpcbjs.h"
 #include "closing/ufrmkcyj.h"
 #include "closing/warehouseclosing.h"
 #include "documents/ufrmrkd.h"
@@ -14,6 +15,7 @@
 #include "tests/support/appfixture.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QTest>
 
@@ -71,6 +73,8 @@ private Q_SLOTS:
     void generateAndDelete();
     void browserClosesOnlyStoredRuns_data() { test::addBackendRows(); }
     void browserClosesOnlyStoredRuns();
+    void rangeCostingWindow_data() { test::addBackendRows(); }
+    void rangeCostingWindow();
 };
 
 void TestClosingRunForms::generateAndDelete()
@@ -185,4 +189,49 @@ void TestClosingRunForms::browserClosesOnlyStoredRuns()
 }
 
 QTEST_MAIN(TestClosingRunForms)
+// 货品成本计算与分摊 through its window: refused without a closing run to
+// open from, nothing done on No, and on Yes the period's sales take their
+// moving-average cost and the archive shows the new price.
+void TestClosingRunForms::rangeCostingWindow()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    exec("insert into forminfo (formno,name,funcno,menu_order) values ('frmCPCBJS','货品成本计算与分摊','03','03-13')");
+    exec("insert into yhqxb (groupno,formno,ponoff,psearch,pinsert,pedit,pdelete,pprint,papprove,pcheck,pother1,"
+         "pother2,pother3,flag) values ('admin','frmCPCBJS',1,1,1,1,1,1,1,1,1,1,1,'2')");
+    exec("insert into rkdzb (rkdh,ckdh,djrq,checkflag) values ('R1','A','2024-01-10 10:00:00','2')");
+    exec("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,je,dj,xh) values ('R1','P','999','999',5,100,20,1)");
+    exec("insert into xsdzb (xsdh,ckdh,djrq,checkflag) values ('S1','A','2024-01-20 10:00:00','2')");
+    exec("insert into xsdcb (xsdh,xh,item,cmdh,ysdh,sl,je,cbj) values ('S1',1,'P','999','999',2,60,0)");
+
+    auto *window = qobject_cast<TfrmCPCBJS *>(app.openForm(QStringLiteral("frmCPCBJS")));
+    QVERIFY(window);
+    window->DateTimeKS->setDate(QDate(2024, 1, 1));
+    window->DateTimeJS->setDate(QDate(2024, 2, 1));
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("cxButton1")));
+    QCOMPARE(app.messages().texts().last(), QStringLiteral("成本核算前出现错误，系统已终止进行成本核算!"));
+    QCOMPARE(count("select count(*) from cpcbb"), 0);
+    app.messages().clear();
+
+    // The opening: 5 at 10 in 总仓 on the start date.
+    VESTRA_TRY(WarehouseClosing(app.connection()).closeWarehouse(QStringLiteral("A"), QStringLiteral("总仓"), QDate(2024, 1, 1)));
+    app.messages().answer(forms::Answer::No);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("cxButton1")));
+    QCOMPARE(count("select count(*) from cpcbb"), 0);
+    QCOMPARE(queryText("select cbj from xsdcb where xsdh='S1'").toDouble(), 0.0);
+
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("cxButton1")));
+    QCOMPARE(app.messages().texts().last(),
+             QStringLiteral("系统已经成功地将货品成本分摊到销售单与调拨单对应的成本中,并且更新了货品档案对应的成本价!"));
+    // 5 at 10 and 5 at 20: 15 a piece for the sale and the archive.
+    QCOMPARE(queryText("select cbj from xsdcb where xsdh='S1'").toDouble(), 15.0);
+    QCOMPARE(queryText("select cbj from cpda where item='P'").toDouble(), 15.0);
+    QVERIFY(window->ADOCPDA->locate(QStringLiteral("item"), QStringLiteral("P")));
+    QCOMPARE(window->ADOCPDA->fieldByName(QStringLiteral("cbj"))->asDecimal(), db::Decimal(15));
+}
+
 #include "tst_closingrunforms.moc"
