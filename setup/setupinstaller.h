@@ -88,7 +88,7 @@ private:
 // The text of a desktop entry; `exec` is the program and its arguments.
 QString desktopEntry(const QString &name, const QString &comment, const QStringList &exec,
                      const QString &workingFolder, const QString &icon, const QString &categories);
-// One argument of an Exec line, quoted as the desktop entry specification asks.
+// One argument of an Exec line, quoted the way desktop files require.
 QString quotedExecArgument(const QString &argument);
 
 } // namespace vestra::setupkit
