@@ -123,6 +123,10 @@ public:
     void setSortsByTitleClick(bool sorts);
     bool isMultiSelect() const { return m_multiSelect; }
     void setMultiSelect(bool multiSelect);
+    // Shows the rows sorted by fields while the dataset keeps its order
+    // (DataSetModel::setViewSort); a title click then sorts the view only.
+    void setViewSort(const QString &fields);
+    QString viewSort() const;
 
     // --- Footer
     // The footer value of a column: the exact sum (Decimal) or the count.
@@ -131,7 +135,8 @@ public:
     QString footerText(int column) const;
 
     // --- Selection
-    // The selected rows in dataset order; with single selection, the current row.
+    // The selected rows (dataset rows) in dataset order; with single
+    // selection, the current row.
     QList<int> selectedRows() const;
     QList<db::Bookmark> selectedBookmarks() const;
 
@@ -171,6 +176,7 @@ private:
     void onSectionResized(int logical, int oldSize, int newSize);
     void onSectionMoved();
     void showSortMarker();
+    QString shownSort() const;
     void placeFooter();
     void invalidateFooter();
     void computeFooter() const;
