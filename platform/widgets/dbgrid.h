@@ -83,7 +83,8 @@ private:
 // round. Read-only by default; setReadOnly(false) lets cells be edited into
 // the dataset (the row is posted when the cursor leaves it). Clicking a
 // column title sorts the dataset on the client (again: descending), with a
-// marker in the title. A footer row can show exact sums per column.
+// marker in the title; a grid with a view sort (setViewSort) sorts only
+// what it shows. A footer row can show exact sums per column.
 //
 // Without columns added by the window, the grid shows one column per field
 // of the dataset, generated whenever the dataset opens.
