@@ -63,7 +63,7 @@ void writeGrid(sheet::SheetWriter &writer, const QString &title, const QTableVie
             const db::Field *field = dataModel ? dataModel->fieldAt(columns[i]) : nullptr;
             // Lookup columns show another dataset's text: take it from the grid.
             if (field && dataSet && !dataModel->columnSpec(columns[i]).isLookup())
-                writeFieldCell(writer, record + 2, i, *dataSet, record, *field);
+                writeFieldCell(writer, record + 2, i, *dataSet, dataModel->dataSetRow(record), *field);
             else
                 writer.writeText(record + 2, i, model->index(record, columns[i]).data().toString());
         }

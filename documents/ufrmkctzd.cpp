@@ -123,6 +123,9 @@ void TfrmKCTZD::buildLines()
         grid->columnByField(QLatin1String(name))->setWidth(width);
     for (const char *name : {"kcsl", "pdsl", "sl", "je"})
         grid->columnByField(QLatin1String(name))->setFooterSum(TotalFormat);
+    // The grid shows the lines by product category; the lines themselves
+    // keep their order, in which a save numbers them.
+    grid->setViewSort(QStringLiteral("cplb,xh"));
 }
 
 void TfrmKCTZD::FormCreate()
@@ -152,13 +155,6 @@ void TfrmKCTZD::FormCreate()
     caption("pdsl", "盘点数量");
     caption("sl", "调整数量");
     UpdateButtons(this);
-}
-
-void TfrmKCTZD::DetaildataAfterOpen()
-{
-    TfrmOrdMulite::DetaildataAfterOpen();
-    // The lines by product category (the line numbers within a category).
-    Detaildata->setSort(QStringLiteral("cplb,xh"));
 }
 
 void TfrmKCTZD::UpdateButtons(QObject *sender)

@@ -38,7 +38,6 @@ public:
 
 protected:
     void FormCreate() override;
-    void DetaildataAfterOpen() override;
 
 private:
     void buildHeader();

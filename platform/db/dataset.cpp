@@ -8,6 +8,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <numeric>
 #include <algorithm>
 
 namespace vestra::db {
@@ -1344,24 +1345,40 @@ void DataSet::rebuildView()
             continue;
         m_view.push_back(record);
     }
-    if (!sortKeys.empty()) {
-        std::stable_sort(m_view.begin(), m_view.end(), [&](RecordId a, RecordId b) {
-            for (const auto &[index, descending] : sortKeys) {
-                const Field &field = *m_fields[std::size_t(index)];
-                int order;
-                if (field.m_column >= 0) {
-                    order = m_store.compare(a, b, field.m_column);
-                } else {
-                    order = Field::textOf(recordValue(a, field), field.m_type)
-                                .compare(Field::textOf(recordValue(b, field), field.m_type), Qt::CaseInsensitive);
-                }
-                if (order != 0)
-                    return descending ? order > 0 : order < 0;
-            }
-            return false;
-        });
-    }
+    if (!sortKeys.empty())
+        std::stable_sort(m_view.begin(), m_view.end(), [&](RecordId a, RecordId b) { return sortsBefore(a, b, sortKeys); });
     bumpVersion();
+}
+
+bool DataSet::sortsBefore(RecordId a, RecordId b, const std::vector<std::pair<int, bool>> &keys) const
+{
+    for (const auto &[index, descending] : keys) {
+        const Field &field = *m_fields[std::size_t(index)];
+        int order;
+        if (field.m_column >= 0) {
+            order = m_store.compare(a, b, field.m_column);
+        } else {
+            order = Field::textOf(recordValue(a, field), field.m_type)
+                        .compare(Field::textOf(recordValue(b, field), field.m_type), Qt::CaseInsensitive);
+        }
+        if (order != 0)
+            return descending ? order > 0 : order < 0;
+    }
+    return false;
+}
+
+std::vector<int> DataSet::sortedRows(const QString &fields) const
+{
+    std::vector<int> rows(m_view.size());
+    std::iota(rows.begin(), rows.end(), 0);
+    if (!isActive())
+        return rows;
+    const auto keys = sortKeysOf(fields);
+    if (!keys.empty())
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+            return sortsBefore(m_view[std::size_t(a)], m_view[std::size_t(b)], keys);
+        });
+    return rows;
 }
 
 std::vector<std::pair<int, bool>> DataSet::sortKeysOf(const QString &text) const

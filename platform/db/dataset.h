@@ -192,6 +192,10 @@ public:
     // "item, cmdh desc"; empty for the statement's order.
     QString sort() const { return m_sortText; }
     void setSort(const QString &fields);
+    // The rows (0 … recordCount() - 1) in the order such a sort gives, equal
+    // rows in their present order; the dataset itself keeps its order (a
+    // grid may show the rows sorted while code walks them as they stand).
+    std::vector<int> sortedRows(const QString &fields) const;
 
     // --- Batch updates
     bool hasPendingChanges() const { return m_pendingCount > 0; }
@@ -293,6 +297,7 @@ private:
     bool passesFilter(RecordId record);
     void rebuildView();
     std::vector<std::pair<int, bool>> sortKeysOf(const QString &text) const;
+    bool sortsBefore(RecordId a, RecordId b, const std::vector<std::pair<int, bool>> &keys) const;
     void applyView();
     std::vector<int> fieldIndexes(const QString &names) const;
     int findRow(const std::vector<int> &fields, const QVariantList &values, LocateOptions options) const;

@@ -1,7 +1,10 @@
 #include "tablewriter.h"
 #include "connection.h"
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cmath>
 
 namespace vestra::db::detail {
 
@@ -172,41 +175,222 @@ void TableWriter::updateRow(const QVariantList &oldValues, const QVariantList &n
     updateRows({{oldValues, newValues}});
 }
 
+// One key-changing row: its update, its values and its key before and after.
+struct TableWriter::KeyMove {
+    PendingUpdate update;
+    QVariantList oldValues;
+    QVariantList newValues;
+    QString from;
+    QString to;
+};
+
 void TableWriter::updateRows(const std::vector<RowChange> &rows)
 {
-    constexpr std::size_t kRowsPerStatement = 100;
-    std::vector<PendingUpdate> pending;
+    std::vector<PendingUpdate> staying;
+    std::vector<KeyMove> moves;
     for (const RowChange &row : rows) {
         const std::vector<int> changed = changedColumns(row.oldValues, row.newValues);
         if (changed.empty())
             continue;
         PendingUpdate update;
         update.where = whereClause(row.oldValues, changed);
-        if (!m_keyed)
-            checkSingleRow(update.where);
-        else
-            update.key = whereClause(row.oldValues, {});
         for (int column : changed)
             update.assignments.emplace_back(column, literal(row.newValues.at(column), m_columns[std::size_t(column)].type));
-        // A row whose key changes is written alone and in its turn: keys are
-        // checked row by row, so a statement moving several keys could
-        // collide where the same moves one after another do not. Without a
-        // key the criteria may not tell rows apart in one statement.
-        const bool alone = !m_keyed || std::any_of(changed.begin(), changed.end(), [this](int column) {
+        if (!m_keyed) {
+            // Without a key the criteria may not tell rows apart in one statement.
+            checkSingleRow(update.where);
+            writeUpdates({update});
+            continue;
+        }
+        update.key = whereClause(row.oldValues, {});
+        const bool keyChanges = std::any_of(changed.begin(), changed.end(), [this](int column) {
             return m_columns[std::size_t(column)].key;
         });
-        if (alone && !pending.empty()) {
-            writeUpdates(pending);
-            pending.clear();
-        }
-        pending.push_back(std::move(update));
-        if (pending.size() == kRowsPerStatement || alone) {
-            writeUpdates(pending);
-            pending.clear();
-        }
+        if (keyChanges)
+            moves.push_back({std::move(update), row.oldValues, row.newValues, keyIdentity(row.oldValues),
+                             keyIdentity(row.newValues)});
+        else
+            staying.push_back(std::move(update));
     }
-    if (!pending.empty())
-        writeUpdates(pending);
+    writeInStatements(std::move(staying));
+    writeKeyMoves(moves);
+}
+
+void TableWriter::writeInStatements(std::vector<PendingUpdate> updates)
+{
+    constexpr std::size_t kRowsPerStatement = 100;
+    for (std::size_t first = 0; first < updates.size(); first += kRowsPerStatement) {
+        const auto begin = updates.begin() + std::ptrdiff_t(first);
+        const auto end = updates.begin() + std::ptrdiff_t(std::min(first + kRowsPerStatement, updates.size()));
+        writeUpdates(std::vector<PendingUpdate>(std::make_move_iterator(begin), std::make_move_iterator(end)));
+    }
+}
+
+QString TableWriter::keyIdentity(const QVariantList &values) const
+{
+    QString identity;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const Column &column = m_columns[i];
+        if (!column.key)
+            continue;
+        const QVariant &value = values.at(qsizetype(i));
+        if (isNull(value))
+            identity += u'\x01';
+        else if (column.type == FieldType::String || column.type == FieldType::Memo || column.type == FieldType::Other)
+            identity += Field::textOf(value, column.type).toCaseFolded(); // both backends compare text without case
+        else
+            identity += literal(value, column.type);
+        identity += u'\x1f';
+    }
+    return identity;
+}
+
+// Rows exchanging keys among themselves ("tied": a row's new key is held
+// by another moving row, or its own key is wanted by one) cannot be written
+// one after another in every order, nor in one statement (keys are checked
+// row by row). They first step aside to temporary keys, distinct and free,
+// then take their new keys: two statements per hundred such rows, whatever
+// the exchange (a swap, a shift, any permutation). Other moves go at once.
+void TableWriter::writeKeyMoves(std::vector<KeyMove> &moves)
+{
+    if (moves.empty())
+        return;
+    QHash<QString, int> holder;
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        holder.insert(moves[i].from, int(i));
+    std::vector<bool> tied(moves.size(), false);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const auto other = holder.constFind(moves[i].to);
+        if (other != holder.constEnd() && *other != int(i))
+            tied[i] = tied[std::size_t(*other)] = true;
+    }
+    std::vector<PendingUpdate> direct;
+    std::vector<int> tiedRows;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (tied[i])
+            tiedRows.push_back(int(i));
+        else
+            direct.push_back(moves[i].update);
+    }
+    writeInStatements(std::move(direct));
+    if (tiedRows.empty())
+        return;
+    const int column = temporaryKeyColumn();
+    if (column < 0) {
+        // No key column can take a temporary value: one by one, in order.
+        for (int i : tiedRows)
+            writeUpdates({moves[std::size_t(i)].update});
+        return;
+    }
+    const QVariantList temporary = temporaryKeys(column, moves, tiedRows);
+    const Column &spec = m_columns[std::size_t(column)];
+    std::vector<PendingUpdate> aside, home;
+    for (std::size_t k = 0; k < tiedRows.size(); ++k) {
+        const KeyMove &move = moves[std::size_t(tiedRows[k])];
+        // Aside: the row as read (a row changed elsewhere is a conflict).
+        PendingUpdate step;
+        step.key = move.update.key;
+        step.where = move.update.where;
+        step.assignments.emplace_back(column, literal(temporary.at(qsizetype(k)), spec.type));
+        aside.push_back(std::move(step));
+        // Home: found by its temporary key, every changed column set.
+        QVariantList parked = move.oldValues;
+        parked[column] = temporary.at(qsizetype(k));
+        PendingUpdate last;
+        last.key = last.where = whereClause(parked, {});
+        last.assignments = move.update.assignments;
+        if (std::none_of(last.assignments.begin(), last.assignments.end(), [column](const auto &a) { return a.first == column; }))
+            last.assignments.emplace_back(column, literal(move.newValues.at(column), spec.type));
+        home.push_back(std::move(last));
+    }
+    writeInStatements(std::move(aside));
+    writeInStatements(std::move(home));
+}
+
+int TableWriter::temporaryKeyColumn() const
+{
+    int text = -1;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const Column &column = m_columns[i];
+        if (!column.key || column.identity)
+            continue;
+        if (column.type == FieldType::Integer || column.type == FieldType::Decimal || column.type == FieldType::Float)
+            return int(i);
+        if (text < 0 && (column.type == FieldType::String || column.type == FieldType::Memo))
+            text = int(i);
+    }
+    return text;
+}
+
+QVariantList TableWriter::temporaryKeys(int column, const std::vector<KeyMove> &moves, const std::vector<int> &rows) const
+{
+    const Column &spec = m_columns[std::size_t(column)];
+    QVariantList keys;
+    if (spec.type == FieldType::String || spec.type == FieldType::Memo) {
+        // "~1", "~2", …: short enough for any code column; none the table
+        // or the moves use.
+        QSet<QString> used;
+        for (const KeyMove &move : moves) {
+            used.insert(Field::textOf(move.oldValues.at(column), spec.type).toCaseFolded());
+            used.insert(Field::textOf(move.newValues.at(column), spec.type).toCaseFolded());
+        }
+        QSqlQuery taken = m_connection.exec(QStringLiteral("select %1 from %2 where %1 like '~%'").arg(spec.name, m_table));
+        while (taken.next())
+            used.insert(taken.value(0).toString().toCaseFolded());
+        for (int n = 1; keys.size() < qsizetype(rows.size()); ++n) {
+            const QString candidate = u'~' + QString::number(n);
+            if (!used.contains(candidate))
+                keys.append(candidate);
+        }
+        return keys;
+    }
+    // Numbers above every value of the column in the rows' part of the
+    // table (the other key columns as read) and among the moves.
+    QStringList groups;
+    for (int row : rows) {
+        QStringList criteria;
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            if (m_columns[i].key && int(i) != column)
+                criteria.append(criterion(m_columns[i], moves[std::size_t(row)].oldValues.at(qsizetype(i))));
+        if (criteria.isEmpty()) {
+            groups.clear();
+            break;
+        }
+        const QString group = u'(' + criteria.join(QStringLiteral(" and ")) + u')';
+        if (!groups.contains(group))
+            groups.append(group);
+    }
+    QString sql = QStringLiteral("select max(%1) from %2").arg(spec.name, m_table);
+    if (!groups.isEmpty())
+        sql += QStringLiteral(" where ") + groups.join(QStringLiteral(" or "));
+    QSqlQuery highest = m_connection.exec(sql);
+    Decimal top;
+    bool any = false;
+    const auto consider = [&](const QVariant &value) {
+        if (isNull(value))
+            return;
+        const Decimal number = Decimal::fromVariant(value);
+        if (!any || number > top)
+            top = number;
+        any = true;
+    };
+    if (highest.next())
+        consider(highest.value(0));
+    for (const KeyMove &move : moves) {
+        consider(move.oldValues.at(column));
+        consider(move.newValues.at(column));
+    }
+    // Whole numbers above the highest, so integer columns take them as well.
+    qlonglong next = any ? qlonglong(std::floor(top.toDouble())) + 1 : 1;
+    for (std::size_t k = 0; k < rows.size(); ++k, ++next) {
+        if (spec.type == FieldType::Integer)
+            keys.append(next);
+        else if (spec.type == FieldType::Float)
+            keys.append(double(next));
+        else
+            keys.append(QVariant::fromValue(Decimal::fromInteger(next)));
+    }
+    return keys;
 }
 
 // A single row is set directly. Several rows are set in one statement: each

@@ -44,6 +44,13 @@ public:
     // save of thousands of lines costs a few round trips, not one per line.
     // When any row of a statement was changed or deleted elsewhere, the
     // statement throws ConflictError (the caller's unit undoes the rest).
+    //
+    // Rows may exchange keys among themselves in any way (a renumbering
+    // that swaps or shifts line numbers): a row never moves onto a key
+    // another of these rows still holds. Rows whose new key another of them
+    // holds first step aside to temporary keys, then all take their new
+    // keys; only those rows cost the extra statements. A key that a row not
+    // among them holds is a real duplicate, reported by the database.
     void updateRows(const std::vector<RowChange> &rows);
     void deleteRow(const QVariantList &oldValues);
 
@@ -54,7 +61,18 @@ private:
     QString whereClause(const QVariantList &oldValues, const std::vector<int> &changed) const;
     std::vector<int> changedColumns(const QVariantList &oldValues, const QVariantList &newValues) const;
     struct PendingUpdate;
+    struct KeyMove;
     void writeUpdates(const std::vector<PendingUpdate> &updates);
+    // Writes updates a hundred to a statement, in the given order.
+    void writeInStatements(std::vector<PendingUpdate> updates);
+    void writeKeyMoves(std::vector<KeyMove> &moves);
+    // The key as the database compares it (text without case).
+    QString keyIdentity(const QVariantList &values) const;
+    // The key column that takes temporary values; -1 when none can.
+    int temporaryKeyColumn() const;
+    // Distinct values for the rows' temporary keys, free in the table and
+    // among the values the moves take or leave.
+    QVariantList temporaryKeys(int column, const std::vector<KeyMove> &moves, const std::vector<int> &rows) const;
     // Keyless tables: checks that the criteria name exactly one row.
     void checkSingleRow(const QString &where) const;
     int autoKeyColumn(const QVariantList &values) const;

@@ -1,5 +1,6 @@
 #include "datasetmodel.h"
 #include "platform/db/field.h"
+#include <numeric>
 
 namespace vestra::widgets {
 
@@ -34,9 +35,62 @@ void DataSetModel::setDataSet(db::DataSet *dataSet)
         m_dataSet->addObserver(this);
     m_rowCount = m_dataSet && m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
     resolveColumns();
+    sortRows();
     endResetModel();
     Q_EMIT contentChanged();
-    Q_EMIT cursorMoved(m_dataSet ? m_dataSet->currentRow() : -1);
+    Q_EMIT cursorMoved(m_dataSet ? modelRow(m_dataSet->currentRow()) : -1);
+}
+
+void DataSetModel::setViewSort(const QString &fields)
+{
+    beginResetModel();
+    m_viewSort = fields.trimmed();
+    sortRows();
+    endResetModel();
+    Q_EMIT contentChanged();
+    Q_EMIT cursorMoved(m_dataSet ? modelRow(m_dataSet->currentRow()) : -1);
+}
+
+int DataSetModel::dataSetRow(int row) const
+{
+    if (row < 0 || row >= m_rowCount)
+        return -1;
+    return m_viewSort.isEmpty() ? row : m_order[std::size_t(row)];
+}
+
+int DataSetModel::modelRow(int dataSetRow) const
+{
+    if (dataSetRow < 0 || dataSetRow >= m_rowCount)
+        return -1;
+    return m_viewSort.isEmpty() ? dataSetRow : m_position[std::size_t(dataSetRow)];
+}
+
+// The view order from the dataset's rows; a sort the dataset cannot make
+// (a field it does not have yet) shows its own order.
+void DataSetModel::sortRows()
+{
+    m_order.clear();
+    if (m_viewSort.isEmpty())
+        return;
+    if (m_dataSet && m_dataSet->isActive()) {
+        try {
+            m_order = m_dataSet->sortedRows(m_viewSort);
+        } catch (const db::DatabaseError &) {
+            m_order.clear();
+        }
+    }
+    if (int(m_order.size()) != m_rowCount) {
+        m_order.resize(std::size_t(m_rowCount));
+        std::iota(m_order.begin(), m_order.end(), 0);
+    }
+    placeRows();
+}
+
+void DataSetModel::placeRows()
+{
+    m_position.assign(m_order.size(), -1);
+    for (std::size_t row = 0; row < m_order.size(); ++row)
+        m_position[std::size_t(m_order[row])] = int(row);
 }
 
 void DataSetModel::setColumns(const QList<DataSetColumn> &columns)
@@ -133,7 +187,7 @@ QVariant DataSetModel::displayData(int row, int column) const
     const db::Field *field = fieldAt(column);
     if (!field)
         return {};
-    const QVariant value = m_dataSet->value(row, field->index());
+    const QVariant value = m_dataSet->value(dataSetRow(row), field->index());
     const DataSetColumn &spec = columnSpec(column);
     if (spec.isLookup())
         return lookupText(spec, value);
@@ -150,11 +204,12 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     const db::Field *field = fieldAt(index.column());
     if (!field)
         return {};
+    const int row = dataSetRow(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return displayData(index.row(), index.column());
     case Qt::EditRole: {
-        const QVariant value = m_dataSet->value(index.row(), field->index());
+        const QVariant value = m_dataSet->value(row, field->index());
         if (columnSpec(index.column()).isLookup())
             return value;
         if (field->type() == FieldType::Bool)
@@ -165,11 +220,11 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
     }
     case ValueRole:
     case LookupKeyRole:
-        return m_dataSet->value(index.row(), field->index());
+        return m_dataSet->value(row, field->index());
     case Qt::CheckStateRole:
         if (field->type() != FieldType::Bool)
             return {};
-        return m_dataSet->value(index.row(), field->index()).toBool() ? Qt::Checked : Qt::Unchecked;
+        return m_dataSet->value(row, field->index()).toBool() ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole:
         if (isNumeric(field->type()) && !columnSpec(index.column()).isLookup())
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -238,11 +293,12 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         return false;
     }
     const QVariant canonical = db::Field::convert(stored, field->type(), field->displayLabel());
-    if (m_dataSet->value(index.row(), field->index()) == canonical)
+    const int row = dataSetRow(index.row());
+    if (m_dataSet->value(row, field->index()) == canonical)
         return true; // unchanged: the record is not put into Edit
-    if (m_dataSet->currentRow() != index.row())
-        m_dataSet->setCurrentRow(index.row());
-    if (m_dataSet->currentRow() != index.row())
+    if (m_dataSet->currentRow() != row)
+        m_dataSet->setCurrentRow(row);
+    if (m_dataSet->currentRow() != row)
         return false;
     if (!m_dataSet->isEditing())
         m_dataSet->edit();
@@ -268,31 +324,50 @@ void DataSetModel::dataSetReset()
     m_rowCount = m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
     Q_EMIT resetting();
     resolveColumns();
+    sortRows();
     m_resetting = false;
     endResetModel();
     Q_EMIT contentChanged();
 }
 
+// A row added to the dataset shows before the row it was put in front of,
+// or last.
 void DataSetModel::rowAboutToBeInserted(int row)
 {
-    beginInsertRows({}, row, row);
+    m_insertAt = row < m_rowCount ? modelRow(row) : m_rowCount;
+    beginInsertRows({}, m_insertAt, m_insertAt);
 }
 
-void DataSetModel::rowInserted(int)
+void DataSetModel::rowInserted(int row)
 {
     ++m_rowCount;
+    if (!m_viewSort.isEmpty()) {
+        for (int &shown : m_order)
+            if (shown >= row)
+                ++shown;
+        m_order.insert(m_order.begin() + m_insertAt, row);
+        placeRows();
+    }
     endInsertRows();
     Q_EMIT contentChanged();
 }
 
 void DataSetModel::rowAboutToBeRemoved(int row)
 {
-    beginRemoveRows({}, row, row);
+    m_removeAt = modelRow(row);
+    beginRemoveRows({}, m_removeAt, m_removeAt);
 }
 
-void DataSetModel::rowRemoved(int)
+void DataSetModel::rowRemoved(int row)
 {
     --m_rowCount;
+    if (!m_viewSort.isEmpty()) {
+        m_order.erase(m_order.begin() + m_removeAt);
+        for (int &shown : m_order)
+            if (shown > row)
+                --shown;
+        placeRows();
+    }
     endRemoveRows();
     Q_EMIT contentChanged();
 }
@@ -302,16 +377,18 @@ void DataSetModel::rowChanged(int row, const db::Field *)
     if (m_rowCount == 0 || columnCount() == 0)
         return;
     // Calculated and lookup columns may follow any field: the whole row is repainted.
-    if (row < 0)
+    if (row < 0) {
         Q_EMIT dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
-    else if (row < m_rowCount)
-        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    } else if (row < m_rowCount) {
+        const int shown = modelRow(row);
+        Q_EMIT dataChanged(index(shown, 0), index(shown, columnCount() - 1));
+    }
     Q_EMIT contentChanged();
 }
 
 void DataSetModel::currentRowChanged(int row)
 {
-    Q_EMIT cursorMoved(row);
+    Q_EMIT cursorMoved(modelRow(row));
 }
 
 void DataSetModel::stateChanged(db::DataSetState state)
@@ -325,6 +402,8 @@ void DataSetModel::dataSetDestroyed()
     m_dataSet = nullptr;
     m_rowCount = 0;
     m_fieldIndexes.clear();
+    m_order.clear();
+    m_position.clear();
     endResetModel();
     Q_EMIT contentChanged();
 }

@@ -26,6 +26,9 @@ struct DataSetColumn {
 // It follows every change of the dataset through DataSetObserver. Editing a
 // cell edits the dataset's record at that row (moving the cursor there);
 // the record is posted by the caller (the grid posts when the row changes).
+//
+// The model may show the rows in an order of its own (setViewSort); its
+// rows then differ from the dataset's, and dataSetRow/modelRow translate.
 class DataSetModel : public QAbstractTableModel, private db::DataSetObserver {
     Q_OBJECT
 public:
@@ -48,6 +51,20 @@ public:
     const DataSetColumn &columnSpec(int column) const;
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
+
+    // Shows the rows sorted by fields ("cplb,xh", as DataSet::setSort takes
+    // them) while the dataset keeps its own order, so code walking the
+    // dataset (renumbering lines, say) sees the rows as they stand. The rows
+    // are sorted again whenever the dataset resets (opened, requeried,
+    // filtered, sorted); a row added meanwhile shows where it was added and
+    // a changed row stays in place, so a line being typed never jumps.
+    // Empty: the dataset's order.
+    void setViewSort(const QString &fields);
+    QString viewSort() const { return m_viewSort; }
+    // The dataset row a model row shows, and the model row showing a
+    // dataset row; -1 outside the rows.
+    int dataSetRow(int row) const;
+    int modelRow(int dataSetRow) const;
 
     // The field shown in a column; null when the dataset has no such field.
     db::Field *fieldAt(int column) const;
@@ -88,6 +105,8 @@ private:
     void resolveColumns();
     QVariant displayData(int row, int column) const;
     QVariant lookupText(const DataSetColumn &spec, const QVariant &key) const;
+    void sortRows();
+    void placeRows();
 
     db::DataSet *m_dataSet = nullptr;
     QList<DataSetColumn> m_columns;
@@ -96,6 +115,11 @@ private:
     bool m_editable = false;
     bool m_resetting = false;
     int m_rowCount = 0;
+    QString m_viewSort;
+    std::vector<int> m_order;    // with a view sort: the dataset row of each model row
+    std::vector<int> m_position; // and the model row of each dataset row
+    int m_insertAt = -1;         // the model row of a row being inserted
+    int m_removeAt = -1;         // the model row of a row being removed
 };
 
 } // namespace vestra::widgets

@@ -308,7 +308,7 @@ void DBGrid::onModelReset()
     showSortMarker();
     invalidateFooter();
     if (const db::DataSet *ds = dataSet())
-        onDataSetCursor(ds->currentRow());
+        onDataSetCursor(m_model->modelRow(ds->currentRow()));
 }
 
 // A reset of the model forgets the header's sizes, hidden sections and
@@ -415,18 +415,19 @@ void DBGrid::currentChanged(const QModelIndex &current, const QModelIndex &previ
 {
     QTableView::currentChanged(current, previous);
     db::DataSet *ds = dataSet();
-    if (m_followingDataSet || !current.isValid() || !ds || !ds->isActive() || ds->currentRow() == current.row())
+    if (m_followingDataSet || !current.isValid() || !ds || !ds->isActive()
+        || m_model->modelRow(ds->currentRow()) == current.row())
         return;
     // Leaving a row posts it (or cancels an untouched new one, which moves
     // the rows under it: the target is held by its bookmark). A refused post
     // keeps the dataset where it was, and the grid goes back there.
-    const db::Bookmark target = ds->bookmarkAt(current.row());
+    const db::Bookmark target = ds->bookmarkAt(m_model->dataSetRow(current.row()));
     forms::runGuarded([&] { ds->gotoBookmark(target); });
     if (ds->bookmark() != target && ds->currentRow() >= 0)
         QMetaObject::invokeMethod(
-            this, [this] { if (dataSet()) onDataSetCursor(dataSet()->currentRow()); }, Qt::QueuedConnection);
-    else if (ds->currentRow() != currentIndex().row())
-        onDataSetCursor(ds->currentRow());
+            this, [this] { if (dataSet()) onDataSetCursor(m_model->modelRow(dataSet()->currentRow())); }, Qt::QueuedConnection);
+    else if (m_model->modelRow(ds->currentRow()) != currentIndex().row())
+        onDataSetCursor(m_model->modelRow(ds->currentRow()));
 }
 
 void DBGrid::onDataSetCursor(int row)
@@ -445,32 +446,56 @@ void DBGrid::onDataSetCursor(int row)
 
 // --- Sorting
 
+void DBGrid::setViewSort(const QString &fields)
+{
+    m_model->setViewSort(fields);
+    showSortMarker();
+}
+
+QString DBGrid::viewSort() const
+{
+    return m_model->viewSort();
+}
+
+// The order shown: the grid's own when it has one, else the dataset's.
+QString DBGrid::shownSort() const
+{
+    const db::DataSet *ds = dataSet();
+    if (!m_model->viewSort().isEmpty())
+        return m_model->viewSort();
+    return ds ? ds->sort() : QString();
+}
+
 void DBGrid::onTitleClicked(int section)
 {
     db::DataSet *ds = dataSet();
     const db::Field *field = m_model->fieldAt(section);
     if (!m_sortByTitle || !ds || !ds->isActive() || !field)
         return;
-    const QString current = ds->sort().split(u',').value(0).simplified();
+    const QString current = shownSort().split(u',').value(0).simplified();
     const QStringList words = current.split(u' ');
     const bool sameField = words.value(0).compare(field->name(), Qt::CaseInsensitive) == 0;
     const bool descending = sameField && words.value(1).compare(u"desc", Qt::CaseInsensitive) != 0;
+    const QString sort = descending ? field->name() + QStringLiteral(" desc") : field->name();
     forms::runGuarded([&] {
-        // The record the user was on stays current after the sort.
+        // The record the user was on stays current after the sort; a grid
+        // with an order of its own sorts only what it shows.
         const db::Bookmark at = ds->bookmark();
-        ds->setSort(descending ? field->name() + QStringLiteral(" desc") : field->name());
+        if (!m_model->viewSort().isEmpty())
+            m_model->setViewSort(sort);
+        else
+            ds->setSort(sort);
         if (at.isValid())
             ds->gotoBookmark(at);
     });
     showSortMarker();
 }
 
-// The marker shows the dataset's first sort key, however it was sorted.
+// The marker shows the first key of the order shown, however it was sorted.
 void DBGrid::showSortMarker()
 {
     QHeaderView *titles = horizontalHeader();
-    const db::DataSet *ds = dataSet();
-    const QStringList words = ds ? ds->sort().split(u',').value(0).simplified().split(u' ') : QStringList();
+    const QStringList words = shownSort().split(u',').value(0).simplified().split(u' ');
     const int section = words.isEmpty() ? -1 : m_model->columnOfField(words.value(0));
     if (!m_sortByTitle || section < 0) {
         titles->setSortIndicatorShown(false);
@@ -611,7 +636,7 @@ QList<int> DBGrid::selectedRows() const
     }
     for (const QItemSelectionRange &range : selectionModel()->selection())
         for (int row = range.top(); row <= range.bottom(); ++row)
-            rows << row;
+            rows << m_model->dataSetRow(row);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;

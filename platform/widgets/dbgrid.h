@@ -83,7 +83,8 @@ private:
 // round. Read-only by default; setReadOnly(false) lets cells be edited into
 // the dataset (the row is posted when the cursor leaves it). Clicking a
 // column title sorts the dataset on the client (again: descending), with a
-// marker in the title. A footer row can show exact sums per column.
+// marker in the title; a grid with a view sort (setViewSort) sorts only
+// what it shows. A footer row can show exact sums per column.
 //
 // Without columns added by the window, the grid shows one column per field
 // of the dataset, generated whenever the dataset opens.
@@ -123,6 +124,10 @@ public:
     void setSortsByTitleClick(bool sorts);
     bool isMultiSelect() const { return m_multiSelect; }
     void setMultiSelect(bool multiSelect);
+    // Shows the rows sorted by fields while the dataset keeps its order
+    // (DataSetModel::setViewSort); a title click then sorts the view only.
+    void setViewSort(const QString &fields);
+    QString viewSort() const;
 
     // --- Footer
     // The footer value of a column: the exact sum (Decimal) or the count.
@@ -131,7 +136,8 @@ public:
     QString footerText(int column) const;
 
     // --- Selection
-    // The selected rows in dataset order; with single selection, the current row.
+    // The selected rows (dataset rows) in dataset order; with single
+    // selection, the current row.
     QList<int> selectedRows() const;
     QList<db::Bookmark> selectedBookmarks() const;
 
@@ -171,6 +177,7 @@ private:
     void onSectionResized(int logical, int oldSize, int newSize);
     void onSectionMoved();
     void showSortMarker();
+    QString shownSort() const;
     void placeFooter();
     void invalidateFooter();
     void computeFooter() const;

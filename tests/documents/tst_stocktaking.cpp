@@ -19,6 +19,7 @@
 #include "platform/db/field.h"
 #include "platform/sheet/sheetreader.h"
 #include "platform/sheet/sheetwriter.h"
+#include "platform/widgets/datasetmodel.h"
 #include "platform/widgets/dbedits.h"
 #include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
@@ -210,6 +211,8 @@ private Q_SLOTS:
     void adjustmentAuditAndBack();
     void twoAuditsAtOnce_data() { test::addBackendRows(); }
     void twoAuditsAtOnce();
+    void generatedAdjustmentModified_data() { test::addBackendRows(); }
+    void generatedAdjustmentModified();
     void directStockRowEditor_data() { test::addBackendRows(); }
     void directStockRowEditor();
 };
@@ -623,6 +626,108 @@ void TestStocktaking::twoAuditsAtOnce()
     QCOMPARE(window->MastData->fieldByName("checkflag")->asString().trimmed(), QStringLiteral("2"));
     QVERIFY(!AuditAdjustment(*other, number, true)); // a second audit of an audited one
     QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("3"));
+    QVERIFY(noDiscrepancies());
+}
+
+// An adjustment generated from a stocktaking in product-code order, where
+// the categories interleave: the grid shows it by category, and modifying
+// and saving it keeps the lines' numbers (no line takes another's number);
+// the audit then posts the modified lines.
+void TestStocktaking::generatedAdjustmentModified()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    exec("insert into cpda (item,pm,dwdh,cbj,lsj,zk,flag,cplb) values ('C300','外套','001',20,199,100,1,'001001')");
+    exec("insert into cpda (item,pm,dwdh,cbj,lsj,zk,flag,cplb) values ('D400','手套','001',3,15,100,1,'002')");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values ('01','C300','999','999',1,1,'C300TM')");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values ('01','D400','999','999',2,2,'D400TM')");
+    for (db::DataSet *data : DMLookup->dataSets())
+        TDMLookup::Reread(data);
+    const QString counted = QStringLiteral("202607010001");
+    addStocktaking(counted, {{"A100", "Z01", "C01", 5, 3}, {"B200", "999", "999", 0, 4}, {"C300", "999", "999", 1, 3},
+                             {"D400", "999", "999", 2, 1}});
+    const QString number = GenerateAdjustment(SharedConnection(), counted).number;
+    QVERIFY(!number.isEmpty());
+
+    const auto open = [&] {
+        auto *window = qobject_cast<TfrmKCTZD *>(app.openForm(QStringLiteral("frmKCTZD")));
+        if (window && !window->MastData->locate(QStringLiteral("tzdh"), number))
+            return static_cast<TfrmKCTZD *>(nullptr);
+        return window;
+    };
+    // The lines as the grid shows them, "xh item/size/colour sl".
+    const auto shown = [](TfrmKCTZD *window) {
+        QAbstractItemModel *model = window->DetailGridDBTableView1->model();
+        const widgets::DataSetModel *lines = window->DetailGridDBTableView1->dataModel();
+        QStringList result;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const auto cell = [&](const char *field) {
+                return model->index(row, lines->columnOfField(QLatin1String(field))).data(widgets::DataSetModel::ValueRole);
+            };
+            result << QStringLiteral("%1 %2/%3/%4 %5")
+                          .arg(cell("xh").toString(), cell("item").toString(), cell("cmdh").toString(),
+                               cell("ysdh").toString(), db::Decimal::fromVariant(cell("sl")).toString());
+        }
+        return result;
+    };
+    TfrmKCTZD *window = open();
+    QVERIFY(window);
+    QCOMPARE(shown(window), (QStringList{"1 A100/Z01/C01 -2", "3 C300/999/999 2", "2 B200/999/999 4", "4 D400/999/999 -1"}));
+
+    // D400 counted again (no difference), C300 counted 5, a line forgotten.
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnEdit")));
+    QVERIFY(window->Detaildata->locate(QStringLiteral("item"), QStringLiteral("D400")));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnDelRow")));
+    QVERIFY(window->Detaildata->locate(QStringLiteral("item"), QStringLiteral("C300")));
+    window->Detaildata->edit();
+    window->Detaildata->fieldByName("sl")->setAsDecimal(db::Decimal(4));
+    window->Detaildata->post();
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAddRow")));
+    window->Detaildata->fieldByName("item")->setAsString(QStringLiteral("A100"));
+    window->Detaildata->fieldByName("cmdh")->setAsString(QStringLiteral("Z02"));
+    window->Detaildata->fieldByName("ysdh")->setAsString(QStringLiteral("C02"));
+    window->Detaildata->fieldByName("sl")->setAsDecimal(db::Decimal(3));
+    window->Detaildata->post();
+    app.messages().clear();
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList());
+    QVERIFY(!window->MastData->isEditing());
+    const QString note = QStringLiteral("盘点单号：%1 序号：%2 ");
+    QCOMPARE(adjustmentLines(number), (QStringList{"1 A100/Z01/C01 -2=3-5 12.5 -25 | " + note.arg(counted, "1"),
+                                                   "2 B200/999/999 4=4-0 4 16 | " + note.arg(counted, "2"),
+                                                   "3 C300/999/999 4=3-1 20 80 | " + note.arg(counted, "3"),
+                                                   "4 A100/Z02/C02 3=0-0 12.5 37.5 | "}));
+    window->close();
+    AppFixture::processEvents();
+    window = open();
+    QVERIFY(window);
+    QCOMPARE(shown(window), (QStringList{"1 A100/Z01/C01 -2", "3 C300/999/999 4", "4 A100/Z02/C02 3", "2 B200/999/999 4"}));
+    QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("5")); // saving posts nothing
+
+    // The audit posts the lines as modified, and takes them back.
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnCheck")));
+    const QStringList audited{stock("01", "A100", "Z01", "C01"), stock("01", "B200", "999", "999"),
+                              stock("01", "C300", "999", "999"), stock("01", "D400", "999", "999"),
+                              stock("01", "A100", "Z02", "C02")};
+    QCOMPARE(audited, (QStringList{"3", "4", "5", "2", "5"}));
+    QVERIFY(noDiscrepancies());
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnCheck")));
+    QCOMPARE(stock("01", "C300", "999", "999"), QStringLiteral("1"));
+
+    // Modified again: the first line goes, the others close up; audited again.
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnEdit")));
+    QVERIFY(window->Detaildata->locate(QStringLiteral("xh"), 1));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnDelRow")));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QVERIFY(!window->MastData->isEditing());
+    QCOMPARE(shown(window), (QStringList{"2 C300/999/999 4", "3 A100/Z02/C02 3", "1 B200/999/999 4"}));
+    QCOMPARE(count(QStringLiteral("select count(*) from pdtzcb where tzdh='%1'").arg(number)), 3);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnCheck")));
+    QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("5"));
+    QCOMPARE(stock("01", "B200", "999", "999"), QStringLiteral("4"));
+    QCOMPARE(stock("01", "C300", "999", "999"), QStringLiteral("5"));
+    QCOMPARE(stock("01", "A100", "Z02", "C02"), QStringLiteral("5"));
     QVERIFY(noDiscrepancies());
 }
 

@@ -428,6 +428,135 @@ private Q_SLOTS:
         QVERIFY(!check.next());
     }
 
+    // Lines renumbered in any order the user caused, mixed with deleted and
+    // new lines and other changes: one batch, whatever keys the lines take
+    // from each other. Another document's lines stay as they were.
+    void keysExchangedWithinOneBatch_data() { vestra::test::addBackendRows(); }
+    void keysExchangedWithinOneBatch()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        Connection &c = shop.connection();
+        c.exec("create table lines (doc varchar(12), xh int, qty decimal(12,2), memo varchar(20), primary key (doc, xh))");
+        struct Case {
+            const char *name;
+            QList<int> numbers; // the new number of old line 1, 2, …; 0 deletes it
+            QList<int> added;   // numbers of new lines
+        };
+        const QList<Case> cases = {
+            {"swap", {2, 1, 3, 4, 5}, {}},
+            {"shift up under a new first line", {2, 3, 4, 5, 6}, {1}},
+            {"shift down after the first is deleted", {0, 1, 2, 3, 4}, {}},
+            {"reversed", {5, 4, 3, 2, 1}, {}},
+            {"by category", {1, 4, 2, 5, 3}, {}},
+            {"cycle, delete and insert", {3, 0, 1, 5, 2}, {4, 6}},
+        };
+        for (const Case &test : cases) {
+            c.exec("delete from lines");
+            for (int xh = 1; xh <= 5; ++xh)
+                for (const char *doc : {"P1", "P2"})
+                    c.exec(QStringLiteral("insert into lines (doc, xh, qty, memo) values ('%1', %2, %3, 'L%2')")
+                               .arg(QLatin1String(doc)).arg(xh).arg(xh * 10));
+            auto lines = shop.dataSet("select * from lines where doc = 'P1' order by xh", LockMode::Batch);
+            VESTRA_TRY(lines->open());
+            QStringList expected;
+            QList<Bookmark> rows;
+            for (int row = 0; row < lines->recordCount(); ++row)
+                rows << lines->bookmarkAt(row);
+            for (int old = 1; old <= 5; ++old) {
+                lines->gotoBookmark(rows.at(old - 1));
+                const int number = test.numbers.at(old - 1);
+                if (number == 0) {
+                    lines->deleteRecord();
+                    continue;
+                }
+                lines->edit();
+                lines->fieldByName("xh")->setAsInteger(number);
+                if (old % 2) // other columns change with the key
+                    lines->fieldByName("qty")->setAsDecimal(Decimal(old * 10 + 1));
+                lines->post();
+                expected << QStringLiteral("%1 %2 L%3").arg(number).arg(old % 2 ? old * 10 + 1 : old * 10).arg(old);
+            }
+            for (int number : test.added) {
+                lines->append();
+                lines->fieldByName("doc")->setAsString("P1");
+                lines->fieldByName("xh")->setAsInteger(number);
+                lines->fieldByName("qty")->setAsDecimal(Decimal(1));
+                lines->fieldByName("memo")->setAsString(QStringLiteral("N%1").arg(number));
+                lines->post();
+                expected << QStringLiteral("%1 1 N%1").arg(number);
+            }
+            try {
+                lines->updateBatch();
+            } catch (const DatabaseError &e) {
+                QFAIL(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(test.name), e.message())));
+            }
+            std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+                return a.section(u' ', 0, 0).toInt() < b.section(u' ', 0, 0).toInt();
+            });
+            const auto stored = [&](const char *doc) {
+                QStringList rows;
+                QSqlQuery q = c.exec(QStringLiteral("select xh, qty, memo from lines where doc = '%1' order by xh").arg(QLatin1String(doc)));
+                while (q.next())
+                    rows << QStringLiteral("%1 %2 %3").arg(q.value(0).toString(), Decimal::fromVariant(q.value(1)).toString(),
+                                                          q.value(2).toString());
+                return rows;
+            };
+            QVERIFY2(stored("P1") == expected, qPrintable(QLatin1String(test.name) + u": " + stored("P1").join(u',')));
+            QCOMPARE(stored("P2"), (QStringList{"1 10 L1", "2 20 L2", "3 30 L3", "4 40 L4", "5 50 L5"}));
+            QVERIFY(!lines->hasPendingChanges());
+        }
+
+        // Text keys, compared without case: three codes passed round, one
+        // of them taken in another case.
+        c.exec("insert into cat (dh, mc) values ('a1', '帽子')");
+        auto codes = shop.dataSet("select * from cat order by dh", LockMode::Batch);
+        VESTRA_TRY(codes->open());
+        const auto rename = [&](const char *from, const char *to) {
+            QVERIFY(codes->locate("mc", from));
+            codes->edit();
+            codes->fieldByName("dh")->setAsString(to);
+            codes->post();
+        };
+        rename("衬衫类", "001002");
+        rename("T恤类", "A1");
+        rename("帽子", "001001");
+        VESTRA_TRY(codes->updateBatch());
+        QCOMPARE(shop.read("select mc from cat where dh = '001002'").toString(), QStringLiteral("衬衫类"));
+        QCOMPARE(shop.read("select mc from cat where dh = 'A1'").toString(), QStringLiteral("T恤类"));
+        QCOMPARE(shop.read("select mc from cat where dh = '001001'").toString(), QStringLiteral("帽子"));
+        QCOMPARE(shop.read("select mc from cat where dh = '002001'").toString(), QStringLiteral("男鞋"));
+        QCOMPARE(shop.read("select count(*) from cat").toInt(), 4);
+
+        // Two lines on one number stay a duplicate; a line changed elsewhere
+        // stays a conflict. Either writes nothing.
+        auto lines = shop.dataSet("select * from lines where doc = 'P1' order by xh", LockMode::Batch);
+        VESTRA_TRY(lines->open());
+        const auto renumber = [&](const char *line, int to) {
+            QVERIFY(lines->locate("memo", line));
+            lines->edit();
+            lines->fieldByName("xh")->setAsInteger(to);
+            lines->post();
+        };
+        renumber("L3", 2);
+        renumber("L5", 1);
+        renumber("L1", 1);
+        try {
+            lines->updateBatch();
+            QFAIL("two lines on one number were written");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.category(), ErrorCategory::DuplicateKey);
+        }
+        lines->cancelBatch();
+        renumber("L3", 2);
+        renumber("L5", 1);
+        QCOMPARE(shop.otherConnection().execAffected("delete from lines where doc = 'P1' and xh = 2"), 1);
+        QVERIFY_THROWS_EXCEPTION(ConflictError, lines->updateBatch());
+        QCOMPARE(shop.read("select memo from lines where doc = 'P1' and xh = 1").toString(), QStringLiteral("L3"));
+        QCOMPARE(shop.read("select count(*) from lines").toInt(), 10);
+        QVERIFY(!c.inTransaction());
+    }
+
     void identityKeysInBatchMode_data() { vestra::test::addBackendRows(); }
     void identityKeysInBatchMode()
     {

@@ -298,6 +298,67 @@ private Q_SLOTS:
         QCOMPARE(f.lines.sort(), QString("dwmc"));
     }
 
+    // A grid may show the rows in an order of its own while the dataset
+    // keeps its order: the cursor, cell edits, rows added and removed and a
+    // title click all act on the record shown, and only a reset sorts again.
+    void viewSortLeavesTheDataSetOrder()
+    {
+        Lines4 f;
+        DBGrid grid;
+        for (const char *name : {"item", "pm", "sl", "dwmc"})
+            grid.addColumn(name);
+        grid.setDataSource(&f.source);
+        QAbstractItemModelTester tester(grid.dataModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        grid.setReadOnly(false);
+        showGrid(grid);
+        const auto shown = [&] {
+            QStringList items;
+            for (int row = 0; row < grid.model()->rowCount(); ++row)
+                items << grid.model()->index(row, 0).data().toString();
+            return items;
+        };
+        grid.setViewSort("dwmc,item");
+        QCOMPARE(shown(), QStringList({"P003", "P004", "P002", "P001"}));
+        QCOMPARE(column(f.lines, "item"), QStringList({"P003", "P001", "P004", "P002"}));
+        QVERIFY(f.lines.sort().isEmpty());
+
+        f.lines.setCurrentRow(1);
+        QCOMPARE(grid.currentIndex().row(), 3);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(2, 1)).center());
+        QCOMPARE(f.lines.fieldByName("item")->asString(), QString("P002"));
+        QCOMPARE(grid.selectedRows(), QList<int>{3});
+        QVERIFY(grid.model()->setData(grid.model()->index(1, 2), "8"));
+        QCOMPARE(f.lines.fieldByName("item")->asString(), QString("P004"));
+        f.lines.post();
+        QCOMPARE(f.lines.value(2, f.lines.fieldByName("sl")->index()).toInt(), 8);
+
+        // A new row shows last, where it was added, though it sorts first.
+        f.lines.append();
+        f.lines.fieldByName("item")->setAsString("P000");
+        f.lines.fieldByName("dwdh")->setAsString("U01");
+        f.lines.post();
+        QCOMPARE(shown(), QStringList({"P003", "P004", "P002", "P001", "P000"}));
+        QCOMPARE(grid.currentIndex().row(), 4);
+        QVERIFY(f.lines.locate("item", "P004"));
+        QCOMPARE(grid.currentIndex().row(), 1);
+        f.lines.deleteRecord();
+        QCOMPARE(shown(), QStringList({"P003", "P002", "P001", "P000"}));
+        QCOMPARE(f.lines.fieldByName("item")->asString(), QString("P002"));
+        QCOMPARE(grid.currentIndex().row(), 1);
+
+        f.lines.setSort(QString()); // a reset sorts again
+        QCOMPARE(shown(), QStringList({"P000", "P003", "P002", "P001"}));
+
+        clickTitle(grid, 0);
+        QCOMPARE(shown(), QStringList({"P000", "P001", "P002", "P003"}));
+        QCOMPARE(grid.viewSort(), QString("item"));
+        QVERIFY(f.lines.sort().isEmpty());
+        QCOMPARE(column(f.lines, "item"), QStringList({"P003", "P001", "P002", "P000"}));
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), 0);
+        QCOMPARE(f.lines.fieldByName("item")->asString(), QString("P003"));
+        QCOMPARE(grid.currentIndex().row(), 3);
+    }
+
     void cursorFollowsBothWays()
     {
         Lines4 f;
