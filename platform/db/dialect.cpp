@@ -344,13 +344,19 @@ bool isCreateTable(const QString &statement)
 
 namespace {
 
-// "a <> vestra_scale(a, 2) or …", the columns read through `row` ("new." or nothing).
+// "vestra_off_scale(a, 2, b, 3, …)", one call per row (a function takes at
+// most 100 arguments, so 40 columns to a call), the columns read through
+// `row` ("new." or nothing).
 QString offScale(const QList<ScaledColumn> &columns, const QString &row)
 {
-    QStringList out;
-    for (const ScaledColumn &c : columns)
-        out.append(QStringLiteral("%1\"%2\" <> vestra_scale(%1\"%2\", %3)").arg(row, c.name).arg(c.scale));
-    return out.join(QStringLiteral(" or "));
+    QStringList calls;
+    for (qsizetype first = 0; first < columns.size(); first += 40) {
+        QStringList arguments;
+        for (const ScaledColumn &c : columns.mid(first, 40))
+            arguments.append(QStringLiteral("%1\"%2\", %3").arg(row, c.name).arg(c.scale));
+        calls.append(QStringLiteral("vestra_off_scale(") + arguments.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    }
+    return calls.join(QStringLiteral(" or "));
 }
 
 // "a = vestra_scale(a, 2), …"
