@@ -1,4 +1,5 @@
 #include "monthclosing.h"
+#include "openingstock.h"
 #include "platform/db/connection.h"
 
 namespace vestra {
@@ -27,10 +28,12 @@ QString MonthClosing::latestNy()
 // One statement writes the month: every stock row of every warehouse, and
 // every row of the previous month whose stock row is gone and whose closing
 // quantity is not 0 (carried forward under its own key), joined to the
-// previous month and to one grouped list per kind of movement. Documents
-// count whatever their audit state. Sales and transfers are valued at the
-// cost prices of their lines, receipts and adjustments at their amounts.
-QString MonthClosing::closingStatement(const MonthPeriod &period) const
+// previous month and to one grouped list per kind of movement. A key the
+// previous month does not hold (every key at the first closing) opens from
+// its opening stock, valued as the month's costing valued it. Documents count whatever
+// their audit state. Sales and transfers are valued at the cost prices of
+// their lines, receipts and adjustments at their amounts.
+QString MonthClosing::closingStatement(const MonthPeriod &period, const QString &previousNy) const
 {
     const bool sqlite = m_connection.backend() == db::Backend::SQLite;
     // On SQLite the sums are of floating values: they are taken as the
@@ -41,7 +44,8 @@ QString MonthClosing::closingStatement(const MonthPeriod &period) const
     };
     const QString ks = SqlDate(period.start);
     const QString js = SqlDate(period.end);
-    const QString prev = QuotedStr(period.previousNy);
+    // No previous month: no row matches the empty key.
+    const QString prev = QuotedStr(previousNy);
     const QString inMonth = QStringLiteral(" where M.djrq>=") + ks + QStringLiteral(" and M.djrq<") + js;
     const auto movement = [&](const QString &columns, const QString &lines, const QString &head, const QString &key,
                               const QString &warehouse, const QString &condition) -> QString {
@@ -55,14 +59,22 @@ QString MonthClosing::closingStatement(const MonthPeriod &period) const
     const auto on = [](const QString &alias) -> QString {
         return QStringLiteral(" on %1.ckdh=K.ckdh and %1.item=K.item and %1.cmdh=K.cmdh and %1.ysdh=K.ysdh").arg(alias);
     };
+    // Opening stock is valued at the price the month's costing opened the
+    // product with (its archive price then: the costing moves the archive
+    // price on), or at the archive price when the month is not costed.
+    const QString costedOpening =
+        QStringLiteral("coalesce((select H.je/H.sl from ydjqlscbb H where H.ny=") + QuotedStr(period.ny)
+        + QStringLiteral(" and H.rklx='1' and H.item=S.item and H.sl<>0),A.cbj,0)");
     const QString keys =
-        QStringLiteral("(select C.ckdh,C.item,C.cmdh,C.ysdh from cpkc C where C.ckdh in (select dh from ck) "
-                       "union all select P.ckdh,P.item,P.cmdh,P.ysdh from cpykc P where P.ny=")
+        QStringLiteral("(select O.ckdh,O.item,O.cmdh,O.ysdh,O.qcsl,O.qcje from ")
+        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh in (select dh from ck)"), 2, costedOpening)
+        + QStringLiteral(" O union all select P.ckdh,P.item,P.cmdh,P.ysdh,0,0 from cpykc P where P.ny=")
         + prev
         + QStringLiteral(" and coalesce(P.qmkcsl,0)<>0 and P.ckdh in (select dh from ck) and not exists (select 1 from "
                          "cpkc C where C.ckdh=P.ckdh and C.item=P.item and C.cmdh=P.cmdh and C.ysdh=P.ysdh))");
     const QString joined =
-        QStringLiteral("select K.ckdh,K.item,K.cmdh,K.ysdh,coalesce(P.qmsl,0) as qc,coalesce(P.qmje,0) as qcje,"
+        QStringLiteral("select K.ckdh,K.item,K.cmdh,K.ysdh,case when P.item is null then K.qcsl else P.qmsl end as qc,"
+                       "case when P.item is null then K.qcje else P.qmje end as qcje,"
                        "coalesce(R.sl,0) as rksl,coalesce(R.je,0) as rkje,"
                        "coalesce(X.sl,0) as xssl,coalesce(X.je,0) as xsje,coalesce(X.cb,0) as xscb,"
                        "coalesce(Z.sl,0) as zjsl,coalesce(Z.je,0) as zjje,coalesce(J.sl,0) as jssl,coalesce(J.je,0) as jsje,"
@@ -115,11 +127,13 @@ void MonthClosing::run(const MonthPeriod &period, const QString &note, RunContro
         throw MonthEndError(QStringLiteral("年月:%1成本核算数据没有全部核算完成！").arg(period.ny));
     if (m_connection.exec(QStringLiteral("select ny from ckyjls where ny=") + ny).next())
         throw MonthEndError(QStringLiteral("年月%1已经月结！请重新打开窗口。").arg(period.ny));
+    // The month before is the latest closed one ("" at the first closing).
+    const QString previousNy = latestNy();
     control.report(QStringLiteral("正在生成%1存货数据，请稍候.....").arg(period.ny));
     // Rows a failed run of another program version may have left.
     m_connection.exec(QStringLiteral("delete from cpykc where ny=") + ny);
     control.checkCancelled();
-    m_connection.execNative(closingStatement(period));
+    m_connection.execNative(closingStatement(period, previousNy));
     control.report(QStringLiteral("正在记录%1月结历史......").arg(period.ny));
     m_connection.exec(QStringLiteral("insert into ckyjls(ny,ksrq,jsrq,bz) values(") + ny + QLatin1Char(',')
                       + SqlDate(period.start) + QLatin1Char(',') + SqlDate(period.end) + QLatin1Char(',')

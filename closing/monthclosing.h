@@ -39,9 +39,9 @@ public:
     // Deletes the month's rows and its history row together.
     void deleteClosing(const QString &ny);
 
-    // The statement that writes the month's rows (also the benchmark's
-    // subject).
-    QString closingStatement(const MonthPeriod &period) const;
+    // The statement that writes the month's rows, opening from the rows of
+    // `previousNy` (also the benchmark's subject).
+    QString closingStatement(const MonthPeriod &period, const QString &previousNy) const;
 
 private:
     db::Connection &m_connection;

@@ -1,4 +1,5 @@
 #include "monthcosting.h"
+#include "openingstock.h"
 #include "platform/db/connection.h"
 #include "platform/db/exactdecimal.h"
 
@@ -40,6 +41,9 @@ struct Outbound {
     QString date;     // comparable form
     ExactDecimal sl;
     ExactDecimal je;
+    // False when no price could be found (no average and the product is
+    // missing from the archive): the line keeps the cost price it has.
+    bool valued = true;
 };
 
 QString itemKey(const QString &item)
@@ -80,9 +84,12 @@ void MonthCosting::run(const MonthPeriod &period, const QString &note, RunContro
         throw MonthEndError(MissingStartDateMessage());
     db::Transaction unit(m_connection);
     TakeMonthEndLock(m_connection);
-    if (hasHistory()) {
-        if (!m_connection.exec(QStringLiteral("select ny from ckyjls where ny=") + QuotedStr(period.previousNy)).next())
-            throw MonthEndError(QStringLiteral("年月%1数据不存在！").arg(period.previousNy));
+    // The month before must be closed: the latest costed month, whatever
+    // day of the month the chain started on.
+    const QString previousNy = latestNy();
+    if (!previousNy.isEmpty()) {
+        if (!m_connection.exec(QStringLiteral("select ny from ckyjls where ny=") + QuotedStr(previousNy)).next())
+            throw MonthEndError(QStringLiteral("年月%1数据不存在！").arg(previousNy));
     }
     if (m_connection.exec(QStringLiteral("select ny from cbhsls where ny=") + QuotedStr(period.ny)).next())
         throw MonthEndError(QStringLiteral("年月%1已经做过成本核算！请重新打开窗口。").arg(period.ny));
@@ -125,11 +132,19 @@ void MonthCosting::buildMovements(const MonthPeriod &period)
     // Sums are rounded to four places: on SQLite they are sums of floating
     // values, and the list must hold the decimals the lines hold.
     m_connection.exec(QStringLiteral("delete from ydjqcbb "));
+    // The opening: the latest costed month's closing over all warehouses,
+    // and the opening stock (at the archive price) of the keys that month
+    // does not hold: every key in the first month.
+    const QString opening = QuotedStr(openingNy);
     m_connection.exec(
         QStringLiteral("insert into ydjqcbb(dh,rklx,item,djrq,sl,je) select ") + QuotedStr(QStringLiteral("000000000000"))
         + QStringLiteral(",'1',item,") + kOpeningDate
-        + QStringLiteral(",isnull(Round(sum(qmkcsl),4),0) as sl,isnull(Round(sum(qmkcje),4),0) as je from cpykc where ny=")
-        + QuotedStr(openingNy) + QStringLiteral(" group by item ")
+        + QStringLiteral(",isnull(Round(sum(sl),4),0) as sl,isnull(Round(sum(je),4),0) as je from (select item,qmkcsl as sl,"
+                         "qmkcje as je from cpykc where ny=")
+        + opening + QStringLiteral(" union all select O.item,O.qcsl,O.qcje from ")
+        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh in (select dh from ck)"), 2)
+        + QStringLiteral(" O where O.qcsl<>0 and not exists (select 1 from cpykc P where P.ny=") + opening
+        + QStringLiteral(" and P.ckdh=O.ckdh and P.item=O.item and P.cmdh=O.cmdh and P.ysdh=O.ysdh)) Q group by item ")
         + QStringLiteral(" union all select D.rkdh,'2',D.item,M.djrq,Round(Sum(D.sl),4) as sl,Round(sum(D.je),4) as je "
                          "from rkdcb D join rkdzb M on D.rkdh=M.rkdh where M.djrq>=")
         + ks + QStringLiteral(" and M.djrq < ") + js + QStringLiteral(" group by D.rkdh,D.item,M.djrq ")
@@ -218,18 +233,28 @@ int MonthCosting::allocate(const MonthPeriod &period, RunControl &control)
         const QString key = itemKey(item);
         QList<Outbound> &rows = outbound[key];
         const QList<Inbound> in = inbound.value(key);
-        const ExactDecimal fallbackPrice = fallback.value(key);
+        // The archive price where the average gives none; a product missing
+        // from the archive has none at all.
+        const auto archive = fallback.constFind(key);
+        const bool inArchive = archive != fallback.cend();
+        const ExactDecimal fallbackPrice = inArchive ? *archive : ExactDecimal();
         const auto value = [](Outbound &row, const ExactDecimal &price) {
             row.je = (row.sl * price).rounded(2, Rounding::HalfAwayFromZero);
         };
+        const auto valueAtArchive = [&](Outbound &row) {
+            if (inArchive)
+                value(row, fallbackPrice);
+            else
+                row.valued = false;
+        };
         if (in.isEmpty()) {
             for (Outbound &row : rows)
-                value(row, fallbackPrice);
+                valueAtArchive(row);
         } else if (in.size() == 1) {
             const Inbound &only = in.first();
             if (only.sl.isZero()) {
                 for (Outbound &row : rows)
-                    value(row, fallbackPrice);
+                    valueAtArchive(row);
             } else {
                 archivePrices.append({item, ExactDecimal::divide(only.je, only.sl, 2, Rounding::HalfEven)});
                 const ExactDecimal price = ExactDecimal::divideSignificant(only.je, only.sl);
@@ -269,7 +294,10 @@ int MonthCosting::allocate(const MonthPeriod &period, RunControl &control)
                 archivePrices.append({item, p});
             for (qsizetype r = 0; r < rows.size(); ++r) {
                 const ExactDecimal &price = priceAt[slot[r]];
-                value(rows[r], price.isZero() ? fallbackPrice : price);
+                if (price.isZero())
+                    valueAtArchive(rows[r]);
+                else
+                    value(rows[r], price);
             }
         }
     }
@@ -307,13 +335,15 @@ int MonthCosting::allocate(const MonthPeriod &period, RunControl &control)
     for (const QString &item : std::as_const(items)) {
         for (const Outbound &row : outbound.value(itemKey(item))) {
             // The line's cost price: the valued amount over the quantity, or
-            // the amount itself for a quantity of 0.
+            // the amount itself for a quantity of 0. A row not valued is kept
+            // in the history without amount and writes no price.
             const ExactDecimal price =
                 row.sl.isZero() ? row.je : ExactDecimal::divide(row.je, row.sl, 2, Rounding::HalfEven);
+            const QString null = QStringLiteral("NULL");
             values.append(QLatin1Char('(') + QuotedStr(row.dh) + QLatin1Char(',') + QuotedStr(row.cklx) + QLatin1Char(',')
                           + QuotedStr(row.item) + QLatin1Char(',') + QuotedStr(row.dateText) + QLatin1Char(',')
-                          + number(row.sl) + QLatin1Char(',') + number(row.je) + QLatin1Char(',') + number(price)
-                          + QLatin1Char(')'));
+                          + number(row.sl) + QLatin1Char(',') + (row.valued ? number(row.je) : null) + QLatin1Char(',')
+                          + (row.valued ? number(price) : null) + QLatin1Char(')'));
             if (values.size() == 500) {
                 flush(QStringLiteral("vestra_cost_out"), QStringLiteral("dh,cklx,item,djrq,sl,je,cbj"));
                 control.checkCancelled();
@@ -334,9 +364,9 @@ int MonthCosting::allocate(const MonthPeriod &period, RunControl &control)
         m_connection.execNative(QStringLiteral("create index on vestra_cost_out (dh, item)"));
         m_connection.execNative(QStringLiteral("analyze vestra_cost_out"));
         m_connection.execNative(QStringLiteral("update xsdcb d set cbj=s.cbj from vestra_cost_out s "
-                                               "where s.cklx='1' and s.dh=d.xsdh and s.item=d.item"));
+                                               "where s.cklx='1' and s.dh=d.xsdh and s.item=d.item and s.cbj is not null"));
         m_connection.execNative(QStringLiteral("update dbdcb d set cbj=s.cbj from vestra_cost_out s "
-                                               "where s.cklx='3' and s.dh=d.dbdh and s.item=d.item"));
+                                               "where s.cklx='3' and s.dh=d.dbdh and s.item=d.item and s.cbj is not null"));
         m_connection.execNative(
             QStringLiteral("update cpda d set cbj=s.cbj from vestra_cost_price s where s.item=d.item"));
     } else {
@@ -347,7 +377,8 @@ int MonthCosting::allocate(const MonthPeriod &period, RunControl &control)
             const QString t = QString::fromLatin1(table);
             const QString n = QString::fromLatin1(number);
             const QString k = QString::fromLatin1(kind);
-            const QString match = QStringLiteral("from vestra_cost_out s where s.cklx='%1' and s.dh=%2.%3 and s.item=%2.item")
+            const QString match = QStringLiteral("from vestra_cost_out s where s.cklx='%1' and s.dh=%2.%3 and "
+                                                 "s.item=%2.item and s.cbj is not null")
                                       .arg(k, t, n);
             m_connection.execNative(QStringLiteral("update %1 set cbj=(select s.cbj %2) where %3 in "
                                                    "(select dh from vestra_cost_out where cklx='%4') and exists (select 1 %2)")

@@ -1,5 +1,6 @@
 #include "monthend.h"
 #include "platform/db/connection.h"
+#include "framework/closedmonths.h"
 #include "platform/db/errors.h"
 
 namespace vestra {
@@ -14,7 +15,6 @@ MonthPeriod MonthPeriod::starting(const QDate &start)
     // day does not exist in it.
     p.end = start.addMonths(1);
     p.ny = start.toString(QStringLiteral("yyyyMM"));
-    p.previousNy = start.addDays(-27).toString(QStringLiteral("yyyyMM"));
     return p;
 }
 
@@ -96,17 +96,17 @@ QString MissingStartDateMessage()
 void TakeMonthEndLock(db::Connection &connection)
 {
     const QString busy = QStringLiteral("其他工作站正在进行成本核算或月结，请等其完成后再试！");
-    if (connection.backend() == db::Backend::PostgreSQL) {
-        QSqlQuery q = connection.execNative(QStringLiteral("select pg_try_advisory_xact_lock(hashtext('vestra:monthend'))"));
-        if (!q.next() || !q.value(0).toBool())
-            throw MonthEndError(busy);
-        return;
-    }
+    // PostgreSQL: the advisory lock, which document saves take shared for
+    // the moment of their check; the run waits for those, and another run
+    // holding it makes this one wait a few seconds and then be refused.
     // SQLite has one writer at a time: the unit takes the file's write lock
-    // now and keeps it to its end; another run waits a few seconds for it and
-    // is then refused.
+    // now and keeps it to its end.
+    const QString take = connection.backend() == db::Backend::PostgreSQL
+                             ? QStringLiteral("select pg_advisory_xact_lock(hashtext('%1'))")
+                                   .arg(QLatin1String(MonthEndLockName))
+                             : QStringLiteral("delete from xtcsb where 1=0");
     try {
-        connection.execNative(QStringLiteral("delete from xtcsb where 1=0"));
+        connection.execNative(take);
     } catch (const db::DatabaseError &e) {
         if (e.category() == db::ErrorCategory::LockTimeout || e.category() == db::ErrorCategory::SerializationFailure)
             throw MonthEndError(busy);

@@ -15,12 +15,15 @@ class Connection;
 // A month of the costing and closing chain: documents dated on or after
 // `start` and before `end`. The end is the same day of the next month, or
 // the last day of the next month when that day does not exist (a start on the
-// 31st ends on the 30th or the 28th/29th).
+// 31st ends on the 30th or the 28th/29th). Each period starts where the one
+// before ended, so a chain started on the 31st goes on from the 28th, 30th…;
+// the month before a period is the latest month of its history, never a
+// date counted back from its start (which falls into the same month for a
+// start on the 28th or later).
 struct MonthPeriod {
     QDate start;
     QDate end;
-    QString ny;         // the start as "YYYYMM"
-    QString previousNy; // the date 27 days before the start as "YYYYMM"
+    QString ny; // the start as "YYYYMM"
 
     static MonthPeriod starting(const QDate &start);
     bool isValid() const { return start.isValid(); }

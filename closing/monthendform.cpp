@@ -281,6 +281,16 @@ void MonthEndForm::startRun(Job job, std::function<void(std::exception_ptr)> don
     m_worker->start();
 }
 
+bool MonthEndForm::confirmUnfinishedMonth(const MonthPeriod &period, const QString &action)
+{
+    if (ServerNow().date() >= period.end)
+        return true;
+    const QString lastDay = period.end.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    return forms::confirm(QStringLiteral("年月%1到%2才结束，%3后本月其余日期的单据将不能再录入、修改或删除！\n"
+                                         "确实要现在进行%3吗？")
+                              .arg(period.ny, lastDay, action));
+}
+
 bool MonthEndForm::runSucceeded(std::exception_ptr error, const QString &ny)
 {
     if (!error)

@@ -96,6 +96,10 @@ protected:
     using Job = std::function<void(db::Connection &, RunControl &)>;
     void startRun(Job job, std::function<void(std::exception_ptr)> done);
     QFormLayout *periodLayout() const { return m_periodLayout; }
+    // A month whose last day is still to come: asks before `action` (成本核算,
+    // 月结帐), saying that documents of the rest of the month will be
+    // refused. False when the user says No.
+    static bool confirmUnfinishedMonth(const MonthPeriod &period, const QString &action);
     // After a run: a refusal or a cancel is shown as a message, any other
     // error is thrown on to the default error box. True when the run completed.
     static bool runSucceeded(std::exception_ptr error, const QString &ny);

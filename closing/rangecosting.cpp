@@ -47,8 +47,16 @@ QString RangeCosting::costListStatement(const QDate &opening, const QDate &start
     return sql + QStringLiteral(") U");
 }
 
-void RangeCosting::run(const QDate &start, const QDate &end, bool withAdjustments,
-                       const std::function<void(int, int)> &progress)
+QDate RangeCosting::latestClosing()
+{
+    QSqlQuery last = m_connection.exec(QStringLiteral("select max(djrq) as djrq from jzzqbzb"));
+    return last.next() && !last.value(0).isNull()
+               ? db::Field::convert(last.value(0), db::FieldType::DateTime).toDateTime().date()
+               : QDate();
+}
+
+int RangeCosting::run(const QDate &start, const QDate &end, bool withAdjustments,
+                      const std::function<void(int, int)> &progress)
 {
     QSqlQuery last = m_connection.exec(QStringLiteral("select max(djrq) as djrq from jzzqbzb where djrq <=")
                                        + ClosingSqlDate(start));
@@ -58,6 +66,16 @@ void RangeCosting::run(const QDate &start, const QDate &end, bool withAdjustment
     if (!opening.isValid())
         throw Refused(QStringLiteral("开始日期选择得不正确,或是系统没有期初结帐数据(请先结完期初帐款数据并核对正确后，"
                                      "再开始进行成本核算与分摊)!"));
+    // The opening rows are the stock at the closing date: from a later
+    // start they would miss what moved in between, and their rows, dated
+    // before the range, would never be replaced.
+    if (opening != start)
+        throw Refused(QStringLiteral("开始日期%1没有结帐数据，不能从这一天开始成本核算与分摊！\n"
+                                     "请以结帐日期%2作为开始日期。")
+                          .arg(start.toString(QStringLiteral("yyyy-MM-dd")),
+                               opening.toString(QStringLiteral("yyyy-MM-dd"))));
+    if (end <= start)
+        throw Refused(QStringLiteral("结束日期必须在开始日期之后！"));
     const QString ks = ClosingSqlDate(start);
     const QString js = ClosingSqlDate(end);
     db::Transaction unit(m_connection);
@@ -66,7 +84,7 @@ void RangeCosting::run(const QDate &start, const QDate &end, bool withAdjustment
 
     QStringList items;
     QSqlQuery list = m_connection.exec(QStringLiteral("select distinct item from cpcbb where djrq>=") + ks
-                                       + QStringLiteral(" order by item"));
+                                       + QStringLiteral(" and djrq<") + js + QStringLiteral(" order by item"));
     while (list.next())
         items.append(list.value(0).toString());
 
@@ -88,7 +106,7 @@ void RangeCosting::run(const QDate &start, const QDate &end, bool withAdjustment
         QList<CostRow> rows;
         QSqlQuery q = m_connection.exec(QStringLiteral("select djrq,isnull(sl,0) as sl,isnull(cbj,0) as cbj,isnull(cbje,0) as cbje "
                                                        "from cpcbb where item=:item and djrq >=")
-                                            + ks + QStringLiteral(" order by djrq"),
+                                            + ks + QStringLiteral(" and djrq<") + js + QStringLiteral(" order by djrq"),
                                         p);
         while (q.next())
             rows.append({dateLiteral(q.value(0)), ExactDecimal::fromVariant(q.value(1)), ExactDecimal::fromVariant(q.value(2)),
@@ -126,6 +144,7 @@ void RangeCosting::run(const QDate &start, const QDate &end, bool withAdjustment
         }
     }
     unit.commit();
+    return static_cast<int>(items.size());
 }
 
 } // namespace vestra

@@ -30,6 +30,9 @@ public:
     widgets::DBLookupComboBox *cxDBLookupComboBox1 = nullptr; // ckdh
     widgets::DBMemo *cxDBMemo1 = nullptr;                     // bz
 
+    // A closing run moves no goods: a costed month does not refuse it.
+    bool ClosedByMonthEnd() const override { return false; }
+
 protected:
     void FormCreate() override;
     void CheckBeforeSave() override;

@@ -81,6 +81,8 @@ void Tfrmcpcbhs::BtnCBHSClick()
     const MonthPeriod p = period();
     if (!p.isValid())
         throw forms::Refusal(MissingStartDateMessage());
+    if (!confirmUnfinishedMonth(p, QStringLiteral("成本核算")))
+        return;
     const QString note = MemoBZ->text();
     startRun([p, note](db::Connection &connection, RunControl &control) { MonthCosting(connection).run(p, note, control); },
              [this, p](std::exception_ptr error) {

@@ -103,8 +103,10 @@ TfrmCPCBJS::~TfrmCPCBJS() = default;
 
 void TfrmCPCBJS::FormCreate()
 {
+    // The range starts at the latest closing: its lines are the opening costs.
     const QDate today = ServerNow().date();
-    DateTimeKS->setDate(QDate(today.year(), today.month(), 1));
+    const QDate closing = RangeCosting(SharedConnection()).latestClosing();
+    DateTimeKS->setDate(closing.isValid() ? closing : QDate(today.year(), today.month(), 1));
     DateTimeJS->setDate(QDate::currentDate());
     openResult();
     TfrmBase::FormCreate();
@@ -127,8 +129,9 @@ void TfrmCPCBJS::cxButton1Click()
         PBar->reset();
     });
     StatusBar->showMessage(QStringLiteral("正在进行成本核算与分摊,请稍等......"));
+    int products = 0;
     try {
-        RangeCosting(SharedConnection())
+        products = RangeCosting(SharedConnection())
             .run(DateTimeKS->date(), DateTimeJS->date(), ChkKCTZ->isChecked(), [this](int index, int count) {
                 PBar->setRange(0, count);
                 PBar->setValue(index);
@@ -140,7 +143,12 @@ void TfrmCPCBJS::cxButton1Click()
         ShowInfo(QStringLiteral("成本核算前出现错误，系统已终止进行成本核算!"));
         return;
     }
-    ShowInfo(QStringLiteral("系统已经成功地将货品成本分摊到销售单与调拨单对应的成本中,并且更新了货品档案对应的成本价!"));
+    if (products == 0)
+        ShowInfo(QStringLiteral("开始日期%1到结束日期%2间没有需要核算与分摊的货品成本数据！")
+                     .arg(DateTimeKS->date().toString(QStringLiteral("yyyy-MM-dd")),
+                          DateTimeJS->date().toString(QStringLiteral("yyyy-MM-dd"))));
+    else
+        ShowInfo(QStringLiteral("系统已经成功地将货品成本分摊到销售单与调拨单对应的成本中,并且更新了货品档案对应的成本价!"));
     openResult();
 }
 

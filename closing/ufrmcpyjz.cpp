@@ -56,6 +56,8 @@ void TfrmCPYJZ::BtnCBHSClick()
     const MonthPeriod p = period();
     if (!p.isValid())
         throw forms::Refusal(MissingStartDateMessage());
+    if (!confirmUnfinishedMonth(p, QStringLiteral("月结帐")))
+        return;
     const QString note = MemoBZ->text();
     startRun([p, note](db::Connection &connection, RunControl &control) { MonthClosing(connection).run(p, note, control); },
              [this, p](std::exception_ptr error) {

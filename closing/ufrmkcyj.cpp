@@ -212,9 +212,8 @@ void Tfrmkcyj::BtnOutDataClick()
         setStatus(QStringLiteral("仓库:") + warehouse.name + QStringLiteral("正在结帐......."));
         const ClosingOutcome outcome = closing.generate({warehouse}, *date).first();
         LastOutcomes.append(outcome);
-        if (outcome.result == ClosingOutcome::Result::Refused)
-            ShowInfo(outcome.message);
-        else if (outcome.result == ClosingOutcome::Result::Closed)
+        // A refusal is told once, in the summary below.
+        if (outcome.result == ClosingOutcome::Result::Closed)
             setStatus(QStringLiteral("仓库:") + warehouse.name + QStringLiteral("结帐完成......."));
     }
     PBar->setValue(static_cast<int>(warehouses.size()));

@@ -1,4 +1,5 @@
 #include "warehouseclosing.h"
+#include "openingstock.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 
@@ -84,20 +85,8 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
         return sqlite ? QStringLiteral("round(") + expression + QStringLiteral(",4)") : expression;
     };
     // Prices are rounded halves to the even neighbour, 0 for a quantity of 0.
-    // SQLite has vestra_div_even in C; on PostgreSQL the same arithmetic is
-    // written inline, as a call of the SQL function per value costs more
-    // than the rest of the closing.
-    const auto price = [sqlite](const QString &amount, const QString &quantity, int places) -> QString {
-        if (sqlite)
-            return QStringLiteral("vestra_div_even(%1,%2,%3)").arg(amount, quantity).arg(places);
-        const QString scale = QStringLiteral("1") + QString(places, QLatin1Char('0'));
-        const QString x = QStringLiteral("(cast(%1 as numeric)*%2)").arg(amount, scale);
-        const QString b = QStringLiteral("cast(%1 as numeric)").arg(quantity);
-        const QString q = QStringLiteral("div(%1,%2)").arg(x, b);
-        const QString r = QStringLiteral("(%1-%2*%3)").arg(x, q, b);
-        return QStringLiteral("(case when %2=0 then 0 else (%1+case when 2*abs(%3)>abs(%2) or (2*abs(%3)=abs(%2) and "
-                              "mod(%1,2)<>0) then sign(%4)*sign(%2) else 0 end)/%5 end)")
-            .arg(q, b, r, x, scale);
+    const auto price = [this](const QString &amount, const QString &quantity, int places) -> QString {
+        return DivideEvenSql(m_connection.backend(), amount, quantity, places);
     };
     const QString w = QuotedStr(ckdh);
     QString period = QStringLiteral(" and M.djrq<") + ClosingSqlDate(date);
@@ -164,17 +153,15 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
     QStringList moved;
     for (const QString &column : columns)
         moved.append(QStringLiteral("coalesce(V.%1,0) as %1").arg(column));
+    // A key without a previous line opens from its opening stock.
     const QString joined =
         QStringLiteral("select K.item,K.ysdh,K.cmdh,"
-                       "case when P.item is null then K.qckcsl else P.qmsl end as qc,"
-                       "case when P.item is null then coalesce(A.cbj,0) else P.qmj end as qcj,"
-                       "case when P.item is null then ")
-        + price(QStringLiteral("K.qckcsl*coalesce(A.cbj,0)"), QStringLiteral("1"), 3)
-        + QStringLiteral(" else P.qmje end as qcje,")
-        + moved.join(QLatin1Char(','))
-        + QStringLiteral(" from (select item,ysdh,cmdh,") + fix(QStringLiteral("sum(coalesce(qckcsl,0))"))
-        + QStringLiteral(" as qckcsl from cpkc where ckdh=") + w + QStringLiteral(" group by item,ysdh,cmdh) K")
-        + QStringLiteral(" left join cpda A on A.item=K.item left join ") + previousLines + QStringLiteral(" P") + key(QStringLiteral("P"))
+                       "case when P.item is null then K.qcsl else P.qmsl end as qc,"
+                       "case when P.item is null then K.qcj else P.qmj end as qcj,"
+                       "case when P.item is null then K.qcje else P.qmje end as qcje,")
+        + moved.join(QLatin1Char(',')) + QStringLiteral(" from ")
+        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh=") + w, 3) + QStringLiteral(" K left join ")
+        + previousLines + QStringLiteral(" P") + key(QStringLiteral("P"))
         + QStringLiteral(" left join ") + grouped + key(QStringLiteral("V"));
     const QString closing = QStringLiteral("select B.*,") + fix(QStringLiteral("qc+rksl-xssl+tzsl+tjsl+drsl-dcsl"))
                             + QStringLiteral(" as qm,") + fix(QStringLiteral("qcje+rkje-xscb+tzje+tjje+drcb-dccb"))

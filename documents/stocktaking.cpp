@@ -1,4 +1,5 @@
 #include "stocktaking.h"
+#include "framework/closedmonths.h"
 #include "framework/stockposting.h"
 #include "platform/db/connection.h"
 #include "platform/sheet/sheetfiles.h"
@@ -124,10 +125,13 @@ GeneratedAdjustment GenerateAdjustment(db::Connection &connection, const QString
 {
     GeneratedAdjustment result;
     db::Transaction unit(connection);
+    // A costing in progress first (it locks the documents); the adjustment's
+    // month is checked below.
+    WaitForMonthEnd(connection);
     // The header row's lock serialises the generations of one stocktaking:
     // a second one waits here and then finds the first one's adjustment.
-    // (The first statement of the unit, so that SQLite waits for the lock
-    // instead of failing on a read lock taken before.)
+    // (Writes before any read, so that SQLite waits for the lock instead of
+    // failing on a read lock taken before.)
     if (connection.execAffected(QStringLiteral("update pdzbzb set checkflag=checkflag where pddh=:pddh"),
                                 {{QStringLiteral("pddh"), stocktakingNo}})
         == 0)
@@ -169,6 +173,8 @@ GeneratedAdjustment GenerateAdjustment(db::Connection &connection, const QString
     QSqlQuery now = connection.exec(QStringLiteral("select getdate()"));
     now.next();
     const QDateTime serverNow = now.value(0).toDateTime();
+    // The adjustment is dated today: not into a costed or closed month.
+    CheckMonthsOpen(connection, serverNow.date());
     const QString day = serverNow.date().toString(QStringLiteral("yyyyMMdd"));
     QSqlQuery largest = connection.exec(QStringLiteral("select max(tzdh) from pdtzzb where tzdh like :day"),
                                         {{QStringLiteral("day"), QString(day + QLatin1Char('%'))}});

@@ -1,4 +1,5 @@
 #include "ufrmordmulite.h"
+#include "closedmonths.h"
 #include "common/captions.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
@@ -291,6 +292,40 @@ bool TfrmOrdMulite::CheckClosedPeriod()
     return false;
 }
 
+QDate TfrmOrdMulite::documentDate() const
+{
+    const db::Field *date = MastData->findField(QStringLiteral("djrq"));
+    return date && !date->isNull() ? date->asDateTime().date() : QDate();
+}
+
+QDate TfrmOrdMulite::savedDocumentDate() const
+{
+    const db::Field *date = MastData->findField(QStringLiteral("djrq"));
+    if (!date || MastData->state() != db::DataSetState::Edit)
+        return {};
+    const QVariant old = date->oldValue();
+    if (!old.isValid() || old.isNull())
+        return {};
+    return db::Field::convert(old, db::FieldType::DateTime).toDateTime().date();
+}
+
+void TfrmOrdMulite::CheckMonthOpen(bool inUnit) const
+{
+    if (!ClosedByMonthEnd())
+        return;
+    const QDate date = documentDate();
+    const QDate saved = savedDocumentDate();
+    if (inUnit) {
+        CheckMonthsOpen(SharedConnection(), date, saved);
+        return;
+    }
+    for (const QDate &d : {date, saved}) {
+        const ClosedMonth month = ClosedMonthOf(SharedConnection(), d);
+        if (month.isClosed())
+            throw forms::Refusal(ClosedMonthMessage(month, d));
+    }
+}
+
 // --- Save --------------------------------------------------------------------
 
 void TfrmOrdMulite::RenumberLines()
@@ -325,6 +360,8 @@ void TfrmOrdMulite::BtnSaveClick()
         return;
     if (!CheckClosedPeriod())
         return;
+    // Asked before any question of the save; asked again inside its unit.
+    CheckMonthOpen(false);
     // A new line left untouched is no line.
     if (Detaildata->state() == db::DataSetState::Insert && !Detaildata->isModified())
         Detaildata->cancel();
@@ -398,7 +435,10 @@ void TfrmOrdMulite::saveDocument()
         try {
             m_saving = true;
             const auto done = qScopeGuard([this] { m_saving = false; });
-            detailLink()->save([this] { SaveInTransaction(); });
+            detailLink()->save([this] {
+                CheckMonthOpen(true);
+                SaveInTransaction();
+            });
             return;
         } catch (const db::DatabaseError &error) {
             if (error.category() != db::ErrorCategory::DuplicateKey)
@@ -511,6 +551,7 @@ void TfrmOrdMulite::DeleteRecord()
     const QString number = documentNo();
     {
         db::Transaction unit(SharedConnection());
+        CheckMonthOpen(true);
         BeforeDeleteRecord();
         if (Detaildata->hasPendingChanges())
             Detaildata->updateBatch();

@@ -87,6 +87,9 @@ public:
     QString ProductPickerStatement();
     // The warehouse whose closing dates a save is checked against.
     virtual QString ClosingWarehouse() const;
+    // Whether the month-end costing and closing close the months this
+    // document is dated in (every goods document; not the closing runs).
+    virtual bool ClosedByMonthEnd() const { return true; }
     // The header's warehouse column for the stock ("ckdh"; the transfer's "ckdh1").
     virtual QString WarehouseField() const { return QStringLiteral("ckdh"); }
 
@@ -135,6 +138,13 @@ protected:
     bool PreviewDocument(const QString &reportKey);
     // Closing check; shows the refusal and returns false when the date is closed.
     bool CheckClosedPeriod();
+    // The header's date, and its date as last read from the database (a
+    // modified document; invalid otherwise).
+    QDate documentDate() const;
+    QDate savedDocumentDate() const;
+    // Refuses (forms::Refusal) a document dated, or last saved, in a costed
+    // or closed month; inside the unit of work it waits for a run in progress.
+    void CheckMonthOpen(bool inUnit) const;
     // Renumbers the lines 1, 2, 3 … in their current order.
     void RenumberLines();
 

@@ -110,6 +110,14 @@ void TestClosingRunForms::generateAndDelete()
     QCOMPARE(window->DGmaster->model()->rowCount(), 1);
     app.messages().clear();
 
+    // The same date again: 总仓 is refused, told once, in the summary.
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnOutData")));
+    QCOMPARE(app.messages().texts().size(), 1);
+    QVERIFY2(app.messages().texts().first().contains(QStringLiteral("总仓：仓库:总仓的结帐日期不能小于上次结帐日期！")),
+             qPrintable(app.messages().texts().first()));
+    QCOMPARE(count("select count(*) from jzzqbzb"), 1);
+    app.messages().clear();
+
     // Deleting: 2004-01-02 itself is refused; a No changes nothing; Yes deletes.
     window->CmbCK->setCurrentText(QStringLiteral("总仓"));
     window->DateEdtJZRQ->setText(QStringLiteral("2004-01-02"));
@@ -232,6 +240,39 @@ void TestClosingRunForms::rangeCostingWindow()
     QCOMPARE(queryText("select cbj from cpda where item='P'").toDouble(), 15.0);
     QVERIFY(window->ADOCPDA->locate(QStringLiteral("item"), QStringLiteral("P")));
     QCOMPARE(window->ADOCPDA->fieldByName(QStringLiteral("cbj"))->asDecimal(), db::Decimal(15));
+    window->closeWindow();
+    AppFixture::processEvents();
+
+    // A later closing (8 for 120 at 01-31) and February: 8 received for 200,
+    // 3 sold. The window proposes the latest closing as its start.
+    VESTRA_TRY(WarehouseClosing(app.connection()).closeWarehouse(QStringLiteral("A"), QStringLiteral("总仓"), QDate(2024, 1, 31)));
+    exec("insert into rkdzb (rkdh,ckdh,djrq,checkflag) values ('R2','A','2024-02-10 10:00:00','2')");
+    exec("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,je,dj,xh) values ('R2','P','999','999',8,200,25,1)");
+    exec("insert into xsdzb (xsdh,ckdh,djrq,checkflag) values ('S2','A','2024-02-20 10:00:00','2')");
+    exec("insert into xsdcb (xsdh,xh,item,cmdh,ysdh,sl,je,cbj) values ('S2',1,'P','999','999',3,90,0)");
+    window = qobject_cast<TfrmCPCBJS *>(app.openForm(QStringLiteral("frmCPCBJS")));
+    QVERIFY(window);
+    QCOMPARE(window->DateTimeKS->date(), QDate(2024, 1, 31));
+    window->DateTimeJS->setDate(QDate(2024, 3, 1));
+    const qlonglong before = count("select count(*) from cpcbb");
+    for (int run = 0; run < 2; ++run) {
+        app.messages().clear();
+        app.messages().answer(forms::Answer::Yes);
+        QVERIFY(AppFixture::clickButton(window, QStringLiteral("cxButton1")));
+        QCOMPARE(app.messages().texts().last(),
+                 QStringLiteral("系统已经成功地将货品成本分摊到销售单与调拨单对应的成本中,并且更新了货品档案对应的成本价!"));
+        // (200 + 8×15) / 16 = 20; a second run replaces its own two rows.
+        QCOMPARE(queryText("select cbj from xsdcb where xsdh='S2'").toDouble(), 20.0);
+        QCOMPARE(count("select count(*) from cpcbb"), before + 2);
+    }
+    // A start that is no closing date says so and writes nothing.
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Yes);
+    window->DateTimeKS->setDate(QDate(2024, 2, 1));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("cxButton1")));
+    QCOMPARE(app.messages().texts().value(1),
+             QStringLiteral("开始日期2024-02-01没有结帐数据，不能从这一天开始成本核算与分摊！\n请以结帐日期2024-01-31作为开始日期。"));
+    QCOMPARE(count("select count(*) from cpcbb"), before + 2);
 }
 
 #include "tst_closingrunforms.moc"

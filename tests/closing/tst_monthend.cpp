@@ -261,6 +261,12 @@ private Q_SLOTS:
     void roundingAgreesOnBothBackends_data() { test::addBackendRows(); }
     void roundingAgreesOnBothBackends();
     void periods();
+    void chainFromMonthEnd_data();
+    void chainFromMonthEnd();
+    void missingProductKeepsCostPrice_data() { test::addBackendRows(); }
+    void missingProductKeepsCostPrice();
+    void openingStock_data() { test::addBackendRows(); }
+    void openingStock();
     void costingCases_data() { test::addBackendRows(); }
     void costingCases();
     void closingCases_data() { test::addBackendRows(); }
@@ -319,21 +325,145 @@ void TestMonthEnd::periods()
         QDate start;
         QDate end;
         const char *ny;
-        const char *previous;
     } cases[] = {
-        {QDate(2026, 1, 1), QDate(2026, 2, 1), "202601", "202512"},
-        {QDate(2026, 1, 31), QDate(2026, 2, 28), "202601", "202601"},
-        {QDate(2028, 1, 30), QDate(2028, 2, 29), "202801", "202801"},
-        {QDate(2026, 3, 29), QDate(2026, 4, 29), "202603", "202603"},
-        {QDate(2026, 12, 15), QDate(2027, 1, 15), "202612", "202611"},
+        {QDate(2026, 1, 1), QDate(2026, 2, 1), "202601"},
+        {QDate(2026, 1, 31), QDate(2026, 2, 28), "202601"},
+        {QDate(2026, 2, 28), QDate(2026, 3, 28), "202602"},
+        {QDate(2028, 1, 30), QDate(2028, 2, 29), "202801"},
+        {QDate(2026, 3, 29), QDate(2026, 4, 29), "202603"},
+        {QDate(2026, 12, 15), QDate(2027, 1, 15), "202612"},
     };
     for (const auto &c : cases) {
         const MonthPeriod p = MonthPeriod::starting(c.start);
         QCOMPARE(p.end, c.end);
         QCOMPARE(p.ny, QString::fromLatin1(c.ny));
-        QCOMPARE(p.previousNy, QString::fromLatin1(c.previous));
     }
     QVERIFY(!MonthPeriod::starting(QDate()).isValid());
+}
+
+void TestMonthEnd::chainFromMonthEnd_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QDate>("start");
+    for (const QString &backend : test::testBackends())
+        for (const QDate &start : {QDate(2026, 1, 31), QDate(2026, 2, 28), QDate(2026, 3, 29)})
+            QTest::newRow(qPrintable(backend + start.toString(QStringLiteral("-yyyy-MM-dd")))) << backend << start;
+}
+
+// A shop started at the end of a month (the 31st, the 28th of February)
+// costs and closes month after month: each month opens from the one before.
+void TestMonthEnd::chainFromMonthEnd()
+{
+    QFETCH(QString, backend);
+    QFETCH(QDate, start);
+    Shop s(backend);
+    WriteSystemStartDate(s.c, start);
+    s.exec(QStringLiteral("insert into ck (dh,mc,flag) values ('W1','总仓',1)"));
+    s.product(QStringLiteral("P"), QStringLiteral("10"));
+    s.stockRow(QStringLiteral("W1"), QStringLiteral("P"));
+    MonthCosting costing(s.c);
+    MonthClosing closing(s.c);
+    QStringList months;
+    for (int m = 0; m < 3; ++m) {
+        const MonthPeriod p = costing.nextPeriod();
+        QCOMPARE(closing.nextPeriod().start, p.start);
+        // Each month: 10 received at 12 on its first day, 4 sold a week later.
+        const QString day = p.start.toString(QStringLiteral("yyyy-MM-dd"));
+        s.document('R', QStringLiteral("R%1").arg(m), day, QStringLiteral("W1"), QStringLiteral("P"), QStringLiteral("10"),
+                   QStringLiteral("120"));
+        s.document('S', QStringLiteral("S%1").arg(m), p.start.addDays(7).toString(QStringLiteral("yyyy-MM-dd")),
+                   QStringLiteral("W1"), QStringLiteral("P"), QStringLiteral("4"), QStringLiteral("80"));
+        VESTRA_TRY(costing.run(p));
+        VESTRA_TRY(closing.run(closing.nextPeriod()));
+        months.append(p.ny);
+    }
+    QCOMPARE(months.size(), 3);
+    QCOMPARE(months.at(0), start.toString(QStringLiteral("yyyyMM")));
+    QCOMPARE(months.at(2), start.addMonths(2).toString(QStringLiteral("yyyyMM")));
+    // The third month opens with 12 pieces (6 a month) and closes with 18.
+    const QStringList third = s.monthRow(months.at(2), QStringLiteral("W1"), QStringLiteral("P"));
+    QCOMPARE(third.value(0), QStringLiteral("12"));
+    QCOMPARE(third.value(2), QStringLiteral("144"));
+    QCOMPARE(third.value(16), QStringLiteral("18"));
+    QCOMPARE(third.value(18), QStringLiteral("216"));
+}
+
+// A product missing from the archive, with no receipt in the month, has no
+// price to take: its sale keeps the cost price it has, nothing becomes profit.
+void TestMonthEnd::missingProductKeepsCostPrice()
+{
+    QFETCH(QString, backend);
+    Shop s(backend);
+    buildJanuary(s);
+    s.stockRow(QStringLiteral("W1"), QStringLiteral("LOST"));
+    s.document('S', QStringLiteral("S-LOST"), QStringLiteral("2026-01-12"), QStringLiteral("W1"), QStringLiteral("LOST"),
+               QStringLiteral("2"), QStringLiteral("40"));
+    s.exec(QStringLiteral("update xsdcb set cbj=7.5 where xsdh='S-LOST'"));
+    MonthCosting costing(s.c);
+    VESTRA_TRY(costing.run(costing.nextPeriod()));
+    QCOMPARE(s.salePrice(QStringLiteral("S-LOST")), QStringLiteral("7.5"));
+    QCOMPARE(s.salePrice(QStringLiteral("S-NONE")), QStringLiteral("2.13")); // the archive's product still takes its price
+    QCOMPARE(s.state(QStringLiteral("xsdzb"), QStringLiteral("xsdh"), QStringLiteral("S-LOST")), QStringLiteral("3"));
+    MonthClosing closing(s.c);
+    VESTRA_TRY(closing.run(closing.nextPeriod()));
+    QCOMPARE(s.monthRow(kJan, QStringLiteral("W1"), QStringLiteral("LOST")).value(7), QStringLiteral("15"));
+}
+
+// The first month opens from the opening stock (期初设定) at the archive
+// price: costing averages it with the receipts, closing carries it, and the
+// month's end equals the stock. A key first stocked later opens from its
+// opening stock as well.
+void TestMonthEnd::openingStock()
+{
+    QFETCH(QString, backend);
+    Shop s(backend);
+    WriteSystemStartDate(s.c, QDate(2026, 1, 1));
+    s.exec(QStringLiteral("insert into ck (dh,mc,flag) values ('W1','总仓',1)"));
+    s.exec(QStringLiteral("insert into ck (dh,mc,flag) values ('W2','门店',1)"));
+    s.product(QStringLiteral("OPEN"), QStringLiteral("10.125"));
+    s.exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('W1','OPEN','01','01',2,6)"));
+    s.exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('W2','OPEN','01','01',4,4)"));
+    // W1: 6 opening (60.75 at 10.125), 10 received for 140 on 01-10, 14 sold on 01-20.
+    s.document('R', QStringLiteral("R1"), QStringLiteral("2026-01-10"), QStringLiteral("W1"), QStringLiteral("OPEN"),
+               QStringLiteral("10"), QStringLiteral("140"));
+    s.document('S', QStringLiteral("S0"), QStringLiteral("2026-01-05"), QStringLiteral("W1"), QStringLiteral("OPEN"),
+               QStringLiteral("1"), QStringLiteral("20"));
+    s.document('S', QStringLiteral("S1"), QStringLiteral("2026-01-20"), QStringLiteral("W1"), QStringLiteral("OPEN"),
+               QStringLiteral("13"), QStringLiteral("260"));
+    MonthCosting costing(s.c);
+    MonthClosing closing(s.c);
+    VESTRA_TRY(costing.run(costing.nextPeriod()));
+    // Opening 10 for 101.25 (6×10.125 + 4×10.125); the receipt of 01-10:
+    // P = (140 + 10×10.125)/20 = 12.0625 → 12.06, for S0 (dated before it,
+    // in its interval) and S1 alike. Without the opening it would be 14.
+    QCOMPARE(s.salePrice(QStringLiteral("S0")), QStringLiteral("12.06"));
+    QCOMPARE(s.salePrice(QStringLiteral("S1")), QStringLiteral("12.06"));
+    QCOMPARE(s.decimal(QStringLiteral("select je from ydjqlscbb where ny='202601' and rklx='1'")), QStringLiteral("101.25"));
+    VESTRA_TRY(closing.run(closing.nextPeriod()));
+    // qc qc-price qc-amount | receipts | sales sl je cost | ... | closing sl price je
+    QCOMPARE(s.monthRow(kJan, QStringLiteral("W1"), QStringLiteral("OPEN")),
+             row({"6", "10.12", "60.75", "10", "140", "14", "280", "168.84", "0", "0", "0", "0", "0", "0", "0", "0", "2",
+                  qPrintable(s.storedPrice(QStringLiteral("15.955"))), "31.91", "0"}));
+    QCOMPARE(s.monthRow(kJan, QStringLiteral("W2"), QStringLiteral("OPEN")),
+             row({"4", "10.12", "40.5", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "4",
+                  qPrintable(s.storedPrice(QStringLiteral("10.125"))), "40.5", "0"}));
+    // The month's end is the stock.
+    QCOMPARE(s.decimal(QStringLiteral("select sum(qmkcsl) from cpykc where ny='202601'")),
+             s.decimal(QStringLiteral("select sum(cksl) from cpkc")));
+
+    // February: a product first stocked with opening stock opens from it (at
+    // its archive price 7.125: 3 for 21.375 → 21.38); the others from January.
+    s.product(QStringLiteral("NEW"), QStringLiteral("7.125"));
+    s.exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('W1','NEW','01','01',3,3)"));
+    VESTRA_TRY(costing.run(costing.nextPeriod()));
+    VESTRA_TRY(closing.run(closing.nextPeriod()));
+    QCOMPARE(s.decimal(QStringLiteral("select qckcsl from cpykc where ny='202602' and item='NEW'")), QStringLiteral("3"));
+    QCOMPARE(s.decimal(QStringLiteral("select qckcje from cpykc where ny='202602' and item='NEW'")), QStringLiteral("21.38"));
+    QCOMPARE(s.decimal(QStringLiteral("select qmkcje from cpykc where ny='202602' and item='NEW'")), QStringLiteral("21.38"));
+    QCOMPARE(s.decimal(QStringLiteral("select qckcsl from cpykc where ny='202602' and ckdh='W1' and item='OPEN'")),
+             QStringLiteral("2"));
+    QCOMPARE(s.decimal(QStringLiteral("select sum(qmkcsl) from cpykc where ny='202602'")),
+             s.decimal(QStringLiteral("select sum(cksl) from cpkc")));
 }
 
 void TestMonthEnd::costingCases()

@@ -4,6 +4,8 @@
 #include "closing/monthend.h"
 #include "closing/ufrmcpcbhs.h"
 #include "closing/ufrmcpyjz.h"
+#include "documents/ufrmxsd.h"
+#include "framework/udmlookup.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/exactdecimal.h"
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vestra;
@@ -123,6 +126,12 @@ private Q_SLOTS:
     void noStartDateNoRun();
     void cancelRollsBackAndOneRunAtATime_data() { test::addBackendRows(); }
     void cancelRollsBackAndOneRunAtATime();
+    void chainFromMonthEnd_data();
+    void chainFromMonthEnd();
+    void openingStockAndUnfinishedMonth_data() { test::addBackendRows(); }
+    void openingStockAndUnfinishedMonth();
+    void costedMonthRefusesDocuments_data() { test::addBackendRows(); }
+    void costedMonthRefusesDocuments();
 };
 
 void TestMonthEndForms::twoMonthsThroughTheWindows()
@@ -277,6 +286,206 @@ void TestMonthEndForms::cancelRollsBackAndOneRunAtATime()
     QCOMPARE(decimal(c, QStringLiteral("select cbj from xsdcb where xsdh='S1'")), QStringLiteral("NULL"));
     QVERIFY(costing->BtnCBHS->isEnabled());
     QVERIFY(!costing->BtnCancel->isEnabled());
+}
+
+void TestMonthEndForms::chainFromMonthEnd_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QDate>("start");
+    for (const QString &backend : test::testBackends())
+        for (const QDate &start : {QDate(2026, 1, 31), QDate(2026, 2, 28)})
+            QTest::newRow(qPrintable(backend + start.toString(QStringLiteral("-yyyy-MM-dd")))) << backend << start;
+}
+
+// A shop started on the last day of a month costs and closes three months
+// in a row through the windows; each month opens from the one before.
+void TestMonthEndForms::chainFromMonthEnd()
+{
+    QFETCH(QString, backend);
+    QFETCH(QDate, start);
+    test::AppFixture app(backend);
+    db::Connection &c = app.connection();
+    WriteSystemStartDate(c, start);
+    shop(c);
+    auto *costing = qobject_cast<Tfrmcpcbhs *>(app.openForm(QStringLiteral("frmcpcbhs")));
+    auto *closing = qobject_cast<TfrmCPYJZ *>(app.openForm(QStringLiteral("frmCPYJZ")));
+    QVERIFY(costing && closing);
+    QStringList months;
+    for (int m = 0; m < 3; ++m) {
+        const QDate from = costing->DateTimeKS->date();
+        QCOMPARE(from, m == 0 ? start : start.addMonths(m - 1).addMonths(1));
+        // 6 received for 90 on each month's second day.
+        document(c, 'R', QStringLiteral("RC%1").arg(m), from.addDays(1).toString(QStringLiteral("yyyy-MM-dd")),
+                 QStringLiteral("6"), QStringLiteral("90"));
+        QVERIFY(app.clickButton(costing, QStringLiteral("BtnCBHS")));
+        QVERIFY(waitForRun(costing));
+        QVERIFY(app.clickButton(closing, QStringLiteral("BtnCBHS")));
+        QVERIFY(waitForRun(closing));
+        QVERIFY2(app.messages().texts().isEmpty(), qPrintable(app.messages().texts().join(QLatin1Char('\n'))));
+        months.append(from.toString(QStringLiteral("yyyyMM")));
+    }
+    QCOMPARE(historyNy(closing), (QStringList{months.at(2), months.at(1), months.at(0)}));
+    QCOMPARE(historyNy(costing).size(), 3);
+    // Each month opens with what the one before closed.
+    for (int m = 1; m < 3; ++m)
+        QCOMPARE(decimal(c, QStringLiteral("select sum(qckcsl) from cpykc where ny='%1'").arg(months.at(m))),
+                 decimal(c, QStringLiteral("select sum(qmkcsl) from cpykc where ny='%1'").arg(months.at(m - 1))));
+    const int second = decimal(c, QStringLiteral("select sum(qmkcsl) from cpykc where ny='%1'").arg(months.at(1))).toInt();
+    QCOMPARE(decimal(c, QStringLiteral("select sum(qmkcsl) from cpykc where ny='%1'").arg(months.at(2))),
+             QString::number(second + 6));
+}
+
+// A shop with opening stock (期初设定) costs and closes its first month
+// through the windows; the month's end equals the stock. The month is not
+// over yet at the server's date: both runs ask first, No does nothing.
+void TestMonthEndForms::openingStockAndUnfinishedMonth()
+{
+    QFETCH(QString, backend);
+    test::AppFixture app(backend);
+    db::Connection &c = app.connection();
+    WriteSystemStartDate(c, QDate(2026, 1, 1));
+    shop(c);
+    // 20 of AVG in 总仓 from the start at the archive price 11: the month's
+    // documents take 10 more into W1 (20 received, 10 sold, 4 out, 2 up)
+    // and 4 into W2.
+    exec(c, QStringLiteral("update cpda set cbj=11 where item='AVG'"));
+    exec(c, QStringLiteral("update pdtzzb set checkflag='2' where tzdh='A1'")); // audited: in the stock
+    exec(c, QStringLiteral("update cpkc set qckcsl=20, cksl=28 where ckdh='W1'"));
+    exec(c, QStringLiteral("update cpkc set cksl=4 where ckdh='W2'"));
+    db::Clock::pin(QDateTime(QDate(2026, 1, 31), QTime(18, 0)));
+    const auto unpin = qScopeGuard([] { db::Clock::unpin(); });
+
+    auto *costing = qobject_cast<Tfrmcpcbhs *>(app.openForm(QStringLiteral("frmcpcbhs")));
+    auto *closing = qobject_cast<TfrmCPYJZ *>(app.openForm(QStringLiteral("frmCPYJZ")));
+    QVERIFY(costing && closing);
+    app.messages().answer(Answer::No);
+    QVERIFY(app.clickButton(costing, QStringLiteral("BtnCBHS")));
+    QVERIFY(!costing->isRunning());
+    QCOMPARE(app.messages().texts(),
+             QStringList{QStringLiteral("年月202601到2026-01-31才结束，成本核算后本月其余日期的单据将不能再录入、修改或删除！\n"
+                                        "确实要现在进行成本核算吗？")});
+    QCOMPARE(decimal(c, QStringLiteral("select count(*) from cbhsls")), QStringLiteral("0"));
+    app.messages().clear();
+    app.messages().answer(Answer::Yes);
+    QVERIFY(app.clickButton(costing, QStringLiteral("BtnCBHS")));
+    QVERIFY(waitForRun(costing));
+    QCOMPARE(app.messages().texts().size(), 1);
+    // Opening 20 at 11 (220); 01-05 10 for 100: (100+20×11)/30 = 10.67;
+    // 01-15 10 for 200: (200+30×10.67)/40 = 13.00 for S1 and the transfer
+    // before it; S1 takes 5: 01-18 2 up for 30: (30+35×13)/37 = 13.11 for S2.
+    QCOMPARE(decimal(c, QStringLiteral("select cbj from xsdcb where xsdh='S1'")), QStringLiteral("13"));
+    QCOMPARE(decimal(c, QStringLiteral("select cbj from dbdcb where dbdh='T1'")), QStringLiteral("13"));
+    QCOMPARE(decimal(c, QStringLiteral("select cbj from xsdcb where xsdh='S2'")), QStringLiteral("13.11"));
+    app.messages().clear();
+    app.messages().answer(Answer::Yes);
+    QVERIFY(app.clickButton(closing, QStringLiteral("BtnCBHS")));
+    QVERIFY(waitForRun(closing));
+    QCOMPARE(app.messages().texts().size(), 1);
+    QVERIFY(app.messages().texts().first().contains(QStringLiteral("确实要现在进行月结帐吗？")));
+    // W1: 20 for 220 opening, 20 received for 300, 10 sold (65 + 65.55),
+    // 4 out for 52, 2 up for 30: 28 for 367.45.
+    QCOMPARE(monthRows(c, QStringLiteral("202601")),
+             (QStringList{QStringLiteral("W1|20|220|20|130.55|30|52|0|28|367.45"),
+                          QStringLiteral("W2|0|0|0|0|0|0|52|4|52")}));
+    // The month's end is the stock, warehouse by warehouse.
+    for (const char *w : {"W1", "W2"})
+        QCOMPARE(decimal(c, QStringLiteral("select sum(qmkcsl) from cpykc where ny='202601' and ckdh='%1'").arg(QLatin1String(w))),
+                 decimal(c, QStringLiteral("select sum(cksl) from cpkc where ckdh='%1'").arg(QLatin1String(w))));
+}
+
+// Documents dated in a costed month are refused through every document
+// window, new or moved into it; deleting the costing reopens the month.
+void TestMonthEndForms::costedMonthRefusesDocuments()
+{
+    QFETCH(QString, backend);
+    test::AppFixture app(backend);
+    db::Connection &c = app.connection();
+    WriteSystemStartDate(c, QDate(2026, 1, 1));
+    shop(c);
+    exec(c, QStringLiteral("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('K001','1','客户乙',1)"));
+    exec(c, QStringLiteral("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','2','供应商甲',1)"));
+    for (db::DataSet *data : DMLookup->dataSets())
+        TDMLookup::Reread(data);
+    auto *costing = qobject_cast<Tfrmcpcbhs *>(app.openForm(QStringLiteral("frmcpcbhs")));
+    QVERIFY(app.clickButton(costing, QStringLiteral("BtnCBHS")));
+    QVERIFY(waitForRun(costing));
+    app.messages().clear();
+    const QString refusal = QStringLiteral("年月202601已经成本核算，不能再录入、修改或删除日期2026-01-25的数据！\n"
+                                           "（删除年月202601的成本核算后才能再录入）");
+    const auto january = QDateTime(QDate(2026, 1, 25), QTime(0, 0));
+
+    // A sale of January is refused and nothing is written.
+    auto *sale = qobject_cast<Tfrmxsd *>(app.openForm(QStringLiteral("frmxsd")));
+    QVERIFY(sale);
+    QVERIFY(app.clickButton(sale, QStringLiteral("BtnAppend")));
+    sale->MastData->fieldByName(QStringLiteral("ckdh"))->setAsString(QStringLiteral("W1"));
+    sale->MastData->fieldByName(QStringLiteral("khcsdh"))->setAsString(QStringLiteral("K001"));
+    sale->MastData->fieldByName(QStringLiteral("djrq"))->setAsDateTime(january);
+    QVERIFY(app.clickButton(sale, QStringLiteral("BtnAddRow")));
+    sale->Detaildata->fieldByName(QStringLiteral("item"))->setAsString(QStringLiteral("AVG"));
+    sale->Detaildata->fieldByName(QStringLiteral("cmdh"))->setAsString(QStringLiteral("01"));
+    sale->Detaildata->fieldByName(QStringLiteral("ysdh"))->setAsString(QStringLiteral("01"));
+    sale->Detaildata->fieldByName(QStringLiteral("sl"))->setAsDecimal(db::Decimal(1));
+    sale->Detaildata->fieldByName(QStringLiteral("dj"))->setAsDecimal(db::Decimal(30));
+    sale->Detaildata->post();
+    QVERIFY(app.clickButton(sale, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList{refusal});
+    QVERIFY(sale->MastData->isEditing());
+    QCOMPARE(decimal(c, QStringLiteral("select count(*) from xsdzb")), QStringLiteral("2"));
+    QCOMPARE(decimal(c, QStringLiteral("select cksl from cpkc where ckdh='W1'")), QStringLiteral("0"));
+    app.messages().clear();
+
+    // February saves; moved into January afterwards it is refused.
+    sale->MastData->fieldByName(QStringLiteral("djrq"))->setAsDateTime(QDateTime(QDate(2026, 2, 3), QTime(0, 0)));
+    QVERIFY(app.clickButton(sale, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList());
+    QVERIFY(!sale->MastData->isEditing());
+    QCOMPARE(decimal(c, QStringLiteral("select count(*) from xsdzb")), QStringLiteral("3"));
+    QVERIFY(app.clickButton(sale, QStringLiteral("BtnEdit")));
+    sale->MastData->fieldByName(QStringLiteral("djrq"))->setAsDateTime(january);
+    QVERIFY(app.clickButton(sale, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList{refusal});
+    QCOMPARE(decimal(c, QStringLiteral("select count(*) from xsdzb where djrq<'2026-02-01'")), QStringLiteral("2"));
+    sale->MastData->cancel();
+    app.messages().clear();
+
+    // Receipts, transfers, stocktakings and adjustments alike.
+    const struct {
+        const char *form;
+        const char *fields[2][2];
+    } kinds[] = {
+        {"frmrkd", {{"ckdh", "W1"}, {"khcsdh", "S001"}}},
+        {"frmdbd", {{"ckdh1", "W1"}, {"ckdh2", "W2"}}},
+        {"frmKCPDZBD", {{"ckdh", "W1"}, {nullptr, nullptr}}},
+        {"frmKCTZD", {{"ckdh", "W1"}, {nullptr, nullptr}}},
+    };
+    for (const auto &kind : kinds) {
+        auto *window = qobject_cast<TfrmOrdMulite *>(app.openForm(QLatin1String(kind.form)));
+        QVERIFY2(window, kind.form);
+        QVERIFY(app.clickButton(window, QStringLiteral("BtnAppend")));
+        for (const auto &field : kind.fields)
+            if (field[0])
+                window->MastData->fieldByName(QLatin1String(field[0]))->setAsString(QLatin1String(field[1]));
+        window->MastData->fieldByName(QStringLiteral("djrq"))->setAsDateTime(january);
+        QVERIFY(app.clickButton(window, QStringLiteral("BtnSave")));
+        QVERIFY2(app.messages().texts() == QStringList{refusal},
+                 qPrintable(QLatin1String(kind.form) + QLatin1Char(':') + app.messages().texts().join(QLatin1Char('|'))));
+        window->MastData->cancel();
+        app.messages().clear();
+    }
+
+    // The costing deleted, the January sale saves.
+    costing->History->first();
+    app.messages().answer(Answer::Yes);
+    QVERIFY(app.clickButton(costing, QStringLiteral("BtnDelete")));
+    app.messages().clear();
+    QVERIFY(app.clickButton(sale, QStringLiteral("BtnEdit")));
+    sale->MastData->fieldByName(QStringLiteral("djrq"))->setAsDateTime(january);
+    app.messages().answer(Answer::Yes);
+    QVERIFY(app.clickButton(sale, QStringLiteral("BtnSave")));
+    QVERIFY2(!app.messages().texts().contains(refusal), qPrintable(app.messages().texts().join(QLatin1Char('|')))); // only the negative-stock question, answered Yes
+    QVERIFY(!sale->MastData->isEditing());
+    QCOMPARE(decimal(c, QStringLiteral("select count(*) from xsdzb where djrq<'2026-02-01'")), QStringLiteral("3"));
 }
 
 QTEST_MAIN(TestMonthEndForms)

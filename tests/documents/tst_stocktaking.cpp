@@ -204,6 +204,8 @@ private Q_SLOTS:
     void countSheetImport();
     void generatedCostIsMoney_data() { test::addBackendRows(); }
     void generatedCostIsMoney();
+    void noAdjustmentIntoCostedMonth_data() { test::addBackendRows(); }
+    void noAdjustmentIntoCostedMonth();
     void twoGenerationsAtOnce_data() { test::addBackendRows(); }
     void twoGenerationsAtOnce();
     void adjustmentAuditAndBack_data() { test::addBackendRows(); }
@@ -450,6 +452,29 @@ void TestStocktaking::countSheetImport()
     counting->ImportCountSheet(writeFile(files, "bad.xlsx", "no workbook"));
     QCOMPARE(app.messages().texts(), QStringList{"打开Excel文件失败！"});
     QVERIFY(noDiscrepancies());
+}
+
+// The adjustment is dated today: in a costed month it is refused, with the
+// month named, and nothing is written; the costing deleted, it is generated.
+void TestStocktaking::noAdjustmentIntoCostedMonth()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    addStocktaking(QStringLiteral("202607010001"), {{"A100", "Z01", "C01", 5, 3}});
+    db::Clock::pin(QDateTime(QDate(2026, 7, 20), QTime(10, 0)));
+    exec("insert into cbhsls (ny,ksrq,jsrq,hsff,bz) values ('202607','2026-07-01 00:00:00','2026-08-01 00:00:00','3','')");
+    try {
+        GenerateAdjustment(SharedConnection(), QStringLiteral("202607010001"));
+        QFAIL("an adjustment generated into a costed month");
+    } catch (const forms::Refusal &refusal) {
+        QVERIFY2(refusal.text().startsWith(QStringLiteral("年月202607已经成本核算")), qPrintable(refusal.text()));
+    }
+    QCOMPARE(count("select count(*) from pdtzzb"), 0);
+    exec("delete from cbhsls");
+    QVERIFY(!GenerateAdjustment(SharedConnection(), QStringLiteral("202607010001")).number.isEmpty());
+    QCOMPARE(count("select count(*) from pdtzzb"), 1);
+    db::Clock::unpin();
 }
 
 // Two workstations generating for one stocktaking at once: the second waits

@@ -72,14 +72,14 @@ private Q_SLOTS:
         QCOMPARE(verifyPassword("s3cret", adminPassword(cs)), PasswordCheck::Ok);
     }
 
-    // The system start date (xtcsb 008): the given one, by default the first
-    // of the current month; a date that is none is refused before anything
-    // is created.
+    // The system start date (xtcsb 008): the given one (any day of a month),
+    // by default the first of the current month; a date that is none is
+    // refused before anything is created.
     void writesTheSystemStartDate()
     {
         QTemporaryDir dir;
         const QString given = ConnectionString::sqlite(dir.filePath("given.db"));
-        const Run created = runAdmin({"init", given, "--admin-password", "pw", "--start-date", "2026-03-01"});
+        const Run created = runAdmin({"init", given, "--admin-password", "pw", "--start-date", "2026-01-31"});
         QVERIFY2(created.exitCode == 0, qPrintable(created.output));
         const auto startDate = [](const QString &cs) {
             Connection c(cs);
@@ -87,7 +87,7 @@ private Q_SLOTS:
             QSqlQuery q = c.exec("select csz from xtcsb where dh = '008'");
             return q.next() ? q.value(0).toString() : QString();
         };
-        QCOMPARE(startDate(given), QStringLiteral("20260301"));
+        QCOMPARE(startDate(given), QStringLiteral("20260131"));
         const QString byDefault = ConnectionString::sqlite(dir.filePath("default.db"));
         QCOMPARE(runAdmin({"init", byDefault, "--admin-password=pw"}).exitCode, 0);
         const QDate today = QDate::currentDate();
