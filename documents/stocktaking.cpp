@@ -161,8 +161,9 @@ GeneratedAdjustment GenerateAdjustment(db::Connection &connection, const QString
             const Decimal pdsl = Decimal::fromVariant(lines.value(5));
             if (pdsl == kcsl)
                 continue;
+            // The archive's cost (three places) is money on an adjustment line.
             differences.append({lines.value(0).toInt(), lines.value(1).toString(), lines.value(2).toString(),
-                                lines.value(3).toString(), kcsl, pdsl, Decimal::fromVariant(lines.value(6))});
+                                lines.value(3).toString(), kcsl, pdsl, Decimal::fromVariant(lines.value(6)).roundTo(2)});
         }
     }
     if (differences.isEmpty())

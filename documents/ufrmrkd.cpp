@@ -125,7 +125,8 @@ void Tfrmrkd::BarcodeBoxEnter()
 
 db::Decimal Tfrmrkd::UnitCostOf(const QVariant &costPrice)
 {
-    const db::Decimal cost = db::Decimal::fromVariant(costPrice);
+    // The archive keeps cost prices at three places, a receipt's unit cost is money.
+    const db::Decimal cost = RoundMoney(db::Decimal::fromVariant(costPrice));
     // A receipt line may not be saved at cost 0 (unless free): 0.1 stands in.
     return cost.isZero() ? db::Decimal::fromRaw(1000) : cost;
 }

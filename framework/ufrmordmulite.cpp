@@ -803,14 +803,18 @@ void TfrmOrdMulite::ApplyProductPrices(const db::DataSet &product)
     const QString form = formNumberOf(objectName());
     if (!(sameName(form, "frmxsd") || sameName(form, "frmdbd") || sameName(form, "frmKCTZD")))
         return;
-    const auto set = [this](const char *name, const db::Field *from) {
+    const auto set = [this](const char *name, db::Decimal value) {
         if (db::Field *line = Detaildata->findField(QLatin1String(name)))
-            line->setAsDecimal(decimalOf(from));
+            line->setAsDecimal(value);
     };
-    set("zk", product.fieldByName(QStringLiteral("zk")));
-    set("lsj", product.fieldByName(QStringLiteral("lsj")));
-    set("dj", product.fieldByName(QStringLiteral("xsj")));
-    set("cbj", product.fieldByName(QStringLiteral("cbj")));
+    const auto of = [&product](const char *name) { return decimalOf(product.fieldByName(QLatin1String(name))); };
+    set("zk", of("zk"));
+    set("lsj", of("lsj"));
+    // The discounted retail price is money: rounded before it reaches the
+    // line (99.99 at 85 % sells at 84.99, not 84.9915). The cost stays at
+    // its three places, except on an adjustment, whose lines keep it as money.
+    set("dj", RoundMoney(of("xsj")));
+    set("cbj", sameName(form, "frmKCTZD") ? RoundMoney(of("cbj")) : of("cbj"));
 }
 
 void TfrmOrdMulite::RecalcLine(db::Field &field)

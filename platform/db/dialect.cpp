@@ -46,6 +46,11 @@ QString keyClause(const TableDef &table)
     return QStringLiteral(",\n  primary key (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
+bool isDecimal(const QString &type)
+{
+    return type == QLatin1String("decimal") || type == QLatin1String("numeric");
+}
+
 // ---------------------------------------------------------------------------
 
 class SqliteDialect : public Dialect {
@@ -64,7 +69,7 @@ public:
             return QStringLiteral("TEXT COLLATE NOCASE");
         if (c.isText())
             return upperDeclared(c) + QStringLiteral(" COLLATE NOCASE");
-        if (c.type == QLatin1String("decimal") || c.type == QLatin1String("numeric"))
+        if (isDecimal(c.type))
             return QStringLiteral("NUMERIC REAL(%1,%2)").arg(c.length).arg(c.scale);
         if (c.type == QLatin1String("money") || c.type == QLatin1String("float") || c.type == QLatin1String("real"))
             return QStringLiteral("REAL");
@@ -77,6 +82,7 @@ public:
     {
         QStringList columns;
         QStringList dateColumns;
+        QList<ScaledColumn> scaledColumns;
         for (const ColumnDef &c : table.columns) {
             QString line = QStringLiteral("  ") + c.sqlName() + QLatin1Char(' ') + columnType(c);
             if (c.notNull && !c.identity)
@@ -85,6 +91,8 @@ public:
             columns.append(line);
             if (c.isDateTime())
                 dateColumns.append(c.sqlName());
+            if (isDecimal(c.type))
+                scaledColumns.append({c.name, c.scale});
         }
         QStringList out = {QStringLiteral("create table ") + table.name + QStringLiteral(" (\n")
                            + columns.join(QStringLiteral(",\n")) + keyClause(table) + QStringLiteral("\n)")};
@@ -92,6 +100,7 @@ public:
             out.append(dateTrigger(table.name, dateColumns, QStringLiteral("insert")));
             out.append(dateTrigger(table.name, dateColumns, QStringLiteral("update of ") + dateColumns.join(QStringLiteral(", "))));
         }
+        out += sqliteScaleTriggers(table.name, scaledColumns);
         return out;
     }
 
@@ -332,6 +341,69 @@ bool isCreateTable(const QString &statement)
 }
 
 } // namespace
+
+namespace {
+
+// "vestra_off_scale(a, 2, b, 3, …)", one call per row (a function takes at
+// most 100 arguments, so 40 columns to a call), the columns read through
+// `row` ("new." or nothing).
+QString offScale(const QList<ScaledColumn> &columns, const QString &row)
+{
+    QStringList calls;
+    for (qsizetype first = 0; first < columns.size(); first += 40) {
+        QStringList arguments;
+        for (const ScaledColumn &c : columns.mid(first, 40))
+            arguments.append(QStringLiteral("%1\"%2\", %3").arg(row, c.name).arg(c.scale));
+        calls.append(QStringLiteral("vestra_off_scale(") + arguments.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    }
+    return calls.join(QStringLiteral(" or "));
+}
+
+// "a = vestra_scale(a, 2), …"
+QString scaledAssignments(const QList<ScaledColumn> &columns)
+{
+    QStringList out;
+    for (const ScaledColumn &c : columns)
+        out.append(QStringLiteral("\"%1\" = vestra_scale(\"%1\", %2)").arg(c.name).arg(c.scale));
+    return out.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QStringList sqliteScaleTriggers(const QString &table, const QList<ScaledColumn> &columns)
+{
+    if (columns.isEmpty())
+        return {};
+    QStringList names;
+    for (const ScaledColumn &c : columns)
+        names.append(QLatin1Char('"') + c.name + QLatin1Char('"'));
+    const auto trigger = [&](const QString &event, const QString &suffix) {
+        return QStringLiteral("create trigger vestra_scale_%1_%2 after %3 on %1 when %4 begin\n"
+                              "  update %1 set %5 where rowid = new.rowid;\n"
+                              "end")
+            .arg(table, suffix, event, offScale(columns, QStringLiteral("new.")), scaledAssignments(columns));
+    };
+    return {trigger(QStringLiteral("insert"), QStringLiteral("insert")),
+            trigger(QStringLiteral("update of ") + names.join(QStringLiteral(", ")), QStringLiteral("update"))};
+}
+
+QStringList sqliteScaleUpgrade(Connection &connection)
+{
+    QStringList out;
+    for (const CatalogTable &table : connection.catalog()) {
+        QList<ScaledColumn> columns;
+        for (const ColumnInfo &c : table.columns)
+            if (isDecimal(c.type))
+                columns.append({c.name, c.scale});
+        if (columns.isEmpty())
+            continue;
+        out.append(QStringLiteral("drop trigger if exists vestra_scale_%1_insert").arg(table.name));
+        out.append(QStringLiteral("drop trigger if exists vestra_scale_%1_update").arg(table.name));
+        out.append(QStringLiteral("update %1 set %2 where %3").arg(table.name, scaledAssignments(columns), offScale(columns, {})));
+        out += sqliteScaleTriggers(table.name, columns);
+    }
+    return out;
+}
 
 std::unique_ptr<Dialect> Dialect::create(Backend backend)
 {

@@ -21,6 +21,25 @@ inline constexpr char kPostgresDivEven[] =
     "then sign(x) * sign($2) else 0 end) / (10::numeric ^ $3) "
     "from (select x, div(x, $2) as q, x - div(x, $2) * $2 as r from (select $1 * (10::numeric ^ $3) as x) a) b) end $$";
 
+// A decimal column and the places its declared type keeps.
+struct ScaledColumn {
+    QString name;
+    int scale = 0;
+};
+
+// SQLite keeps every digit of a REAL, PostgreSQL stores a value rounded to
+// its column's declared scale (numeric(p,s), halves away from zero). These
+// triggers, one after an insert and one after an update of any of the
+// columns, round the row's values the way PostgreSQL does (vestra_scale),
+// so the same documents leave the same values on both backends, whatever
+// wrote them. They write only when a value is not already at its scale.
+QStringList sqliteScaleTriggers(const QString &table, const QList<ScaledColumn> &columns);
+
+// For an SQLite database made before the scale triggers: for every table of
+// its catalog with decimal columns, the statements that round the stored
+// values to their scales and create the triggers.
+QStringList sqliteScaleUpgrade(Connection &connection);
+
 // What differs between backends: statement translation, value literals,
 // per-connection setup, the DDL of the schema and the catalog.
 class Dialect {

@@ -48,6 +48,10 @@ const QList<UpgradeStep> &upgradeSteps()
           QStringLiteral("create unique index ux_jzzqbzb_ckdh_djrq on jzzqbzb (ckdh nulls first, djrq nulls first)"),
           QStringLiteral("drop index if exists ix_jzzqbzb_jzdh"),
           QStringLiteral("create unique index ux_jzzqbzb_jzdh on jzzqbzb (jzdh nulls first)")}},
+        // 10: SQLite stores every decimal at its column's declared scale, as
+        // PostgreSQL does: the stored values are rounded once, and triggers
+        // round whatever is written from then on.
+        {10, {}, {}, sqliteScaleUpgrade},
     };
     return steps;
 }
@@ -91,6 +95,9 @@ int upgradeSchema(Connection &connection, const QList<UpgradeStep> &steps)
         const QStringList &statements = connection.backend() == Backend::SQLite ? step.sqlite : step.postgres;
         for (const QString &statement : statements)
             connection.execNative(statement);
+        if (connection.backend() == Backend::SQLite && step.sqliteFromDatabase)
+            for (const QString &statement : step.sqliteFromDatabase(connection))
+                connection.execNative(statement);
     }
     setSchemaVersion(connection, pending.last().version);
     transaction.commit();

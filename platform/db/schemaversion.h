@@ -2,6 +2,7 @@
 #include "connection.h"
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 namespace vestra::db {
 
@@ -11,6 +12,9 @@ struct UpgradeStep {
     int version = 0;
     QStringList sqlite;
     QStringList postgres;
+    // Statements worked out from the database itself when the step runs
+    // (after the fixed ones), for a change that depends on its tables.
+    std::function<QStringList(Connection &)> sqliteFromDatabase = {};
 };
 
 // The version of the first release's schema, as the shipped rows record it.

@@ -6,6 +6,8 @@
 #include <QSqlDriver>
 #include <sqlite3.h>
 
+#include <cmath>
+
 namespace vestra::db {
 
 namespace {
@@ -145,6 +147,76 @@ void divEvenFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
     }
 }
 
+// vestra_scale(x, s): x at s places as PostgreSQL stores it in a
+// numeric(p,s) column: the decimal its fifteen significant digits write
+// (PostgreSQL's cast of a float), halves away from zero. The scale triggers
+// call it for every decimal written, so a value already at its scale, by far
+// the most common one, is answered without the exact arithmetic: within a
+// millionth of a unit of the last place and below 10^12 units, the fifteen
+// digits round to that same neighbour, and k / 10^s is the double nearest to
+// it, as the exact path gives. Text that is no number stays as it is.
+// Whether the value is not what vestra_scale makes of it (NULL and integers
+// are at every scale). A double far from a multiple of the last place is off
+// without further ado.
+bool offScale(sqlite3_value *value, sqlite3_int64 places)
+{
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL || type == SQLITE_INTEGER || type == SQLITE_BLOB || places < 0 || places > 15)
+        return false;
+    if (type != SQLITE_FLOAT)
+        return true; // text: vestra_scale writes the number it stands for, or leaves it
+    static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double p = powers[places];
+    const double v = sqlite3_value_double(value);
+    const double scaled = v * p;
+    const double whole = std::nearbyint(scaled);
+    if (std::fabs(whole) < 1e12)
+        return std::fabs(scaled - whole) > 1e-6 || v != whole / p;
+    try {
+        return ExactDecimal::fromDouble(v).rounded(static_cast<int>(places), ExactDecimal::Rounding::HalfAwayFromZero).toDouble() != v;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// vestra_off_scale(x1, s1, x2, s2, …): 1 when any x is off its scale s, else
+// 0. One call for a whole row keeps the scale triggers cheap.
+void offScaleFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i + 1 < argc; i += 2)
+        if (offScale(argv[i], sqlite3_value_int64(argv[i + 1])))
+            return sqlite3_result_int(context, 1);
+    sqlite3_result_int(context, 0);
+}
+
+void scaleFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL || type == SQLITE_INTEGER || type == SQLITE_BLOB)
+        return sqlite3_result_value(context, argv[0]);
+    const sqlite3_int64 places = sqlite3_value_int64(argv[1]);
+    if (places < 0 || places > 15)
+        return sqlite3_result_value(context, argv[0]);
+    if (type == SQLITE_FLOAT) {
+        static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double p = powers[places];
+        const double scaled = sqlite3_value_double(argv[0]) * p;
+        const double whole = std::nearbyint(scaled);
+        if (std::fabs(whole) < 1e12 && std::fabs(scaled - whole) <= 1e-6)
+            return sqlite3_result_double(context, whole / p);
+    }
+    try {
+        bool ok = true;
+        const ExactDecimal x = type == SQLITE_FLOAT ? ExactDecimal::fromDouble(sqlite3_value_double(argv[0]))
+                                                    : ExactDecimal::parse(textArgument(argv[0]).trimmed(), &ok);
+        if (!ok)
+            return sqlite3_result_value(context, argv[0]);
+        sqlite3_result_double(context, x.rounded(static_cast<int>(places), ExactDecimal::Rounding::HalfAwayFromZero).toDouble());
+    } catch (const std::exception &) {
+        sqlite3_result_value(context, argv[0]);
+    }
+}
+
 } // namespace
 
 void registerSqlServerFunctions(QSqlDatabase &database)
@@ -171,6 +243,8 @@ void registerSqlServerFunctions(QSqlDatabase &database)
         {"vestra_datetime", 1, pure, datetimeFunction},
         {"round", 2, pure, roundFunction},
         {"vestra_div_even", 3, pure, divEvenFunction},
+        {"vestra_scale", 2, pure, scaleFunction},
+        {"vestra_off_scale", -1, pure, offScaleFunction},
     };
     for (const Function &f : functions)
         sqlite3_create_function_v2(db, f.name, f.arguments, f.flags, nullptr, f.call, nullptr, nullptr, nullptr);

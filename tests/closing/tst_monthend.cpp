@@ -109,12 +109,10 @@ public:
         }
         return out;
     }
-    // A 4-place average price as the column (two places) stores it: PostgreSQL
-    // rounds it on the way in, SQLite keeps what was written.
+    // A 4-place average price as the column (two places) stores it, on both
+    // backends: rounded on the way in, halves away from zero.
     QString storedPrice(const QString &fourPlaces)
     {
-        if (c.backend() != db::Backend::PostgreSQL)
-            return fourPlaces;
         return ExactDecimal::parse(fourPlaces).rounded(2, ExactDecimal::Rounding::HalfAwayFromZero).toString();
     }
 

@@ -152,6 +152,8 @@ class TestReceipt : public QObject {
 private Q_SLOTS:
     void scannedLinesAndSave_data() { test::addBackendRows(); }
     void scannedLinesAndSave();
+    void defaultCostIsMoney_data() { test::addBackendRows(); }
+    void defaultCostIsMoney();
     void editingPostsTheDifference_data() { test::addBackendRows(); }
     void editingPostsTheDifference();
     void pickersAddLines_data() { test::addBackendRows(); }
@@ -223,6 +225,23 @@ void TestReceipt::scannedLinesAndSave()
     QTest::keyClick(window, Qt::Key_S, Qt::AltModifier);
     QCOMPARE(stock("01", "A100", "Z01", "C01"), QStringLiteral("2"));
     QVERIFY(noDiscrepancies());
+}
+
+// The archive keeps cost prices at three places; the unit cost a receipt
+// line takes from it is money, rounded to two (halves to even) before the
+// amount is worked out: 7.125 gives 7.12, and 3 pieces 21.36.
+void TestReceipt::defaultCostIsMoney()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    exec("insert into cpda (item,pm,dwdh,cbj,flag) values ('E125','领带','001',7.125,1)");
+    Tfrmrkd *window = openReceipt(app);
+    QVERIFY(window);
+    startReceipt(window);
+    typeLine(window, "E125", "999", "999", 3);
+    QCOMPARE(lines(window), QStringList{"E125/999/999=3@7.12"});
+    QCOMPARE(line(window, "je")->asDecimal().toString(), QStringLiteral("21.36"));
 }
 
 void TestReceipt::editingPostsTheDifference()

@@ -147,6 +147,8 @@ class TestSales : public QObject {
 private Q_SLOTS:
     void pricesGiftsAndSave_data() { test::addBackendRows(); }
     void pricesGiftsAndSave();
+    void defaultPriceIsMoney_data() { test::addBackendRows(); }
+    void defaultPriceIsMoney();
     void negativeStockQuestion_data() { test::addBackendRows(); }
     void negativeStockQuestion();
     void customerAndSalesperson_data() { test::addBackendRows(); }
@@ -251,6 +253,32 @@ void TestSales::pricesGiftsAndSave()
     QCOMPARE(stock("P200"), QStringLiteral("2"));
     QCOMPARE(stock("Z000"), QStringLiteral("0"));
     QVERIFY(noDiscrepancies());
+}
+
+// The discounted retail price a product brings is money, rounded to two
+// places before it reaches the line: 99.99 at 85 % sells at 84.99 (not
+// 84.9915), and the stored line, its amount and every sum over sl × dj are
+// the same on both backends.
+void TestSales::defaultPriceIsMoney()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    exec("insert into cpda (item,pm,dwdh,cbj,lsj,zk,flag) values ('R999','围巾','001',50,99.99,85,1)");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('01','R999','999','999',10,10)");
+    for (db::DataSet *data : DMLookup->dataSets())
+        TDMLookup::Reread(data);
+    Tfrmxsd *window = openSale(app);
+    QVERIFY(window);
+    startSale(window);
+    typeLine(window, "R999", "999", "999", 3);
+    QCOMPARE(prices(window), QStringLiteral("99.99/85/84.99/254.97"));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QVERIFY(!window->MastData->isEditing());
+    const QString number = header(window, "xsdh")->asString();
+    QCOMPARE(storedLines(number), QStringList{"1 R999 3@84.99=254.97"});
+    const auto total = OpenSql(QStringLiteral("select sum(sl*dj) from xsdcb where xsdh=:n"), {{QStringLiteral("n"), number}});
+    QCOMPARE(total->field(0)->asDecimal().toString(), QStringLiteral("254.97"));
 }
 
 // The stock before the save is looked at: a sale taking 2 down to -3 goes

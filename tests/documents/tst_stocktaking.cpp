@@ -203,6 +203,8 @@ private Q_SLOTS:
     void nothingDiffersNothingWritten();
     void countSheetImport_data() { test::addBackendRows(); }
     void countSheetImport();
+    void generatedCostIsMoney_data() { test::addBackendRows(); }
+    void generatedCostIsMoney();
     void noAdjustmentIntoCostedMonth_data() { test::addBackendRows(); }
     void noAdjustmentIntoCostedMonth();
     void twoGenerationsAtOnce_data() { test::addBackendRows(); }
@@ -480,6 +482,31 @@ void TestStocktaking::noAdjustmentIntoCostedMonth()
 
 // Two workstations generating for one stocktaking at once: the second waits
 // for the first and finds its adjustment.
+// An adjustment line keeps its cost as money: the archive's 2.005 becomes
+// 2.00 (halves to even) before the amount, so 3 pieces are worth 6.00 and
+// the line's cost times its quantity is its amount, on a generated
+// adjustment and on a line typed into the adjustment window.
+void TestStocktaking::generatedCostIsMoney()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    exec("insert into cpda (item,pm,dwdh,cbj,flag) values ('C205','领带','001',2.005,1)");
+    addStocktaking(QStringLiteral("202607010001"), {{"C205", "999", "999", 0, 3}});
+    const GeneratedAdjustment made = GenerateAdjustment(SharedConnection(), QStringLiteral("202607010001"));
+    QCOMPARE(adjustmentLines(made.number), QStringList{"1 C205/999/999 3=3-0 2 6 | 盘点单号：202607010001 序号：1 "});
+
+    auto *window = qobject_cast<TfrmKCTZD *>(app.openForm(QStringLiteral("frmKCTZD")));
+    QVERIFY(window);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
+    window->MastData->fieldByName("ckdh")->setAsString("01");
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAddRow")));
+    window->Detaildata->fieldByName("item")->setAsString("C205");
+    window->Detaildata->fieldByName("sl")->setAsDecimal(db::Decimal(3));
+    QCOMPARE(window->Detaildata->fieldByName("cbj")->asDecimal().toString(), QStringLiteral("2"));
+    QCOMPARE(window->Detaildata->fieldByName("je")->asDecimal().toString(), QStringLiteral("6"));
+}
+
 void TestStocktaking::twoGenerationsAtOnce()
 {
     QFETCH(QString, backend);

@@ -658,6 +658,82 @@ private Q_SLOTS:
         }
     }
 
+    // A decimal is stored at its column's declared scale on both backends,
+    // rounded as PostgreSQL rounds on assignment to numeric(p,s): the decimal
+    // the value writes, halves away from zero. Whatever writes it: a literal,
+    // a bound value, an update, an insert from a select, a sum of floats.
+    void decimalsKeepTheirScale_data() { vestra::test::addBackendRows(); }
+    void decimalsKeepTheirScale()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Empty);
+        Connection &c = db.connection();
+        VESTRA_TRY(c.exec("create table prices (code varchar(10), p2 decimal(12,2), p3 numeric(13,3), n int)"));
+        const auto stored = [&](const char *code) -> QString {
+            QSqlQuery q = c.exec(QStringLiteral("select p2, p3 from prices where code = '%1'").arg(QLatin1String(code)));
+            if (!q.next())
+                return QStringLiteral("missing");
+            const auto text = [](const QVariant &v) {
+                return v.isNull() ? QStringLiteral("NULL") : Decimal::fromVariant(v).toString();
+            };
+            return text(q.value(0)) + QLatin1Char('/') + text(q.value(1));
+        };
+        VESTRA_TRY(c.exec("insert into prices values ('lit', 22.165, 21.2245, 1)"));
+        VESTRA_TRY(c.exec("insert into prices values ('neg', -0.125, -2.0005, 1)"));
+        VESTRA_TRY(c.exec("insert into prices values ('bin', 2.675, 1.0005, 1)"));
+        VESTRA_TRY(c.exec("insert into prices values ('big', 1234567890.125, 123456789.9995, 1)"));
+        VESTRA_TRY(c.exec("insert into prices values ('nul', NULL, NULL, 1)"));
+        VESTRA_TRY(c.exec("insert into prices values ('bnd', :p2, :p3, 1)", {{"p2", 84.9915}, {"p3", "3.3335"}}));
+        VESTRA_TRY(c.exec("insert into prices values ('cut', 0.1, 0.3, 1)"));
+        VESTRA_TRY(c.exec("update prices set p2 = p2 + 0.2, p3 = p3 / 7 where code = 'cut'"));
+        VESTRA_TRY(c.exec("insert into prices select 'sel', p2 / 3, p3 * 1.5, 2 from prices where code = 'lit'"));
+        VESTRA_TRY(c.exec("insert into prices values ('pt3', 0.3, 0.043, 1)"));
+        QCOMPARE(stored("lit"), QStringLiteral("22.17/21.225"));
+        QCOMPARE(stored("neg"), QStringLiteral("-0.13/-2.001"));
+        QCOMPARE(stored("bin"), QStringLiteral("2.68/1.001"));
+        QCOMPARE(stored("big"), QStringLiteral("1234567890.13/123456790"));
+        QCOMPARE(stored("nul"), QStringLiteral("NULL/NULL"));
+        QCOMPARE(stored("bnd"), QStringLiteral("84.99/3.334"));
+        QCOMPARE(stored("cut"), QStringLiteral("0.3/0.043"));
+        QCOMPARE(stored("sel"), QStringLiteral("7.39/31.838"));
+        // Values at their scale compare and group as the same value: 0.1 + 0.2
+        // is the 0.3 typed in.
+        QCOMPARE(scalar(c, "select count(*) from prices where p2 = 22.17").toInt(), 1);
+        QCOMPARE(scalar(c, "select count(*) from (select distinct p2, p3 from prices where code in ('cut', 'pt3')) d").toInt(), 1);
+    }
+
+    // An SQLite database made before the scale triggers gets them with its
+    // upgrade, and its stored decimals are brought to their scales once.
+    void upgradeRoundsStoredDecimals()
+    {
+        TestDatabase db(QStringLiteral("sqlite"), Schema::Full);
+        Connection &c = db.connection();
+        QSqlQuery triggers = c.execNative("select name from sqlite_master where type = 'trigger' and name like 'vestra_scale_%'");
+        QStringList names;
+        while (triggers.next())
+            names.append(triggers.value(0).toString());
+        QVERIFY(names.contains("vestra_scale_cpykc_insert") && names.contains("vestra_scale_cpykc_update"));
+        for (const QString &name : std::as_const(names))
+            VESTRA_TRY(c.execNative("drop trigger " + name));
+        VESTRA_TRY(c.exec("insert into cpykc (ny, ckdh, item, qmkcpjj, qckccbj, qmkcsl) values ('202601', 'W1', 'A', 22.165, 21.2245, 3)"));
+        VESTRA_TRY(c.exec("insert into cpda (item, pm, cbj, lsj) values ('A', 'A', 3.3335, 99.994)"));
+        QCOMPARE(Decimal::fromVariant(scalar(c, "select qmkcpjj from cpykc")).toString(), QStringLiteral("22.165"));
+        setSchemaVersion(c, 9);
+        c.close();
+
+        Connection reopened(db.connectionString());
+        VESTRA_TRY(reopened.open());
+        QCOMPARE(schemaVersion(reopened), latestSchemaVersion());
+        const auto text = [&](const char *sql) { return Decimal::fromVariant(scalar(reopened, QString::fromLatin1(sql))).toString(); };
+        QCOMPARE(text("select qmkcpjj from cpykc"), QStringLiteral("22.17"));
+        QCOMPARE(text("select qckccbj from cpykc"), QStringLiteral("21.225"));
+        QCOMPARE(text("select qmkcsl from cpykc"), QStringLiteral("3"));
+        QCOMPARE(text("select cbj from cpda"), QStringLiteral("3.334"));
+        QCOMPARE(text("select lsj from cpda"), QStringLiteral("99.99"));
+        VESTRA_TRY(reopened.exec("update cpykc set qmkcje = 66.505"));
+        QCOMPARE(text("select qmkcje from cpykc"), QStringLiteral("66.51"));
+    }
+
     void failedInnerUnitUndoesOnlyItself_data() { vestra::test::addBackendRows(); }
     void failedInnerUnitUndoesOnlyItself()
     {
