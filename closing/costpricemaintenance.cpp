@@ -31,7 +31,7 @@ QString CostPriceMaintenance::listStatement(const ReceiptListFilter &filter)
     return QStringLiteral("select Distinct D.rkdh,M.djrq,K.mc as csmc,D.item,C.pm,W.mc as dwmc,P.mc as cplbmc,dj from rkdcb D "
                           "left outer join rkdzb M on D.rkdh=M.rkdh left outer join cpda C on D.item=C.item "
                           "left outer join cplb P on C.cplb=P.dh left outer join dw W on C.dwdh=W.dh "
-                          "left outer join khcsda K on M.khcsdh=K.khcsdh ")
+                          "left outer join khcsda K on M.khcsdh=K.khcsdh and K.khcsflag='2' ")
            + where + QStringLiteral(" group by D.rkdh,M.djrq,K.mc,D.item,C.pm,W.mc,P.mc,dj")
            + QLatin1String(orders[order]);
 }

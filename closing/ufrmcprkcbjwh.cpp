@@ -125,7 +125,7 @@ TfrmCPRKCBJWH::TfrmCPRKCBJWH(QWidget *parent) : TfrmBase(QStringLiteral("frmCPRK
         forms::runGuarded([this] {
             PickWithSearch(BtnEdtDH, QStringLiteral("入库单号资料"),
                            QStringLiteral("select rkdh,djrq,K.mc as csmc from rkdzb M left outer join khcsda K on "
-                                          "M.khcsdh=K.khcsdh where M.checkflag='1'"));
+                                          "M.khcsdh=K.khcsdh and K.khcsflag='2' where M.checkflag='1'"));
         });
     });
     for (ReportBox *product : {BtnEdtCP1, BtnEdtCP2})

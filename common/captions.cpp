@@ -121,11 +121,7 @@ QString aliasOf(const QString &caption)
     bool plain = !caption.isEmpty() && !caption.front().isDigit();
     for (const QChar c : caption)
         plain = plain && (c.isLetterOrNumber() || c == QLatin1Char('_'));
-    if (plain)
-        return caption;
-    QString quoted = caption;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return plain ? caption : db::QuotedName(caption);
 }
 
 } // namespace

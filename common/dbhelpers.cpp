@@ -110,4 +110,15 @@ void RenameCodeEverywhere(const QString &oldValue, const QString &newValue, cons
     }
 }
 
+QString PartnerFlag(Partner kind)
+{
+    return kind == Partner::Customer ? QStringLiteral("1") : QStringLiteral("2");
+}
+
+QString PartnerNameSql(const QString &codeExpression, Partner kind)
+{
+    return QStringLiteral("(select mc from khcsda where khcsflag='") + PartnerFlag(kind) + QStringLiteral("' and khcsdh=")
+           + codeExpression + QLatin1Char(')');
+}
+
 } // namespace vestra

@@ -62,4 +62,14 @@ QString NextDocNoOfDay(const QString &table, const QString &field, const QString
 void RenameCodeEverywhere(const QString &oldValue, const QString &newValue, const QString &column,
                           const QString &exceptTable);
 
+// The two kinds of business partner in khcsda. One code may be used once as
+// a customer and once as a supplier, so every partner name is looked up with
+// its kind (khcsflag).
+enum class Partner { Customer, Supplier };
+// The khcsflag of the kind: "1" customers, "2" suppliers.
+QString PartnerFlag(Partner kind);
+// The name of the partner of the kind whose code the expression gives, as a
+// sub-select: "(select mc from khcsda where khcsflag='2' and khcsdh=P.gysdh)".
+QString PartnerNameSql(const QString &codeExpression, Partner kind);
+
 } // namespace vestra

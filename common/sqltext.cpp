@@ -1,4 +1,5 @@
 #include "sqltext.h"
+#include "platform/db/connection.h"
 #include "platform/db/selectstatement.h"
 #include <QStringList>
 
@@ -26,11 +27,7 @@ bool isIdentifier(const QString &text)
 // A caption that is not a plain name ("数量(件)") is quoted to stay an alias.
 QString aliasText(const QString &caption)
 {
-    if (isIdentifier(caption))
-        return caption;
-    QString quoted = caption;
-    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return isIdentifier(caption) ? caption : db::QuotedName(caption);
 }
 
 QString chopTrailingSpace(QString text)

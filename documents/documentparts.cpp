@@ -220,7 +220,7 @@ void AddProductLookupFields(db::DataSet *lines, const QString &supplierNameField
     add(QStringLiteral("Ysmc"), "ysdh", lookup ? lookup->ADOYS : nullptr, "dh", "mc");
     add(QStringLiteral("cmmc"), "cmdh", lookup ? lookup->ADOCM : nullptr, "dh", "mc");
     add(QStringLiteral("gysdh"), "item", products, "item", "gysdh");
-    add(supplierNameField, "gysdh", lookup ? lookup->ADOKhcs : nullptr, "khcsdh", "mc");
+    TDMLookup::AddPartnerNameField(lines, supplierNameField, QStringLiteral("gysdh"), Partner::Supplier, lookup);
     add(QStringLiteral("cplb"), "item", products, "item", "cplb");
     add(QStringLiteral("cplbmc"), "cplb", lookup ? lookup->ADOCPLB : nullptr, "dh", "mc");
 }

@@ -146,28 +146,33 @@ void Tfrmcheckcpkc::runCheck()
         ProgressBar1->setRange(0, 100);
         ProgressBar1->setValue(0);
     });
+    // Until this check has completed, nothing is listed and there is nothing
+    // to repair: a check that fails leaves no rows the user did not see.
+    m_checked = false;
+    m_rows.clear();
+    fillList();
     QList<StockDiscrepancy> rows = StockDiscrepancies(SharedConnection());
     // Only stock rows whose quantity is known are listed.
     rows.removeIf([](const StockDiscrepancy &row) { return row.rowMissing || row.ckslNull; });
+    fillList(rows);
     m_rows = rows;
     m_checked = true;
-    fillList();
 }
 
-void Tfrmcheckcpkc::fillList()
+void Tfrmcheckcpkc::fillList(const QList<StockDiscrepancy> &listed)
 {
     QHash<QString, QString> warehouses, colours, sizes;
     struct Product {
         QString name, unit, category, supplier;
     };
     QHash<QString, Product> products;
-    if (!m_rows.isEmpty()) {
+    if (!listed.isEmpty()) {
         warehouses = namesOf(QStringLiteral("select dh,mc from ck"));
         colours = namesOf(QStringLiteral("select dh,mc from ys"));
         sizes = namesOf(QStringLiteral("select dh,mc from cm"));
         QSqlQuery query = SharedConnection().exec(
-            QStringLiteral("select P.item,P.pm,(select mc from dw where dh=P.dwdh),(select mc from cplb where dh=P.cplb),"
-                           "(select mc from khcsda where khcsdh=P.gysdh) from cpda P"));
+            QStringLiteral("select P.item,P.pm,(select mc from dw where dh=P.dwdh),(select mc from cplb where dh=P.cplb),")
+            + PartnerNameSql(QStringLiteral("P.gysdh"), Partner::Supplier) + QStringLiteral(" from cpda P"));
         while (query.next())
             products.insert(query.value(0).toString().toLower(),
                             {query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
@@ -178,7 +183,7 @@ void Tfrmcheckcpkc::fillList()
     AdoCheck->setSort(QString());
     AdoCheck->close();
     AdoCheck->createDataSet();
-    for (const StockDiscrepancy &row : std::as_const(m_rows)) {
+    for (const StockDiscrepancy &row : listed) {
         const Product product = products.value(row.key.item.toLower());
         AdoCheck->append();
         const auto set = [this](const char *field, const QVariant &value) {
@@ -206,7 +211,7 @@ void Tfrmcheckcpkc::fillList()
         AdoCheck->post();
     }
     AdoCheck->first();
-    LBCount->setText(QString::number(m_rows.size()));
+    LBCount->setText(QString::number(listed.size()));
 }
 
 void Tfrmcheckcpkc::BtnCheckClick()

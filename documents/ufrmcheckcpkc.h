@@ -46,7 +46,8 @@ public:
     void BtnCheckClick();
     void BtnUpdateClick();
 
-    // What the last check listed, in list order.
+    // What the last completed check listed, in list order: the rows the
+    // repair writes.
     const QList<StockDiscrepancy> &listedRows() const { return m_rows; }
 
 protected:
@@ -54,7 +55,8 @@ protected:
 
 private:
     void runCheck();
-    void fillList();
+    // Shows the rows (none by default) in the grid and their count.
+    void fillList(const QList<StockDiscrepancy> &listed = {});
 
     QList<StockDiscrepancy> m_rows;
     bool m_checked = false;

@@ -137,9 +137,12 @@ void Tfrmcpkccx::BuildStatement()
     for (warehouses->first(); !warehouses->eof(); warehouses->next()) {
         const QString code = warehouses->field(0)->asString().trimmed();
         ensureWarehouseCaption(code, warehouses->field(1)->asString());
-        outer += QStringLiteral("G.ck") + code + QLatin1Char(',');
+        // The column is named "ck" + code, quoted: a code may hold any
+        // character ("A-1", "B.2", "C'3").
+        const QString column = db::QuotedName(QStringLiteral("ck") + code);
+        outer += QStringLiteral("G.") + column + QLatin1Char(',');
         sums += QStringLiteral("sum(case when K.ck=") + db::QuotedStr(code.toUpper())
-                + QStringLiteral(" then coalesce(K.cksl,0) else 0 end) as ck") + code + QLatin1Char(',');
+                + QStringLiteral(" then coalesce(K.cksl,0) else 0 end) as ") + column + QLatin1Char(',');
     }
     MemoMaster->setPlainText(
         outer

@@ -49,8 +49,8 @@ void Tfrmrkd::buildHeader()
     TDMLookup *lookup = DMLookup;
     if (MastData->connection()) {
         MastData->fetchFields();
-        MastData->addLookupField(QStringLiteral("csmc"), QStringLiteral("khcsdh"), lookup ? lookup->ADOKhcs : nullptr,
-                                 QStringLiteral("khcsdh"), QStringLiteral("mc"));
+        TDMLookup::AddPartnerNameField(MastData, QStringLiteral("csmc"), QStringLiteral("khcsdh"), Partner::Supplier,
+                                       lookup);
     }
     const DocumentHeader header(this);
     cxDBTextEdit2 = header.editor<widgets::DBTextEdit>(QStringLiteral("cxDBTextEdit2"), QStringLiteral("rkdh"));

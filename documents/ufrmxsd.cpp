@@ -70,8 +70,8 @@ void Tfrmxsd::buildHeader()
     TDMLookup *lookup = DMLookup;
     if (MastData->connection()) {
         MastData->fetchFields();
-        MastData->addLookupField(QStringLiteral("khmc"), QStringLiteral("khcsdh"), lookup ? lookup->ADOKhcs : nullptr,
-                                 QStringLiteral("khcsdh"), QStringLiteral("mc"));
+        TDMLookup::AddPartnerNameField(MastData, QStringLiteral("khmc"), QStringLiteral("khcsdh"), Partner::Customer,
+                                       lookup);
         MastData->addLookupField(QStringLiteral("ywymc"), QStringLiteral("ywy"), lookup ? lookup->ADOYGDA : nullptr,
                                  QStringLiteral("DH"), QStringLiteral("MC"));
     }

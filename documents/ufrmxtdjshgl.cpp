@@ -45,8 +45,8 @@ const QList<KindInfo> &kinds()
     static const QList<KindInfo> list = {
         {u"入库单", "rkdzb", "rkdh", "frmrkd",
          "select rkdh,djrq,(select mc from ck where dh=M.ckdh) as ckmc,"
-         "(select mc from khcsda where khcsdh=M.khcsdh) as csmc,(select mc from fktj where dh=M.fktj) as fktjmc,"
-         "bz,ckdh,khcsdh,fktj,checkflag from rkdzb M",
+         "(select mc from khcsda where khcsflag='2' and khcsdh=M.khcsdh) as csmc,"
+         "(select mc from fktj where dh=M.fktj) as fktjmc,bz,ckdh,khcsdh,fktj,checkflag from rkdzb M",
          {{"rkdh", u"入库单号"}, {"djrq", u"单据日期"}, {"ckmc", u"仓库名称"}, {"csmc", u"厂商名称"},
           {"fktjmc", u"付款条件名称"}, {"bz", u"备注"}}},
         {u"调拨单", "dbdzb", "dbdh", "frmdbd",
@@ -56,7 +56,7 @@ const QList<KindInfo> &kinds()
           {"dbyy", u"调拨原因"}, {"bz", u"备注"}}},
         {u"销售单", "xsdzb", "xsdh", "frmxsd",
          "select xsdh,djrq,(select mc from ck where dh=M.ckdh) as ckmc,"
-         "(select mc from khcsda where khcsdh=M.khcsdh) as khmc,(select mc from xsfs where dh=M.xsfs) as xsfsmc,"
+         "(select mc from khcsda where khcsflag='1' and khcsdh=M.khcsdh) as khmc,(select mc from xsfs where dh=M.xsfs) as xsfsmc,"
          "(select mc from fktj where dh=M.fktj) as fktjmc,(select mc from ygda where dh=M.ywy) as ywymc,"
          "bz,ckdh,khcsdh,xsfs,fktj,ywy,checkflag from xsdzb M",
          {{"xsdh", u"销售单号"}, {"djrq", u"单据日期"}, {"ckmc", u"仓库名称"}, {"khmc", u"客户名称"},

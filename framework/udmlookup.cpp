@@ -2,6 +2,7 @@
 #include "common/udmpublic.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
+#include "platform/db/field.h"
 #include <QVariant>
 
 namespace vestra {
@@ -72,6 +73,15 @@ TDMLookup::~TDMLookup()
 {
     if (DMLookup == this)
         DMLookup = nullptr;
+}
+
+db::Field *TDMLookup::AddPartnerNameField(db::DataSet *dataSet, const QString &name, const QString &codeField,
+                                          Partner kind, const TDMLookup *module)
+{
+    db::Field *field = dataSet->addLookupField(name, codeField, module ? module->ADOKhcs : nullptr,
+                                               QStringLiteral("khcsdh"), QStringLiteral("mc"));
+    field->addLookupCondition(QStringLiteral("khcsflag"), PartnerFlag(kind));
+    return field;
 }
 
 QList<db::DataSet *> TDMLookup::dataSets() const

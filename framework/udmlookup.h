@@ -1,4 +1,5 @@
 #pragma once
+#include "common/dbhelpers.h"
 #include <QObject>
 #include <QString>
 
@@ -6,9 +7,14 @@ namespace vestra::db {
 class Connection;
 class DataSet;
 class DataSource;
+class Field;
 }
 
 namespace vestra {
+
+class TDMLookup;
+// The one instance of the run (null before the first connection).
+extern TDMLookup *DMLookup;
 
 // The lookup data module: one open dataset per master table, read once and
 // shared by every window for names in grids, drop-down lists and
@@ -73,12 +79,17 @@ public:
     // Code to name: the `mc` of the row whose `dh` equals the code; empty when none.
     static QString NameOfCode(const db::DataSet *dataSet, const QString &code);
 
+    // Adds to dataSet (closed) a lookup field `name` showing the name of the
+    // partner of the kind whose code is in codeField, read from ADOKhcs of the
+    // module (none when it is null): ADOKhcs holds both kinds, and a code may
+    // be a customer's and a supplier's.
+    static db::Field *AddPartnerNameField(db::DataSet *dataSet, const QString &name, const QString &codeField,
+                                          Partner kind, const TDMLookup *module = DMLookup);
+
     // Every dataset of the module, in the order they are opened.
     QList<db::DataSet *> dataSets() const;
 };
 
-// The one instance of the run (null before the first connection).
-extern TDMLookup *DMLookup;
 // Replaces DMLookup with a new module on DMPublic's connection and opens it.
 void createDMLookup();
 void destroyDMLookup();

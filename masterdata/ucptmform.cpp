@@ -179,8 +179,7 @@ void TCPTMForm::defineFields()
     CPTMData->addLookupField(QStringLiteral("cplb"), item, products, item, QStringLiteral("cplb"));
     CPTMData->addLookupField(QStringLiteral("cplbmc"), QStringLiteral("cplb"), lookup ? lookup->ADOCPLB : nullptr, dh, mc);
     CPTMData->addLookupField(QStringLiteral("gysdh"), item, products, item, QStringLiteral("gysdh"));
-    CPTMData->addLookupField(QStringLiteral("csmc"), QStringLiteral("gysdh"), lookup ? lookup->ADOKhcs : nullptr,
-                             QStringLiteral("khcsdh"), mc);
+    TDMLookup::AddPartnerNameField(CPTMData, QStringLiteral("csmc"), QStringLiteral("gysdh"), Partner::Supplier, lookup);
     CPTMData->addLookupField(QStringLiteral("ckmc"), QStringLiteral("ckdh"), lookup ? lookup->ADOCK : nullptr, dh, mc);
     ApplyFieldCaptions(*CPTMData, QStringLiteral("cpkc"));
     CPTMData->setSql(RowsSql);

@@ -262,8 +262,7 @@ void TfrmTMManager::defineFields()
     addLookup(QStringLiteral("cplb"), item, lookup ? lookup->ADOCpda : nullptr, item, QStringLiteral("cplb"));
     addLookup(QStringLiteral("cplbmc"), QStringLiteral("cplb"), lookup ? lookup->ADOCPLB : nullptr, dh, mc);
     addLookup(QStringLiteral("gysdh"), item, lookup ? lookup->ADOCpda : nullptr, item, QStringLiteral("gysdh"));
-    addLookup(QStringLiteral("csmc"), QStringLiteral("gysdh"), lookup ? lookup->ADOKhcs : nullptr,
-              QStringLiteral("khcsdh"), mc);
+    TDMLookup::AddPartnerNameField(TMData, QStringLiteral("csmc"), QStringLiteral("gysdh"), Partner::Supplier, lookup);
     ApplyFieldCaptions(*TMData, QStringLiteral("cpkc"));
     if (const QString caption = FieldCaption(QStringLiteral("csmc")); !caption.isEmpty())
         TMData->fieldByName(QStringLiteral("csmc"))->setDisplayLabel(caption);

@@ -90,9 +90,12 @@ QString TfrmXSFKTJMXHZB::Statement(int kind, const QList<QPair<QString, QString>
     QString statement = QStringLiteral("select M.khcsdh as khdh,(select mc from khcsda K where K.khcsdh=M.khcsdh and khcsflag = 1) as khmc,");
     if (kind == 1)
         statement += QStringLiteral("D.xsdh as cxxsdh,");
+    // Each term's column is named "fktj" + code, quoted: a code may hold any
+    // character ("A-1", "B.2", "C'3").
     for (const auto &[code, name] : terms)
-        statement += QStringLiteral("sum(case when M.fktj=") + db::QuotedStr(code) + QStringLiteral(" then isnull(D.je,0) else 0.00 end) as fktj")
-                     + code.trimmed() + QLatin1Char(',');
+        statement += QStringLiteral("sum(case when M.fktj=") + db::QuotedStr(code)
+                     + QStringLiteral(" then isnull(D.je,0) else 0.00 end) as ")
+                     + db::QuotedName(QStringLiteral("fktj") + code.trimmed()) + QLatin1Char(',');
     statement += QStringLiteral("sum(isnull(D.je,0)) as ckslzj ");
     statement += QStringLiteral("from xsdcb D left outer join xsdzb M on M.xsdh=D.xsdh ");
     statement += QStringLiteral(" where M.khcsdh=M.khcsdh ");

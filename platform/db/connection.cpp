@@ -1064,4 +1064,11 @@ QString QuotedStr(const QString &text)
     return QLatin1Char('\'') + result + QLatin1Char('\'');
 }
 
+QString QuotedName(const QString &name)
+{
+    QString result = name;
+    result.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + result + QLatin1Char('"');
+}
+
 } // namespace vestra::db

@@ -203,5 +203,9 @@ private:
 
 // Writes a value as a SQL literal: text quoted with single quotes doubled.
 QString QuotedStr(const QString &text);
+// Writes a name (a column alias built from a user's code) as a quoted
+// identifier: double quotes around it, double quotes inside doubled, so any
+// text stays one name on every backend.
+QString QuotedName(const QString &name);
 
 } // namespace vestra::db

@@ -581,8 +581,9 @@ QVariant DataSet::lookupFieldValue(const Field &field, const std::function<QVari
             return {};
         keys.append(keyValue(*key));
     }
-    return source->lookup(field.m_lookupKeyFields.join(u';'), keys.size() == 1 ? keys.front() : QVariant(keys),
-                          field.m_lookupResultField);
+    keys += field.m_lookupConditionValues;
+    return source->lookup((field.m_lookupKeyFields + field.m_lookupConditionFields).join(u';'),
+                          keys.size() == 1 ? keys.front() : QVariant(keys), field.m_lookupResultField);
 }
 
 QVariant DataSet::fieldValue(const Field &field) const
@@ -1606,6 +1607,8 @@ std::unique_ptr<DataSet> DataSet::clone(QObject *parent) const
         field->m_lookupDataSet = source->m_lookupDataSet;
         field->m_lookupKeyFields = source->m_lookupKeyFields;
         field->m_lookupResultField = source->m_lookupResultField;
+        field->m_lookupConditionFields = source->m_lookupConditionFields;
+        field->m_lookupConditionValues = source->m_lookupConditionValues;
         copy->m_fields.push_back(std::move(field));
     }
     copy->m_store = m_store;

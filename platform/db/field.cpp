@@ -59,6 +59,12 @@ DataSet *Field::lookupDataSet() const
     return m_lookupDataSet.data();
 }
 
+void Field::addLookupCondition(const QString &lookupField, const QVariant &value)
+{
+    m_lookupConditionFields.append(lookupField);
+    m_lookupConditionValues.append(value);
+}
+
 QVariant Field::value() const
 {
     return m_dataSet->fieldValue(*this);

@@ -97,6 +97,9 @@ public:
     DataSet *lookupDataSet() const;
     QStringList lookupKeyFields() const { return m_lookupKeyFields; }
     QString lookupResultField() const { return m_lookupResultField; }
+    // Lookup fields: only rows of lookupDataSet whose field lookupField holds
+    // value count, e.g. the partners of one kind in a list of both kinds.
+    void addLookupCondition(const QString &lookupField, const QVariant &value);
 
     // The canonical form of a value for a field of the given type (see
     // FieldType); throws DatabaseError naming the field when it does not fit.
@@ -128,6 +131,8 @@ private:
     QPointer<DataSet> m_lookupDataSet; // the lookup module may be recreated
     QStringList m_lookupKeyFields;
     QString m_lookupResultField;
+    QStringList m_lookupConditionFields;
+    QVariantList m_lookupConditionValues;
 };
 
 } // namespace vestra::db

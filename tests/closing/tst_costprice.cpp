@@ -54,6 +54,8 @@ void addShop()
     exec("insert into cplb (dh,mc,flag) values ('001','男装',1)");
     exec("insert into cplb (dh,mc,flag) values ('001001','衬衫',1)");
     exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S1','2','甲厂',1)");
+    // The supplier's code is also a customer's: receipts still show once, under the supplier.
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S1','1','乙客户',1)");
     // N: bought only by R1 (stock 10, all from it). M: 20 in stock at 5 before
     // R2 (10) and R3 (10) arrived. T: one receipt at two prices.
     exec("insert into cpda (item,pm,cbj,cplb,flag) values ('N','新品',3,'001',1)");
@@ -140,6 +142,8 @@ void TestCostPrice::updateThroughWindow()
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSearch")));
     db::DataSet *list = window->ADOCPRKCBJ;
     QCOMPARE(list->recordCount(), 6);
+    for (int row = 0; row < list->recordCount(); ++row)
+        QCOMPARE(list->value(row, list->fieldByName(QStringLiteral("csmc"))->index()).toString(), QStringLiteral("甲厂"));
     // Corrected prices: N 4.2; M 6 in R2 and 7 in R3; T's first row 3 (its last row keeps 2.5).
     const auto setPrice = [list](const char *rkdh, const char *dj, const char *newPrice) {
         int found = -1;

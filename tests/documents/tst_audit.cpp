@@ -282,6 +282,40 @@ private Q_SLOTS:
         QVERIFY(window->closeWindow());
     }
 
+    void sharedPartnerCode_data() { test::addBackendRows(); }
+    // The code P01 is a customer's and a supplier's, with different names:
+    // receipts list the supplier's name, sales the customer's, and both
+    // kinds are audited in bulk.
+    void sharedPartnerCode()
+    {
+        QFETCH(QString, backend);
+        AppFixture app(backend);
+        exec("insert into ck (dh,mc,flag) values ('01','总仓',1)");
+        exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('P01','1','客户甲',1)");
+        exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('P01','2','供应商乙',1)");
+        exec("insert into rkdzb (rkdh,ckdh,khcsdh,djrq,flag,checkflag) values ('202403030001','01','P01','2024-03-03',1,'1')");
+        exec("insert into xsdzb (xsdh,ckdh,khcsdh,djrq,flag,checkflag) values ('202403040001','01','P01','2024-03-04',1,'1')");
+        TfrmXTDJSHGL *window = openWindow(app);
+        QVERIFY(window);
+
+        const struct {
+            TfrmXTDJSHGL::Kind kind;
+            const char *nameField, *name, *table, *number;
+        } cases[] = {{TfrmXTDJSHGL::Receipt, "csmc", "供应商乙", "rkdzb", "rkdh"},
+                     {TfrmXTDJSHGL::Sale, "khmc", "客户甲", "xsdzb", "xsdh"}};
+        for (const auto &c : cases) {
+            app.messages().clear();
+            select(window, c.kind, "1");
+            QCOMPARE(app.messages().texts(), QStringList());
+            QCOMPARE(listed(window).size(), 1);
+            QCOMPARE(window->ListData->fieldByName(QLatin1String(c.nameField))->asString(), QString::fromUtf8(c.name));
+            window->AuditDocuments(true, true);
+            QCOMPARE(app.messages().texts().value(0), QStringLiteral("审核成功\n共 1 张单据审核。"));
+            QCOMPARE(queryText(QStringLiteral("select checkflag from %1").arg(QLatin1String(c.table))), QStringLiteral("2"));
+        }
+        QVERIFY(window->closeWindow());
+    }
+
     void doubleClickOpensTheDocument_data() { test::addBackendRows(); }
     // A double-click shows the receipt's own window modally on its number.
     void doubleClickOpensTheDocument()

@@ -67,6 +67,18 @@ QString stock(const QString &warehouse, const QString &item, const QString &size
                          .arg(warehouse, item, size, colour));
 }
 
+// The partner codes S001 and K001 are each also used by the other kind,
+// under another name, and that row comes first.
+void sharePartnerCodes()
+{
+    exec("delete from khcsda");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','1','客户丙',1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','2','供应商甲',1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('K001','2','厂商丁',1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('K001','1','客户乙',1)");
+    TDMLookup::Reread(DMLookup->ADOKhcs);
+}
+
 Tfrmrkd *openReceipt(AppFixture &app)
 {
     auto *window = qobject_cast<Tfrmrkd *>(app.openForm(QStringLiteral("frmrkd")));
@@ -172,6 +184,8 @@ private Q_SLOTS:
     void failedSaveKeepsEverything();
     void supplierBox_data() { test::addBackendRows(); }
     void supplierBox();
+    void partnerNamesOfTheirKind_data() { test::addBackendRows(); }
+    void partnerNamesOfTheirKind();
     void typedTextStaysAsTyped_data() { test::addBackendRows(); }
     void typedTextStaysAsTyped();
     void lineArithmetic();
@@ -568,6 +582,21 @@ void TestReceipt::supplierBox()
     QCOMPARE(header(window, "csmc")->asString(), QStringLiteral("供应商甲"));
     QVERIFY(window->CheckSupplierCode());
     QCOMPARE(app.messages().modalRuns().size(), 1);
+}
+
+// The header shows the supplier's name of its code and a line the name of
+// its product's supplier, though a customer has the same code.
+void TestReceipt::partnerNamesOfTheirKind()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    sharePartnerCodes();
+    Tfrmrkd *window = openReceipt(app);
+    startReceipt(window);
+    QCOMPARE(header(window, "csmc")->asString(), QStringLiteral("供应商甲"));
+    typeLine(window, "A100", "Z01", "C01", 1);
+    QCOMPARE(line(window, "csmc")->asString(), QStringLiteral("供应商甲"));
 }
 
 void TestReceipt::typedTextStaysAsTyped()

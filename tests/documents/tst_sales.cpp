@@ -85,6 +85,18 @@ QString prices(Tfrmxsd *window)
     return QStringLiteral("%1/%2/%3/%4").arg(money(window, "lsj"), money(window, "zk"), money(window, "dj"), money(window, "je"));
 }
 
+// The partner codes S001 and K001 are each also used by the other kind,
+// under another name, and that row comes first.
+void sharePartnerCodes()
+{
+    exec("delete from khcsda");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','1','客户丙',1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','2','供应商甲',1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('K001','2','厂商丁',1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('K001','1','客户乙',1)");
+    TDMLookup::Reread(DMLookup->ADOKhcs);
+}
+
 Tfrmxsd *openSale(AppFixture &app)
 {
     return qobject_cast<Tfrmxsd *>(app.openForm(QStringLiteral("frmxsd")));
@@ -153,6 +165,8 @@ private Q_SLOTS:
     void negativeStockQuestion();
     void customerAndSalesperson_data() { test::addBackendRows(); }
     void customerAndSalesperson();
+    void partnerNamesOfTheirKind_data() { test::addBackendRows(); }
+    void partnerNamesOfTheirKind();
     void profitDialog_data() { test::addBackendRows(); }
     void profitDialog();
     void clerkAtTheCounter();
@@ -336,6 +350,21 @@ void TestSales::negativeStockQuestion()
     QCOMPARE(app.messages().texts(), QStringList{question});
     QCOMPARE(stock("P200"), QStringLiteral("-5"));
     QVERIFY(noDiscrepancies());
+}
+
+// The header shows the customer's name of its code and a line the name of
+// its product's supplier, though the codes are also used by the other kind.
+void TestSales::partnerNamesOfTheirKind()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    sharePartnerCodes();
+    Tfrmxsd *window = openSale(app);
+    startSale(window);
+    QCOMPARE(header(window, "khmc")->asString(), QStringLiteral("客户乙"));
+    typeLine(window, "P200", "Z01", "C01", 1);
+    QCOMPARE(line(window, "khmc")->asString(), QStringLiteral("供应商甲"));
 }
 
 void TestSales::customerAndSalesperson()

@@ -236,12 +236,13 @@ private Q_SLOTS:
     // The check lists the stock rows that disagree, with their movements;
     // lines without a stock row and rows without a quantity are not listed.
     // The repair writes the recomputed quantities, after which the check
-    // finds nothing.
+    // finds nothing. The supplier's code is also a customer's.
     void stockCheck()
     {
         QFETCH(QString, backend);
         AppFixture app(backend);
         addShop();
+        exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','1','客户丙',1)");
         // A100 in 001: opening 10.5, received 5, sold 2, out 1, adjusted -1
         // (audited; an entered one of 100 does not count): 11.5, the row says 9.
         exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('001','A100','Z01','C01',9,10.5)");
@@ -306,6 +307,91 @@ private Q_SLOTS:
         app.messages().clear();
         window->BtnUpdate->click();
         QCOMPARE(app.messages().texts(), QStringList());
+        QVERIFY(window->closeWindow());
+    }
+
+    void failedCheckRepairsNothing_data() { test::addBackendRows(); }
+    // A check that fails shows nothing, and the repair then asks nothing and
+    // writes nothing: neither after a first check that failed nor after one
+    // that completed before it.
+    void failedCheckRepairsNothing()
+    {
+        QFETCH(QString, backend);
+        AppFixture app(backend);
+        addShop();
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('001','A100','Z01','C01',3,5)");
+        auto *window = qobject_cast<Tfrmcheckcpkc *>(app.openForm(QStringLiteral("frmcheckcpkc")));
+        QVERIFY(window);
+        const auto breakNames = [&] { exec("alter table ys rename to ys_away"); };
+        const auto mendNames = [&] { exec("alter table ys_away rename to ys"); };
+        const auto failingCheck = [&] {
+            breakNames();
+            app.messages().clear();
+            window->BtnCheck->click();
+            mendNames();
+            QCOMPARE(app.messages().texts().size(), 1);
+            QVERIFY(!app.messages().texts()[0].contains(QStringLiteral("已完成库存检测！")));
+            QCOMPARE(window->LBCount->text(), QStringLiteral("0"));
+            QCOMPARE(window->AdoCheck->recordCount(), 0);
+        };
+        const auto repairDoesNothing = [&] {
+            app.messages().clear();
+            app.messages().answer(forms::Answer::Yes);
+            window->BtnUpdate->click();
+            QCOMPARE(app.messages().texts(), QStringList({"请先执行检测！"}));
+            QCOMPARE(stock("001", "A100"), QStringLiteral("3"));
+        };
+
+        failingCheck();
+        repairDoesNothing();
+
+        window->BtnCheck->click();
+        QCOMPARE(window->LBCount->text(), QStringLiteral("1"));
+        failingCheck();
+        repairDoesNothing();
+        QVERIFY(window->closeWindow());
+    }
+
+    void warehouseCodesOfAnyCharacter_data() { test::addBackendRows(); }
+    // Warehouse codes with '-', '.' and a quote each get their column,
+    // captioned with the warehouse's name, alone or in a range.
+    void warehouseCodesOfAnyCharacter()
+    {
+        QFETCH(QString, backend);
+        AppFixture app(backend);
+        addShop();
+        const QStringList codes = {"A-1", "B.2", "C'3"};
+        const QStringList names = {"甲仓", "乙仓", "丙仓"};
+        for (int i = 0; i < codes.size(); ++i) {
+            exec(QStringLiteral("insert into ck (dh,mc,flag) values (%1,'%2',1)").arg(db::QuotedStr(codes[i]), names[i]));
+            exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl) values (%1,'A100','Z01','C01',%2)")
+                     .arg(db::QuotedStr(codes[i]))
+                     .arg(i + 2));
+        }
+        auto *window = qobject_cast<Tfrmcpkccx *>(app.openForm(QStringLiteral("frmcpkccx")));
+        QVERIFY(window);
+        window->WarehouseCode1 = "A-1";
+        window->cbedtck1->setText("甲仓");
+        window->WarehouseCode2 = "C'3";
+        window->cbedtck2->setText("丙仓");
+        window->BtnSearch->click();
+        QCOMPARE(app.messages().texts(), QStringList());
+        QCOMPARE(captions(window), QStringList({"产品型号", "品名规格", "颜色", "尺码", "甲仓", "乙仓", "丙仓", "总计",
+                                                "成本价", "存货金额"}));
+        QCOMPARE(columnValues(window, "甲仓"), QStringList({"2.00"}));
+        QCOMPARE(columnValues(window, "乙仓"), QStringList({"3.00"}));
+        QCOMPARE(columnValues(window, "丙仓"), QStringList({"4.00"}));
+        QCOMPARE(columnValues(window, "总计"), QStringList({"9.00"}));
+
+        for (int i = 0; i < codes.size(); ++i) {
+            window->WarehouseCode1 = codes[i];
+            window->cbedtck1->setText(names[i]);
+            window->WarehouseCode2.clear();
+            window->cbedtck2->clear();
+            window->BtnSearch->click();
+            QCOMPARE(app.messages().texts(), QStringList());
+            QCOMPARE(columnValues(window, names[i]), QStringList({QString::number(i + 2) + ".00"}));
+        }
         QVERIFY(window->closeWindow());
     }
 

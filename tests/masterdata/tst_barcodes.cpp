@@ -443,6 +443,8 @@ void TestBarcodes::stockRowEntryAddsRows()
     QFETCH(QString, backend);
     AppFixture app(backend);
     seed();
+    // The supplier's code is also a customer's, under another name.
+    exec(QStringLiteral("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S02','1','新潮百货',1)"));
     exec(QStringLiteral("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S02','2','新潮鞋业',1)"));
     exec(QStringLiteral("insert into cpda (item,pm,dwdh,gysdh,cplb,flag) values ('C01','帆布鞋','001','S02','002',1)"));
     addStockRow(QStringLiteral("001"), QStringLiteral("C01"), QStringLiteral("001"), QStringLiteral("001"));

@@ -456,6 +456,42 @@ private Q_SLOTS:
         window->closeWindow();
     }
 
+    void paymentTermCodes_data() { addBackendRows(); }
+    // Payment-term codes with '-', '.' and a quote each get their column,
+    // captioned with the term's name, with the amounts sold under it.
+    void paymentTermCodes()
+    {
+        QFETCH(QString, backend);
+        ReportWorld world(backend);
+        const QStringList oldCodes = {"001", "002", "003"};
+        const QStringList codes = {"A-1", "B.2", "C'3"};
+        const QStringList names = {"甲条件", "乙条件", "丙条件"};
+        QStringList columns;
+        for (int i = 0; i < codes.size(); ++i) {
+            exec(QStringLiteral("insert into fktj (dh,mc,flag) values (%1,'%2',1)").arg(db::QuotedStr(codes[i]), names[i]));
+            exec(QStringLiteral("update xsdzb set fktj=%1 where fktj='%2'").arg(db::QuotedStr(codes[i]), oldCodes[i]));
+            columns << "fktj" + codes[i];
+        }
+        columns << "ckslzj";
+        auto *window = openReport<TfrmXSFKTJMXHZB>("TfrmXSFKTJMXHZB");
+        VESTRA_TRY(search(window, 0, "", ""));
+        QStringList captions;
+        for (const widgets::DBGridColumn *column : window->DGmasterDBTableView1->columns())
+            captions << column->caption();
+        for (const QString &name : names)
+            QVERIFY2(captions.contains(name), qPrintable(captions.join(u',')));
+        COMPARE_ROWS(shown(window, {"khdh"}, columns),
+                     group(world.shop.sales, [](const Line &) { return true; }, [](const Line &l) -> QString { return l.partner; },
+                           [&](const Line &l) {
+                               QList<Decimal> values;
+                               for (const QString &old : oldCodes)
+                                   values.append(l.term == old ? l.je : Decimal());
+                               values.append(l.je);
+                               return values;
+                           }));
+        window->closeWindow();
+    }
+
     void datesAndMessages_data() { addBackendRows(); }
 
     // A date box that holds no date stops the search with its message; the
