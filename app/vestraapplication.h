@@ -12,8 +12,14 @@ public:
     VestraApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 
-    // Name, title, icon and the standard window font of the program.
+    // Name, title, icon and the standard window font of the program, and
+    // Chinese texts for Qt's own dialogs and buttons (InstallQtTranslations).
     static void setUpLook();
+    // Loads Qt's Simplified Chinese translations (qtbase_zh_CN, from Qt's
+    // translations folder or a "translations" folder beside the program)
+    // once per application object, so the standard file, print and
+    // message dialogs speak Chinese. False when none was found.
+    static bool InstallQtTranslations();
 };
 
 } // namespace vestra

@@ -17,8 +17,6 @@ namespace vestra {
 
 namespace {
 
-const QString TotalFormat = QStringLiteral("###,###,###,###,###.##");
-
 template <typename Editor>
 Editor *boundEditor(QWidget *parent, db::DataSource *source, const QString &name, const QString &field)
 {
@@ -127,7 +125,7 @@ void Tfrmckjz::buildLines()
         } else if (column == QLatin1String("cmdh")) {
             grid->addColumn(QStringLiteral("cmmc"))->setWidth(60);
         } else if (isSummed(column)) {
-            grid->columnByField(column)->setFooterSum(TotalFormat);
+            grid->columnByField(column)->setFooterSum();
         }
     }
     grid->columnByField(QStringLiteral("jzdh"))->setVisible(false);

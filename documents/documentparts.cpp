@@ -225,8 +225,7 @@ void AddProductLookupFields(db::DataSet *lines, const QString &supplierNameField
     add(QStringLiteral("cplbmc"), "cplb", lookup ? lookup->ADOCPLB : nullptr, "dh", "mc");
 }
 
-void AddLineColumns(widgets::DBGrid *grid, const QStringList &fields, const QString &quantityFormat,
-                    const QString &amountFormat)
+void AddLineColumns(widgets::DBGrid *grid, const QStringList &fields)
 {
     static const QHash<QString, int> widths{
         {QStringLiteral("xh"), 44},      {QStringLiteral("item"), 96}, {QStringLiteral("ItemName"), 150},
@@ -244,9 +243,9 @@ void AddLineColumns(widgets::DBGrid *grid, const QStringList &fields, const QStr
             column->setReadOnly(true);
     }
     if (widgets::DBGridColumn *quantity = grid->columnByField(QStringLiteral("sl")))
-        quantity->setFooterSum(quantityFormat);
+        quantity->setFooterSum();
     if (widgets::DBGridColumn *amount = grid->columnByField(QStringLiteral("je")))
-        amount->setFooterSum(amountFormat);
+        amount->setFooterSum();
 }
 
 } // namespace vestra

@@ -123,7 +123,6 @@ void AddProductLookupFields(db::DataSet *lines, const QString &supplierNameField
 // The line grid's columns in the given order: the line number and the
 // barcode read-only, widths that show a 200-line document's figures without
 // scrolling sideways, and the sums of quantity and amount in the footer.
-void AddLineColumns(widgets::DBGrid *grid, const QStringList &fields, const QString &quantityFormat,
-                    const QString &amountFormat);
+void AddLineColumns(widgets::DBGrid *grid, const QStringList &fields);
 
 } // namespace vestra

@@ -19,8 +19,6 @@ namespace vestra {
 
 namespace {
 
-const QString TotalFormat = QStringLiteral("###,###,###,###,###.##");
-
 template <typename Editor>
 Editor *boundEditor(QWidget *parent, db::DataSource *source, const QString &name, const QString &field)
 {
@@ -154,13 +152,13 @@ void StocktakingForm::buildLines(bool counting)
     for (const auto &[name, width] : {std::pair{"xh", 44}, {"item", 100}, {"pm", 150}, {"dwmc", 44}, {"ysmc", 60},
                                       {"cmmc", 54}, {"kcsl", 80}, {"bz", 120}, {"cplbmc", 80}, {"pdflag", 50}})
         grid->columnByField(QLatin1String(name))->setWidth(width);
-    grid->columnByField(QStringLiteral("kcsl"))->setFooterSum(TotalFormat);
+    grid->columnByField(QStringLiteral("kcsl"))->setFooterSum();
     if (counting) {
         grid->columnByField(QStringLiteral("pdsl"))->setWidth(80);
         grid->columnByField(QStringLiteral("yksl"))->setWidth(80);
         grid->columnByField(QStringLiteral("yksl"))->setReadOnly(true);
-        grid->columnByField(QStringLiteral("pdsl"))->setFooterSum(TotalFormat);
-        grid->columnByField(QStringLiteral("yksl"))->setFooterSum(TotalFormat);
+        grid->columnByField(QStringLiteral("pdsl"))->setFooterSum();
+        grid->columnByField(QStringLiteral("yksl"))->setFooterSum();
     }
 }
 

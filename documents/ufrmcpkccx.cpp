@@ -19,8 +19,6 @@ namespace vestra {
 
 namespace {
 
-const QString QuantityFormat = QStringLiteral("###,###,###,###,###.##");
-
 // A name box whose code is remembered: clearing the box forgets the code.
 void forgetCodeWhenCleared(QLineEdit *box, QString *code)
 {
@@ -176,8 +174,6 @@ void Tfrmcpkccx::BtnSearchClick()
         if (!field || (field->type() != db::FieldType::Float && field->type() != db::FieldType::Decimal))
             continue;
         column->setDisplayFormat(QStringLiteral("0.##"));
-        if (column->footer() == widgets::DBGridColumn::Footer::Sum)
-            column->setFooterSum(QuantityFormat);
     }
 }
 

@@ -14,12 +14,6 @@
 
 namespace vestra {
 
-namespace {
-
-const QString QuantityFormat = QStringLiteral("###,###,###,###.##");
-
-} // namespace
-
 Tfrmdbd::Tfrmdbd(QWidget *parent) : TfrmOrdMulite(QStringLiteral("frmdbd"), parent)
 {
     setWindowTitle(QStringLiteral("调拨单"));
@@ -70,8 +64,7 @@ void Tfrmdbd::buildLines()
     AddProductLookupFields(Detaildata, QStringLiteral("csmc"));
     AddLineColumns(DetailGridDBTableView1,
                    {"xh", "dbdh", "tm", "item", "ItemName", "dwbh", "dwmc", "ysdh", "Ysmc", "cmdh", "cmmc", "sl", "lsj",
-                    "zk", "dj", "je", "bz", "flag", "cbj", "csmc", "cplbmc"},
-                   QuantityFormat, QString());
+                    "zk", "dj", "je", "bz", "flag", "cbj", "csmc", "cplbmc"});
     // The retail price is the product's: discount and price are what change.
     DetailGridDBTableView1->columnByField(QStringLiteral("lsj"))->setReadOnly(true);
 }

@@ -15,6 +15,7 @@
 #include "platform/widgets/dbgrid.h"
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -28,6 +29,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -92,6 +94,7 @@ TfrmKCPDD::TfrmKCPDD(QWidget *parent) : StocktakingForm(QStringLiteral("frmKCPDD
 
     Memo1 = new QPlainTextEdit(contentArea());
     Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setAccessibleName(QStringLiteral("导入时没有找到的商品"));
     Memo1->setReadOnly(true);
     Memo1->setMaximumHeight(110);
     Memo1->hide();
@@ -300,15 +303,32 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
             stepProgress(count, total);
     }
 
-    if (!failed.isEmpty()) {
-        QFile log(FailedLinesFile());
-        if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-            log.write((failed.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    }
     if (parsed.stop == CountMachineFile::Stop::BadLine)
         ShowInfo(QStringLiteral("导入数据时发生错误，请检查源文件是否正确？"));
     else if (parsed.stop == CountMachineFile::Stop::BadQuantity)
         ShowInfo(QStringLiteral("源文件中条码%1数量数据不正确？").arg(parsed.badBarcode));
+    if (!failed.isEmpty())
+        ReportFailedLines(failed);
+}
+
+void TfrmKCPDD::ReportFailedLines(const QStringList &failed)
+{
+    // In GBK, as the counting machines write their own files and as the
+    // shop's Windows tools read them.
+    const QString path = FailedLinesFile();
+    QStringEncoder gbk("GBK");
+    const QString text = failed.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    const QByteArray bytes = gbk.isValid() ? QByteArray(gbk.encode(text)) : text.toUtf8();
+    QFile log(path);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text) || log.write(bytes) != bytes.size()) {
+        ShowInfo(QStringLiteral("有%1个条码在库存中不存在，没有导入；无法把它们写入文件%2：%3")
+                     .arg(failed.size())
+                     .arg(QDir::toNativeSeparators(path), log.errorString()));
+        return;
+    }
+    ShowInfo(QStringLiteral("有%1个条码在库存中不存在，没有导入，已记录在文件%2中。")
+                 .arg(failed.size())
+                 .arg(QDir::toNativeSeparators(path)));
 }
 
 // --- Spreadsheet -------------------------------------------------------------

@@ -26,7 +26,8 @@ public:
     QPlainTextEdit *Memo1 = nullptr;      // problems of the spreadsheet import
 
     // The file of the counting machine's lines that found no stock row,
-    // beside the program; each import appends to it.
+    // beside the program; each import appends to it, in GBK, and tells the
+    // user how many barcodes failed and where the file is.
     static QString FailedLinesFile();
     // The count sheet, beside the program.
     static QString CountSheetFile();
@@ -59,6 +60,8 @@ private:
     // Moves to the line of the stock key or appends one (codes as given,
     // "999" for an empty size or colour); the line is in editing afterwards.
     void editLineOf(const QString &item, const QString &cmdh, const QString &ysdh);
+    // Appends the failed lines to FailedLinesFile and says so.
+    void ReportFailedLines(const QStringList &failed);
 };
 
 } // namespace vestra

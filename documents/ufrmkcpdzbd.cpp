@@ -82,14 +82,17 @@ void TfrmKCPDZBD::ImportBookStock(bool closingData)
 
     // The closing data of the warehouse's latest closed month: a warehouse
     // closed several times has a row per month and stock key.
+    // The lines come in the order the counters walk the shelves: by product,
+    // colour and size, on every backend.
     const QString statement =
-        closingData
-            ? QStringLiteral("select K.item,K.cmdh,K.ysdh,K.qmkcsl as cksl from cpykc K left outer join cpda C "
-                             "on K.item=C.item where K.ckdh=:ckdh and K.ny=(select max(ny) from cpykc where ckdh=:ckdh) and ")
-                  + condition + (skipZero ? QStringLiteral(" and K.qmkcsl <> 0 ") : QString())
-            : QStringLiteral("select K.item,K.cmdh,K.ysdh,K.cksl from cpkc K left outer join cpda C on K.item=C.item "
-                             "where K.ckdh=:ckdh and ")
-                  + condition + (skipZero ? QStringLiteral(" and K.cksl <> 0 ") : QString());
+        (closingData
+             ? QStringLiteral("select K.item,K.cmdh,K.ysdh,K.qmkcsl as cksl from cpykc K left outer join cpda C "
+                              "on K.item=C.item where K.ckdh=:ckdh and K.ny=(select max(ny) from cpykc where ckdh=:ckdh) and ")
+                   + condition + (skipZero ? QStringLiteral(" and K.qmkcsl <> 0 ") : QString())
+             : QStringLiteral("select K.item,K.cmdh,K.ysdh,K.cksl from cpkc K left outer join cpda C on K.item=C.item "
+                              "where K.ckdh=:ckdh and ")
+                   + condition + (skipZero ? QStringLiteral(" and K.cksl <> 0 ") : QString()))
+        + QStringLiteral(" order by K.item,K.ysdh,K.cmdh");
     const auto rows = OpenSql(statement, {{QStringLiteral("ckdh"), ckdh}});
     if (rows->isEmpty())
         return;

@@ -18,8 +18,6 @@ namespace vestra {
 
 namespace {
 
-const QString TotalFormat = QStringLiteral("###,###,###,###,###.##");
-
 template <typename Editor>
 Editor *boundEditor(QWidget *parent, db::DataSource *source, const QString &name, const QString &field)
 {
@@ -122,7 +120,7 @@ void TfrmKCTZD::buildLines()
                                       {"je", 90}, {"cplbmc", 80}, {"bz", 200}})
         grid->columnByField(QLatin1String(name))->setWidth(width);
     for (const char *name : {"kcsl", "pdsl", "sl", "je"})
-        grid->columnByField(QLatin1String(name))->setFooterSum(TotalFormat);
+        grid->columnByField(QLatin1String(name))->setFooterSum();
     // The grid shows the lines by product category; the lines themselves
     // keep their order, in which a save numbers them.
     grid->setViewSort(QStringLiteral("cplb,xh"));

@@ -25,7 +25,6 @@ namespace {
 
 const QString SupplierSearchSql =
     QStringLiteral("select khcsdh as csdh,mc,gj,address,tel,fax from khcsda where khcsflag = 2 ");
-const QString TotalFormat = QStringLiteral("###,###,###,###,###.##");
 
 } // namespace
 
@@ -89,8 +88,7 @@ void Tfrmrkd::buildLines()
     AddProductLookupFields(Detaildata, QStringLiteral("csmc"));
     AddLineColumns(DetailGridDBTableView1,
                    {"xh", "rkdh", "tm", "item", "ItemName", "dwmc", "Ysmc", "cmmc", "sl", "dj", "je", "bz", "csmc",
-                    "cplbmc", "flag", "cmdh", "ysdh", "dwbh"},
-                   TotalFormat, TotalFormat);
+                    "cplbmc", "flag", "cmdh", "ysdh", "dwbh"});
 }
 
 void Tfrmrkd::FormCreate()

@@ -26,7 +26,6 @@ namespace vestra {
 
 namespace {
 
-const QString QuantityFormat = QStringLiteral("###,###,###,###.##");
 const QString CustomerSearchSql =
     QStringLiteral("select khcsdh as khdh,mc,gj,address,tel,fax from khcsda where khcsflag = 1");
 const QString CustomerCheckSql = QStringLiteral("select khcsdh as csdh,mc from khcsda where khcsflag = 1");
@@ -127,8 +126,7 @@ void Tfrmxsd::buildLines()
     AddProductLookupFields(Detaildata, QStringLiteral("khmc"));
     AddLineColumns(DetailGridDBTableView1,
                    {"xsdh", "xh", "tm", "item", "ItemName", "dwbh", "dwmc", "ysdh", "Ysmc", "cmdh", "cmmc", "sl", "lsj",
-                    "zk", "dj", "je", "cbj", "flag", "bz", "zj", "khmc", "cplbmc"},
-                   QuantityFormat, QString());
+                    "zk", "dj", "je", "cbj", "flag", "bz", "zj", "khmc", "cplbmc"});
     // The retail price is the product's at the time of sale: discount and
     // price are what the clerk changes.
     DetailGridDBTableView1->columnByField(QStringLiteral("lsj"))->setReadOnly(true);

@@ -6,6 +6,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/errors.h"
 #include "platform/db/field.h"
+#include "platform/forms/accessiblenames.h"
 #include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
 #include "platform/settings/settings.h"
@@ -13,8 +14,14 @@
 #include "platform/widgets/gridlayout.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
+#include <QMdiArea>
+#include <QScreen>
 #include <QSet>
+#include <QStyle>
+#include <QTableView>
 
 namespace vestra {
 
@@ -114,14 +121,40 @@ void TfrmBase::ensureCreated()
 void TfrmBase::FormCreate()
 {
     setMinimumSize(size());
-    if (widgets::GridLayout *grid = gridLayoutNamed(QStringLiteral("DetailGridDBTableView1")))
+    if (widgets::GridLayout *grid = gridLayoutNamed(QStringLiteral("DetailGridDBTableView1"))) {
         restoreGridLayout(grid);
+        widenForColumns(*grid);
+    }
     // The window reopens where the user left it (unless it overrides
     // ApplyBounds to stay where it was designed).
     const QString bounds = settings::ReadWindowBounds(objectName());
     if (!bounds.isEmpty())
         ApplyBounds(bounds);
     FormResize();
+}
+
+void TfrmBase::widenForColumns(const widgets::GridLayout &columns)
+{
+    auto *view = findChild<QTableView *>(QStringLiteral("DetailGridDBTableView1"));
+    if (!view)
+        return;
+    // The room of the main frame (a window's frame taken off), or the screen's.
+    int room = 0;
+    if (QMdiArea *area = forms::MainMdiArea())
+        room = area->viewport()->width() - 2 * area->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, area);
+    else if (const QScreen *screen = this->screen())
+        room = screen->availableGeometry().width();
+    if (room <= width())
+        return;
+    // What the window puts around its grid, as laid out at its design size.
+    if (layout())
+        layout()->activate();
+    const int around = width() - view->width();
+    const int header = view->verticalHeader()->isHidden() ? 0 : view->verticalHeader()->sizeHint().width();
+    const int needed = columns.visibleWidthSum() + header + 2 * view->frameWidth()
+                       + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view) + around;
+    if (needed > width())
+        resize(qMin(needed, room), height());
 }
 
 void TfrmBase::FormCloseQuery(bool &canClose)
@@ -284,6 +317,8 @@ void TfrmBase::resizeEvent(QResizeEvent *event)
 void TfrmBase::showEvent(QShowEvent *event)
 {
     ensureCreated();
+    // A screen reader tells the inputs apart by their labels.
+    forms::NameInputsAfterLabels(this);
     QWidget::showEvent(event);
 }
 

@@ -75,7 +75,8 @@ public:
 
 protected:
     // Start-up: minimum size = current size, restores the grid layout of
-    // `DetailGridDBTableView1`, restores the stored bounds (ApplyBounds), runs
+    // `DetailGridDBTableView1` and widens the window for its columns
+    // (widenForColumns), restores the stored bounds (ApplyBounds), runs
     // the resize rule. Descendants that override it call it at the end of
     // their own start-up; the desktop window replaces it.
     virtual void FormCreate();
@@ -89,6 +90,12 @@ protected:
     // Resize rule for `cxTxtHJ`; descendants with their own resize handling
     // call it first.
     virtual void FormResize();
+
+    // A window with a line grid (`DetailGridDBTableView1`) opens wide enough
+    // for the grid's visible columns, as far as the main frame (or the
+    // screen) has room; its design size stays its minimum. Run by FormCreate
+    // after the column widths are restored, before the stored bounds.
+    void widenForColumns(const widgets::GridLayout &columns);
 
     // The grid layout found under the object name, or null.
     widgets::GridLayout *gridLayoutNamed(const QString &name) const;

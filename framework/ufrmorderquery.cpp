@@ -22,7 +22,6 @@ namespace vestra {
 namespace {
 
 const QString ColumnPrefix = QStringLiteral("TcxGDBCum");
-const QString QuantityFormat = QStringLiteral("###,###,###,###,###.##");
 // Money columns show as currency; quantities as plain numbers.
 const QString CurrencyFormat = QStringLiteral("#,##0.00");
 
@@ -123,6 +122,7 @@ Tfrmorderquery::Tfrmorderquery(const QString &formName, QWidget *parent)
 
     MemoMaster = new QPlainTextEdit(Panel1);
     MemoMaster->setObjectName(QStringLiteral("MemoMaster"));
+    MemoMaster->setAccessibleName(QStringLiteral("查询语句"));
     MemoMaster->setMaximumHeight(60);
     column->addWidget(MemoMaster);
 
@@ -246,7 +246,7 @@ void Tfrmorderquery::buildColumns(const QStringList &givenCaptions, const QStrin
         if (!isQuantity(caption))
             column->setDisplayFormat(CurrencyFormat);
         if (!isPrice(caption))
-            column->setFooterSum(isQuantity(caption) ? QuantityFormat : QString());
+            column->setFooterSum();
     }
 }
 

@@ -64,6 +64,8 @@ TfrmOrderSearch::TfrmOrderSearch(QWidget *parent)
     MemoMaster->setObjectName(QStringLiteral("MemoMaster"));
     MemoDetail = new QPlainTextEdit(this);
     MemoDetail->setObjectName(QStringLiteral("MemoDetail"));
+    MemoMaster->setAccessibleName(QStringLiteral("单据头查询语句"));
+    MemoDetail->setAccessibleName(QStringLiteral("明细查询语句"));
 
     auto *right = new QSplitter(Qt::Vertical, this);
     for (QWidget *part : {static_cast<QWidget *>(MemoMaster), static_cast<QWidget *>(m_masterGrid),

@@ -129,13 +129,16 @@ TfrmPublicSearch::TfrmPublicSearch(QWidget *parent)
                           QStringLiteral("不等于"), QStringLiteral("包含"), QStringLiteral("在...之间")});
     m_operator->setCurrentIndex(-1);
     m_operator->setMinimumWidth(90);
+    m_operator->setAccessibleName(QStringLiteral("比较方式"));
     m_value = new QLineEdit(this);
     m_value->setObjectName(QStringLiteral("edtValue"));
+    m_value->setAccessibleName(QStringLiteral("查询值"));
     m_value->installEventFilter(this);
     m_to = new QLabel(QStringLiteral("到"), this);
     m_to->setObjectName(QStringLiteral("lblTo"));
     m_value2 = new QLineEdit(this);
     m_value2->setObjectName(QStringLiteral("edtValue2"));
+    m_value2->setAccessibleName(QStringLiteral("查询值（到）"));
     auto *search = new QPushButton(QStringLiteral("查询"), this);
     search->setObjectName(QStringLiteral("BtnSearch"));
     search->setAutoDefault(false);

@@ -345,7 +345,7 @@ QWidget *Tfrmcpdawh::buildTabs()
         column->setWidth(spec.width);
     }
     for (const char *summed : {"qckcsl", "cksl"})
-        cxGridKCDBTableView1->columnByField(QLatin1String(summed))->setFooterSum(QuantityFormat);
+        cxGridKCDBTableView1->columnByField(QLatin1String(summed))->setFooterSum();
     cxGridKCDBTableView1->horizontalHeader()->setStretchLastSection(true);
     // The caption of the totals line, at its left end under the warehouse names.
     if (auto *footer = cxGridKCDBTableView1->findChild<widgets::DBGridFooter *>()) {

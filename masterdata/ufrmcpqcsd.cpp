@@ -197,10 +197,10 @@ void Tfrmcpqcsd::buildContent()
     DBGrid1->setSortsByTitleClick(false);
     for (const NameColumn &spec : NameColumns)
         DBGrid1->addColumn(spec.name, spec.name)->setButtonEdit(true);
-    DBGrid1->addColumn(OpeningField, OpeningField)->setFooterSum(QuantityFormat);
+    DBGrid1->addColumn(OpeningField, OpeningField)->setFooterSum();
     widgets::DBGridColumn *stock = DBGrid1->addColumn(StockField, StockField);
     stock->setReadOnly(true);
-    stock->setFooterSum(QuantityFormat);
+    stock->setFooterSum();
     DBGrid1->addColumn(QStringLiteral("bz"), QStringLiteral("bz"));
     for (widgets::DBGridColumn *column : DBGrid1->columns())
         column->setVisible(true);

@@ -140,6 +140,11 @@ void TfrmFRPreport::buildControls()
     spbPreviewNext->setIcon(style->standardIcon(QStyle::SP_MediaSeekForward));
     spbPreviewLast = toolButton(Panel3, QStringLiteral("spbPreviewLast"), QString(), QStringLiteral("末頁"));
     spbPreviewLast->setIcon(style->standardIcon(QStyle::SP_MediaSkipForward));
+    // Names a screen reader reads for the picture-only page buttons.
+    for (const auto &[button, name] : {std::pair{spbPreviewFirst, "第一页"}, {spbPreviewPrior, "上一页"},
+                                       {spbPreviewNext, "下一页"}, {spbPreviewLast, "最后一页"}})
+        button->setAccessibleName(QString::fromUtf8(name));
+    Edit_page->setAccessibleName(QStringLiteral("当前页码"));
     SpeedButton1 = toolButton(Panel3, QStringLiteral("SpeedButton1"), QStringLiteral("打印[&P]"), QStringLiteral("打印"));
     btnSavePdf = toolButton(Panel3, QStringLiteral("btnSavePdf"), QStringLiteral("存为PDF[&D]"), QStringLiteral("把单据存为 PDF 文件"));
     btnbig = toolButton(Panel3, QStringLiteral("btnbig"), QStringLiteral("渐大[&L]"), QStringLiteral("放大"));

@@ -4,7 +4,7 @@
 set -e
 PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libsqlite3-dev \
 qt6-svg-dev libqt6svg6 libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev libcurl4-openssl-dev libsodium-dev postgresql-client python3-aiosmtpd \
-postgresql postgresql-contrib xvfb xauth fonts-noto-cjk poppler-utils qt6-charts-dev libqt6opengl6-dev \
+postgresql postgresql-contrib xvfb xauth fonts-noto-cjk poppler-utils qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n \
 libzip-dev zlib1g-dev dpkg-dev fakeroot file lintian desktop-file-utils python3"
 missing=""
 for p in $PACKAGES; do

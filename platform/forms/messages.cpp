@@ -1,4 +1,5 @@
 #include "messages.h"
+#include "accessiblenames.h"
 #include "platform/db/connection.h"
 #include "platform/db/errors.h"
 #include <QApplication>
@@ -191,6 +192,7 @@ bool runGuarded(const std::function<void()> &handler)
 int execModal(QDialog &dialog)
 {
     checkNoUnitOpen(installedScript, dialog.windowTitle());
+    NameInputsAfterLabels(&dialog);
     if (installedScript)
         return installedScript->drive(dialog);
     return dialog.exec();

@@ -563,16 +563,21 @@ QString DBGrid::footerText(int column) const
     const Decimal value = footerValue(column);
     if (m_footerOverflow[std::size_t(column)])
         return QStringLiteral("#####");
+    return formatFooter(column, value);
+}
+
+QString DBGrid::formatFooter(int column, Decimal value) const
+{
+    const DBGridColumn *c = this->column(column);
+    if (!c || c->footer() == DBGridColumn::Footer::None)
+        return {};
     if (c->footer() == DBGridColumn::Footer::Count)
         return db::formatDecimal(value, c->footerFormat().isEmpty() ? QStringLiteral("0") : c->footerFormat());
     QString format = c->footerFormat();
-    const db::Field *field = m_model->fieldAt(column);
-    if (format.isEmpty())
-        format = c->displayFormat();
-    if (format.isEmpty() && field)
-        format = field->displayFormat();
-    if (format.isEmpty() && field && field->type() == FieldType::Integer)
-        format = QStringLiteral("0");
+    if (format.isEmpty()) {
+        const db::Field *field = m_model->fieldAt(column);
+        format = field && field->type() == FieldType::Integer ? QStringLiteral("#,##0") : TotalFormat;
+    }
     return db::formatDecimal(value, format);
 }
 

@@ -12,6 +12,9 @@ class DataSetModel;
 class DBGrid;
 class DBGridFooter;
 
+// The format of every footer total (quantities and amounts alike).
+inline const QString TotalFormat = QStringLiteral("#,##0.00");
+
 // One column of a DBGrid, bound to a field of the grid's dataset (a data,
 // lookup or calculated field). Its object name is its component name, by
 // which the window remembers its width and position (e.g.
@@ -52,7 +55,9 @@ public:
     void setLookup(db::DataSet *list, const QString &keyField, const QString &listField);
 
     // The footer cell: the exact sum of the column's values (or the row
-    // count) in the given display format (empty: the field's).
+    // count) in the given display format. Without one, every total of the
+    // program shows in the one total format, TotalFormat ("#,##0.00"; sums
+    // of integer fields "#,##0"), and a count as a plain number.
     Footer footer() const { return m_footer; }
     void setFooter(Footer footer, const QString &format = {});
     void setFooterSum(const QString &format = {}) { setFooter(Footer::Sum, format); }
@@ -134,6 +139,8 @@ public:
     db::Decimal footerValue(int column) const;
     // As shown in the footer, formatted.
     QString footerText(int column) const;
+    // A value as the column's footer shows it (empty: the column has no footer).
+    QString formatFooter(int column, db::Decimal value) const;
 
     // --- Selection
     // The selected rows (dataset rows) in dataset order; with single

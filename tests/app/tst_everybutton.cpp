@@ -1,18 +1,30 @@
 // Every button of every window the program can open does something and
 // survives: each registered window is opened afresh for each of its buttons,
-// the button is clicked once, and whatever it opens is cancelled.
+// the button is clicked once, and whatever it opens is cancelled. Every
+// window fits a 1366 × 768 screen, shows its lines' columns whole, names
+// every input for a screen reader, and shows its totals in the one format.
 #include "app/ufrmmain.h"
 #include "app/vestraapplication.h"
 #include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
 #include "platform/forms/formhost.h"
+#include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 
 using namespace vestra;
 using vestra::test::AppFixture;
@@ -62,6 +74,39 @@ QString describe(const QAbstractButton *button)
     return button->objectName() + QLatin1Char('"') + button->text() + QLatin1Char('"');
 }
 
+// The inputs of a window a user reaches: visible boxes, lists, memos and buttons,
+// not the parts of other controls (a grid's cell editors, a box's own
+// buttons, a calendar's controls).
+QList<QWidget *> inputsOf(QWidget *window)
+{
+    QList<QWidget *> inputs;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        bool part = false;
+        for (QWidget *up = widget->parentWidget(); up && up != window; up = up->parentWidget())
+            part = part || qobject_cast<QAbstractItemView *>(up) || qobject_cast<QCalendarWidget *>(up)
+                   || qobject_cast<QComboBox *>(up) || qobject_cast<QAbstractSpinBox *>(up)
+                   || qobject_cast<QLineEdit *>(up) || qobject_cast<QTabBar *>(up) || qobject_cast<QScrollBar *>(up);
+        // Hidden ones are out of reach; Qt's own parts (a tool bar's
+        // overflow button) are Qt's to name.
+        if (part || !widget->isVisibleTo(window) || widget->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget) || qobject_cast<QLineEdit *>(widget)
+            || qobject_cast<QTextEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget)
+            || qobject_cast<QAbstractButton *>(widget))
+            inputs << widget;
+    }
+    return inputs;
+}
+
+// The name a screen reader reads: the one given, or a button's own text.
+QString spokenName(const QWidget *input)
+{
+    QString name = input->accessibleName();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(input); button && name.isEmpty())
+        name = QString(button->text()).remove(QLatin1Char('&')).trimmed();
+    return name;
+}
+
 } // namespace
 
 class TestEveryButton : public QObject {
@@ -70,6 +115,8 @@ class TestEveryButton : public QObject {
 private Q_SLOTS:
     void everyButtonOfEveryWindow();
     void everyWindowFitsTheScreen();
+    void everyInputIsNamed();
+    void everyTotalInOneFormat();
 };
 
 void TestEveryButton::everyButtonOfEveryWindow()
@@ -136,8 +183,71 @@ void TestEveryButton::everyWindowFitsTheScreen()
                                 .arg(host->height())
                                 .arg(room.width())
                                 .arg(room.height())));
+        // A document's line grid shows all its columns when the frame has room.
+        auto *lines = form->findChild<widgets::DBGrid *>(QStringLiteral("DetailGridDBTableView1"));
+        if (lines && lines->visibleWidthSum() + 120 < room.width()) {
+            AppFixture::processEvents();
+            QVERIFY2(lines->horizontalScrollBar()->maximum() == 0,
+                     qPrintable(QStringLiteral("%1: columns %2 wide in a grid of %3 (window %4)")
+                                    .arg(className)
+                                    .arg(lines->visibleWidthSum())
+                                    .arg(lines->viewport()->width())
+                                    .arg(host->width())));
+        }
     }
     closeEverything();
+}
+
+// A screen reader tells every input of every window apart: each has a name
+// (its label's text, or a button's text), and the transfer's two warehouse
+// boxes are named after their labels, not after the warehouse they show.
+void TestEveryButton::everyInputIsNamed()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    QStringList unnamed;
+    for (const QString &className : RegisteredFormClasses()) {
+        QPointer<TfrmBase> form = openFresh(className);
+        QVERIFY2(form, qPrintable(className));
+        for (QWidget *input : inputsOf(form))
+            if (spokenName(input).isEmpty())
+                unnamed << className + QLatin1Char('.') + input->objectName() + QLatin1Char('(')
+                               + QLatin1String(input->metaObject()->className()) + QLatin1Char(')');
+        if (className == QLatin1String("Tfrmdbd")) {
+            const auto *from = form->findChild<QWidget *>(QStringLiteral("cxDBLookupComboBox1"));
+            const auto *to = form->findChild<QWidget *>(QStringLiteral("cxDBLookupComboBox2"));
+            QVERIFY(from && to);
+            QCOMPARE(from->accessibleName(), QStringLiteral("调出仓库"));
+            QCOMPARE(to->accessibleName(), QStringLiteral("调入仓库"));
+        }
+        closeEverything();
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
+}
+
+// Every total of every window's grids shows in the one format of the
+// program: 1330 as "1,330.00", whatever the window or the column.
+void TestEveryButton::everyTotalInOneFormat()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    QStringList different;
+    int totals = 0;
+    for (const QString &className : RegisteredFormClasses()) {
+        QPointer<TfrmBase> form = openFresh(className);
+        QVERIFY2(form, qPrintable(className));
+        for (widgets::DBGrid *grid : form->findChildren<widgets::DBGrid *>()) {
+            for (widgets::DBGridColumn *column : grid->columns()) {
+                if (column->footer() != widgets::DBGridColumn::Footer::Sum)
+                    continue;
+                ++totals;
+                const QString shown = grid->formatFooter(column->index(), db::Decimal(1330));
+                if (shown != QLatin1String("1,330.00"))
+                    different << QStringLiteral("%1.%2: %3").arg(className, column->objectName(), shown);
+            }
+        }
+        closeEverything();
+    }
+    QVERIFY(totals > 10);
+    QVERIFY2(different.isEmpty(), qPrintable(different.join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char *argv[])

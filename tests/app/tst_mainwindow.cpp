@@ -18,7 +18,9 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -26,6 +28,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -146,6 +150,7 @@ private Q_SLOTS:
     void calculator();
     void registeredClassesAndAbout();
     void exceptionsStopAtTheEventLoop();
+    void qtDialogsSpeakChinese();
 };
 
 void TestMainWindow::initTestCase()
@@ -694,6 +699,23 @@ void TestMainWindow::exceptionsStopAtTheEventLoop()
     thrower.action = [] { throw db::Abort(); };
     QCoreApplication::sendEvent(&thrower, &event);
     QCOMPARE(script.shown().size(), 1);
+}
+
+// The program's start-up loads Qt's Chinese texts: the standard buttons and
+// the file and print dialogs Qt draws itself speak Chinese.
+void TestMainWindow::qtDialogsSpeakChinese()
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    auto *lookIn = files.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    QVERIFY(lookIn);
+    QVERIFY2(lookIn->text() != QLatin1String("Look in:") && lookIn->text().contains(QRegularExpression(QStringLiteral("\\p{Han}"))),
+             qPrintable(lookIn->text()));
+    const QString print = QCoreApplication::translate("QPrintDialog", "Print");
+    QVERIFY2(print.contains(QRegularExpression(QStringLiteral("\\p{Han}"))), qPrintable(print));
 }
 
 int main(int argc, char *argv[])

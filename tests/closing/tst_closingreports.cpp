@@ -105,7 +105,7 @@ void TestClosingReports::runsReport()
     window->cxDateEdit1->setText(QStringLiteral("2024-02-01"));
     search(window, 3);
     QCOMPARE(window->MasterQuery->recordCount(), 2);
-    QCOMPARE(footer(window, "qmkcsl"), QStringLiteral("7"));
+    QCOMPARE(footer(window, "qmkcsl"), QStringLiteral("7.00"));
     QCOMPARE(footer(window, "qmkcpjj"), QString()); // prices are not summed
     QCOMPARE(footer(window, "bqrkpjj"), QString());
     window->ChkLSL->setChecked(false);
@@ -117,11 +117,11 @@ void TestClosingReports::runsReport()
     window->BtnEdtcplb->setPicked(QStringLiteral("001001"), QStringLiteral("衬衫"));
     search(window, 2); // the category counts in the runs' warehouse summary
     QCOMPARE(window->MasterQuery->recordCount(), 2);
-    QCOMPARE(footer(window, "qmkcsl"), QStringLiteral("2"));
+    QCOMPARE(footer(window, "qmkcsl"), QStringLiteral("2.00"));
     window->BtnEdtcplb->setPicked(QStringLiteral("001"), QStringLiteral("男装")); // and its sub-categories
     search(window, 1);
     QCOMPARE(window->MasterQuery->recordCount(), 2);
-    QCOMPARE(footer(window, "qmkcsl"), QStringLiteral("7"));
+    QCOMPARE(footer(window, "qmkcsl"), QStringLiteral("7.00"));
 
     // A second search describes only its own conditions.
     window->BtnEdtcplb->clear();
@@ -152,11 +152,11 @@ void TestClosingReports::monthlyReport()
     window->BtnEdtcplb->setPicked(QStringLiteral("001001"), QStringLiteral("衬衫"));
     search(window, 0);
     QCOMPARE(window->MasterQuery->recordCount(), 1);
-    QCOMPARE(footer(window, "qmkcsl"), QStringLiteral("2"));
+    QCOMPARE(footer(window, "qmkcsl"), QStringLiteral("2.00"));
     // Ignored by the warehouse summary, condition and caption alike.
     search(window, 2);
     QCOMPARE(window->MasterQuery->recordCount(), 2);
-    QCOMPARE(footer(window, "qmkcsl"), QStringLiteral("7"));
+    QCOMPARE(footer(window, "qmkcsl"), QStringLiteral("7.00"));
     QVERIFY(!window->ExportTitle().contains(QStringLiteral("品牌")));
     search(window, 3);
     QCOMPARE(window->MasterQuery->recordCount(), 1);

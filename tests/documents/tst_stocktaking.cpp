@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -217,6 +218,8 @@ private Q_SLOTS:
     void generatedAdjustmentModified();
     void directStockRowEditor_data() { test::addBackendRows(); }
     void directStockRowEditor();
+    void importsOrderedByProductColourSize_data() { test::addBackendRows(); }
+    void importsOrderedByProductColourSize();
 };
 
 void TestStocktaking::prepareCountAndGenerate()
@@ -282,12 +285,18 @@ void TestStocktaking::prepareCountAndGenerate()
 
     // The counting machine's file in GBK: the second count of a barcode stands;
     // an unknown barcode goes to the failures file and the import goes on.
+    // The failures file is GBK, like the files it comes from, and the user
+    // is told how many barcodes failed and where the file is.
     QFile::remove(TfrmKCPDD::FailedLinesFile());
+    app.messages().clear();
     counting->ImportCountMachineFile(writeFile(files, "pd.txt", gbk(QStringLiteral("机1,6900002,4\r\n机1,未知码,3\r\n机2,6900002,1\r\n"))));
     QCOMPARE(countLines(counting), (QStringList{"A100/Z01/C01=5:3", "A100/Z02/C02=2:1", "A100/Z02/C01=0:1"}));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("有1个条码在库存中不存在，没有导入，已记录在文件%1中。")
+                                                     .arg(QDir::toNativeSeparators(TfrmKCPDD::FailedLinesFile()))});
     QFile failed(TfrmKCPDD::FailedLinesFile());
     QVERIFY(failed.open(QIODevice::ReadOnly));
-    QVERIFY2(QString::fromUtf8(failed.readAll()).startsWith(QStringLiteral("未知码,3检测时间：")), qPrintable(failed.fileName()));
+    const QByteArray failedBytes = failed.readAll();
+    QVERIFY2(failedBytes.startsWith(gbk(QStringLiteral("未知码,3检测时间："))), failedBytes.toHex().constData());
     // A UTF-8 file stopping at a faulty quantity keeps what came before it.
     app.messages().clear();
     counting->ImportCountMachineFile(writeFile(files, "pd2.txt", QString("1,6900001,3\n2,6900002,two\n3,6900001,9\n").toUtf8()));
@@ -837,6 +846,32 @@ void TestStocktaking::directStockRowEditor()
     QCOMPARE(app.messages().shown().size(), 1);
     QVERIFY2(app.messages().texts().first().startsWith(QStringLiteral("新增库存数据失败！")), qPrintable(app.messages().texts().first()));
     QCOMPARE(stock("01", "B200", "Z01", "C01"), QStringLiteral("1"));
+}
+
+// Both book imports list their lines by product, colour and size, whatever
+// order the stock keys (warehouse, product, size, colour) or the rows have.
+void TestStocktaking::importsOrderedByProductColourSize()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('01','A100','Z01','C02',3,3)");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('01','A100','Z02','C01',4,4)");
+    exec("insert into cpykc (ny,ckdh,item,ysdh,cmdh,qmkcsl) values ('202606','01','B200','999','999',1)");
+    exec("insert into cpykc (ny,ckdh,item,ysdh,cmdh,qmkcsl) values ('202606','01','A100','C01','Z02',2)");
+    exec("insert into cpykc (ny,ckdh,item,ysdh,cmdh,qmkcsl) values ('202606','01','A100','C02','Z01',3)");
+    auto *prepare = qobject_cast<TfrmKCPDZBD *>(app.openForm(QStringLiteral("frmKCPDZBD")));
+    QVERIFY(prepare);
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnAppend")));
+    prepare->MastData->fieldByName("ckdh")->setAsString("01");
+    app.messages().onModal(confirmFilter(true));
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnIMPort")));
+    QCOMPARE(countLines(prepare),
+             (QStringList{"A100/Z01/C01=5", "A100/Z02/C01=4", "A100/Z01/C02=3", "A100/Z02/C02=2"}));
+    app.messages().onModal(confirmFilter(false));
+    QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnDRCHSJ")));
+    QCOMPARE(countLines(prepare),
+             (QStringList{"A100/Z01/C01=6", "A100/Z02/C01=2", "A100/Z01/C02=3", "A100/Z02/C02=0", "B200/999/999=1"}));
 }
 
 QTEST_MAIN(TestStocktaking)

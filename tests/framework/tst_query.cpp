@@ -122,8 +122,8 @@ private Q_SLOTS:
         QCOMPARE(grid->column(0)->footer(), Footer::None); // text
         QCOMPARE(grid->column(1)->footer(), Footer::None);
         QCOMPARE(grid->column(2)->footer(), Footer::Sum); // quantity
-        QCOMPARE(grid->column(2)->footerFormat(), QString("###,###,###,###,###.##"));
         QCOMPARE(grid->footerValue(2), *db::Decimal::parse(u"14.5"));
+        QCOMPARE(grid->footerText(2), QString("14.50")); // the one total format
         QCOMPARE(grid->column(3)->footer(), Footer::Sum); // amount
         QCOMPARE(grid->footerValue(3), db::Decimal(145));
         QCOMPARE(grid->column(4)->footer(), Footer::None); // a price is never summed

@@ -1,14 +1,24 @@
 // Not a test: saves pictures of master-data windows opened in the main
 // window at 1366 × 768, logged in as admin on a fresh local database, for a
 // look at the layout: the colour window, the product window with its size and
-// colour groups, the barcode list with 13-digit barcodes and its stock-row
-// entry.
+// colour groups and both its pages, the product picker, the barcode list with
+// 13-digit barcodes and its stock-row entry, the category tree, the employee
+// window, the size × colour matrix and the size and colour group window.
 //   masterdata_screens <folder>   (offscreen or under Xvfb)
 #include "app/ufrmmain.h"
 #include "app/vestraapplication.h"
 #include "common/dbhelpers.h"
+#include "framework/categorycodes.h"
 #include "framework/udmlookup.h"
+#include "framework/quantitygrid.h"
+#include "framework/ufrmcmyssel.h"
 #include "masterdata/ucptmform.h"
+#include "masterdata/ufrmcmyszsz.h"
+#include "masterdata/ufrmcpdasel.h"
+#include "masterdata/ufrmcpdawh.h"
+#include "masterdata/ufrmcplb.h"
+#include "masterdata/ufrmygda.h"
+#include "platform/db/password.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/forms/formhost.h"
@@ -17,6 +27,10 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QListWidget>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -75,6 +89,47 @@ void seed()
 void save(QWidget *widget, const QString &file)
 {
     widget->grab().save(file);
+}
+
+// The window's frame in the main window (the window itself when it has none).
+QWidget *framed(QWidget *window)
+{
+    QWidget *host = forms::MdiHostOf(window);
+    return host ? host : window;
+}
+
+// A category tree of three levels, an employee list and filled size and
+// colour groups, for the pictures after the first ones.
+void seedMore()
+{
+    const char *categories[][2] = {{"001001", "衬衫"}, {"001001001", "长袖衬衫"}, {"001001002", "短袖衬衫"},
+                                   {"001002", "T恤"},  {"001003", "外套"},       {"002001", "牛仔裤"},
+                                   {"002002", "休闲裤"}, {"003", "鞋类"},        {"003001", "运动鞋"},
+                                   {"003002", "皮鞋"}};
+    for (const auto &[dh, mc] : categories)
+        exec(QStringLiteral("insert into cplb (dh,mc,cs,flag) values (%1,%2,%3,1)")
+                 .arg(db::QuotedStr(QLatin1String(dh)), db::QuotedStr(QString::fromUtf8(mc)))
+                 .arg(int(qstrlen(dh)) / 3));
+    exec(QStringLiteral("insert into bm (dh, mc, flag, checkflag) values ('01', '门店', 1, '1')"));
+    const char *people[][6] = {{"001", "张伟", "01", "0001", "1", "1"}, {"002", "李娜", "01", "0001", "1", "0"},
+                               {"003", "王芳", "01", "", "0", "1"},     {"004", "刘洋", "01", "", "0", "1"}};
+    for (const auto &person : people)
+        exec(QStringLiteral("insert into ygda (dh, mc, bmdh, groupno, password, czyflag, ywyflag, flag, checkflag) "
+                            "values (%1, %2, %3, %4, %5, %6, %7, 1, '1')")
+                 .arg(db::QuotedStr(QLatin1String(person[0])), db::QuotedStr(QString::fromUtf8(person[1])),
+                      db::QuotedStr(QLatin1String(person[2])), db::QuotedStr(QLatin1String(person[3])),
+                      db::QuotedStr(db::encodePassword(QStringLiteral("1234"))), QLatin1String(person[4]),
+                      QLatin1String(person[5])));
+    for (const char *size : {"001", "002", "003", "004"})
+        exec(QStringLiteral("insert into cmyszcb (zdh,cmysdh,flag) values ('01','%1','1')").arg(QLatin1String(size)));
+    for (const char *colour : {"001", "002", "003", "004", "005", "006"})
+        exec(QStringLiteral("insert into cmyszcb (zdh,cmysdh,flag) values ('02','%1','2')").arg(QLatin1String(colour)));
+    exec(QStringLiteral("update cpda set zdsj=179, cbj=86.5, zk=90, bz='春季新款' where item='T001'"));
+    DMLookup->RefreshForDocument();
+    for (db::DataSet *lookup : DMLookup->dataSets()) {
+        lookup->close();
+        lookup->open();
+    }
 }
 
 } // namespace
@@ -142,5 +197,76 @@ int main(int argc, char *argv[])
     });
     barcodes->findChild<QPushButton *>(QStringLiteral("BtnAddStock"))->click();
     settle();
+    save(framed(barcodes), folder + QStringLiteral("/barcodes.png"));
+    forms::CloseAllMdiChildren();
+    settle();
+
+    seedMore();
+    // The category tree, a second-level category chosen.
+    auto *categories = qobject_cast<Tfrmcplb *>(fixture.openForm(QStringLiteral("frmcplb")));
+    if (!categories)
+        return 1;
+    categories->TreeView1->setCurrentItem(FindCategoryNode(*categories->TreeView1, QStringLiteral("001001")));
+    settle();
+    save(framed(categories), folder + QStringLiteral("/category.png"));
+    forms::CloseAllMdiChildren();
+
+    // The employee window on its first employee.
+    auto *employees = qobject_cast<Tfrmygda *>(fixture.openForm(QStringLiteral("frmygda")));
+    if (!employees)
+        return 1;
+    employees->MastData->locate(QStringLiteral("dh"), QStringLiteral("001"));
+    settle();
+    save(framed(employees), folder + QStringLiteral("/employee.png"));
+    forms::CloseAllMdiChildren();
+
+    // Both pages of the product window, then its product picker.
+    auto *products = qobject_cast<Tfrmcpdawh *>(fixture.openForm(QStringLiteral("frmcpdawh")));
+    if (!products)
+        return 1;
+    products->MastData->locate(QStringLiteral("item"), QStringLiteral("T001"));
+    for (int page = 0; page < 2; ++page) {
+        products->PageControl1->setCurrentIndex(page);
+        settle();
+        save(framed(products), folder + QStringLiteral("/product%1.png").arg(page + 1));
+    }
+    fixture.messages().onModal([&](QDialog &dialog) {
+        if (auto *picker = dialog.findChild<Tfrmcpdasel *>())
+            picker->TreeView1->setCurrentItem(FindCategoryNode(*picker->TreeView1, QStringLiteral("001")));
+        settle();
+        save(&dialog, folder + QStringLiteral("/productpicker.png"));
+        dialog.reject();
+    });
+    test::AppFixture::clickButton(products, QStringLiteral("BtnSearch"));
+    settle();
+    forms::CloseAllMdiChildren();
+
+    // The size × colour matrix, partly filled, the cursor on a cell.
+    QPointer<TfrmCMYSSel> matrix = CreateForm<TfrmCMYSSel>();
+    matrix->Setup(QStringLiteral("01"), QStringLiteral("02"));
+    // Rows are colours, columns sizes, both from 1.
+    const int filled[][3] = {{1, 1, 2}, {1, 2, 5}, {2, 2, 8}, {2, 3, 6}, {3, 4, 3}, {4, 3, 4}, {6, 1, 1}};
+    for (const auto &cell : filled)
+        matrix->Grid->setQuantity(cell[0], cell[1], QString::number(cell[2]));
+    fixture.messages().onModal([&](QDialog &dialog) {
+        if (auto *shown = dialog.findChild<TfrmCMYSSel *>())
+            shown->StringGrid1->setCurrentIndex(shown->Matrix->index(3, 2));
+        settle();
+        save(&dialog, folder + QStringLiteral("/matrix.png"));
+        dialog.reject();
+    });
+    forms::ShowModalForm(matrix);
+    settle();
+
+    // The size and colour group window, modifying the last group.
+    auto *groups = qobject_cast<TfrmCMYSZSZ *>(fixture.openForm(QStringLiteral("frmCMYSZSZ")));
+    if (!groups)
+        return 1;
+    groups->BtnLastClick();
+    test::AppFixture::clickButton(groups, QStringLiteral("BtnEdit"));
+    if (groups->lbSource->count() > 0)
+        groups->lbSource->item(0)->setSelected(true);
+    settle();
+    save(framed(groups), folder + QStringLiteral("/sizecolour.png"));
     return 0;
 }

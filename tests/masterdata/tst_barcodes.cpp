@@ -18,9 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDialog>
-#include <QDir>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -154,8 +152,6 @@ private Q_SLOTS:
     void closingWithChangesAsks();
     void stockRowEntryAddsRows_data() { test::addBackendRows(); }
     void stockRowEntryAddsRows();
-
-    void barcodeListPicture();
 };
 
 void TestBarcodes::listOnceAcrossWarehousesAndSavedToAll()
@@ -163,6 +159,8 @@ void TestBarcodes::listOnceAcrossWarehousesAndSavedToAll()
     QFETCH(QString, backend);
     AppFixture app(backend);
     seed();
+    // A barcode stored as '' (not NULL) is as good as none.
+    exec(QStringLiteral("update cpkc set tm='' where item='A01' and cmdh='002'"));
     TfrmTMManager *window = openList(app);
     QVERIFY(window);
     QAbstractItemModelTester tester(window->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -180,6 +178,8 @@ void TestBarcodes::listOnceAcrossWarehousesAndSavedToAll()
         QCOMPARE(bool(model->flags(model->index(row, column)) & Qt::ItemIsEditable), column == 4);
 
     typeBarcode(window, QStringLiteral("A01"), QStringLiteral("001"), QStringLiteral("6900001"));
+    leaveRow(window);
+    typeBarcode(window, QStringLiteral("A01"), QStringLiteral("002"), QStringLiteral("6900002"));
     QVERIFY(app.messages().shown().isEmpty());
     QVERIFY(window->HasPendingChanges());
     QPointer<TfrmTMManager> alive = window;
@@ -188,7 +188,7 @@ void TestBarcodes::listOnceAcrossWarehousesAndSavedToAll()
     AppFixture::processEvents();
     QVERIFY(!alive);
     QCOMPARE(barcodesOf("A01", "001", "001"), (QStringList{"001|6900001", "002|6900001", "003|6900001"}));
-    QCOMPARE(barcodesOf("A01", "002", "001"), QStringList{"001|"});
+    QCOMPARE(barcodesOf("A01", "002", "001"), QStringList{"001|6900002"});
 }
 
 void TestBarcodes::takenBarcodesRefused()
@@ -221,6 +221,15 @@ void TestBarcodes::takenBarcodesRefused()
     QCOMPARE(app.messages().texts(), QStringList{TakenMessage.arg("6903", "A01")});
     QCOMPARE(shownBarcode(window, QStringLiteral("A01"), QStringLiteral("002")), QString());
     QCOMPARE(window->PendingChanges().size(), 1);
+
+    // And one typed into a lower row, not saved yet, for a row above it.
+    app.messages().clear();
+    typeBarcode(window, QStringLiteral("B01"), QStringLiteral("001"), QStringLiteral("6904"));
+    leaveRow(window);
+    typeBarcode(window, QStringLiteral("A01"), QStringLiteral("002"), QStringLiteral("6904"));
+    QCOMPARE(app.messages().texts(), QStringList{TakenMessage.arg("6904", "B01")});
+    QCOMPARE(shownBarcode(window, QStringLiteral("A01"), QStringLiteral("002")), QString());
+    QCOMPARE(window->PendingChanges().size(), 2);
 }
 
 void TestBarcodes::clearingIsAccepted()
@@ -531,34 +540,6 @@ void TestBarcodes::stockRowEntryAddsRows()
     // The list was queried again and shows the new row.
     QCOMPARE(window->TMData->recordCount(), 5);
     QVERIFY(window->TMData->locate(QStringLiteral("tm"), QStringLiteral("6905")));
-}
-
-void TestBarcodes::barcodeListPicture()
-{
-    const QString folder = qEnvironmentVariable("VESTRA_SCREENS");
-    if (folder.isEmpty())
-        QSKIP("VESTRA_SCREENS names no folder");
-    AppFixture app(QStringLiteral("sqlite"));
-    seed();
-    const char *more[][4] = {{"C01", "女式针织开衫", "001", "6911"}, {"C01", "女式针织开衫", "002", "6912"},
-                             {"D01", "牛仔直筒裤", "001", "6921"}, {"D01", "牛仔直筒裤", "002", ""}};
-    exec(QStringLiteral("insert into cpda (item,pm,dwdh,gysdh,cplb,flag) values ('C01','女式针织开衫','001','S01','001',1)"));
-    exec(QStringLiteral("insert into cpda (item,pm,dwdh,gysdh,cplb,flag) values ('D01','牛仔直筒裤','001','S01','002',1)"));
-    for (const auto &row : more)
-        for (const char *warehouse : {"001", "002"})
-            addStockRow(QLatin1String(warehouse), QLatin1String(row[0]), QLatin1String(row[2]), QStringLiteral("002"),
-                        QLatin1String(row[3]));
-    for (db::DataSet *lookup : DMLookup->dataSets()) {
-        lookup->close();
-        lookup->open();
-    }
-    app.mainWindow().resize(1100, 700);
-    TfrmTMManager *window = openList(app);
-    QVERIFY(window);
-    AppFixture::processEvents();
-    QDir().mkpath(folder);
-    QWidget *host = forms::MdiHostOf(window);
-    QVERIFY((host ? host : static_cast<QWidget *>(window))->grab().save(folder + QStringLiteral("/barcodes.png")));
 }
 
 QTEST_MAIN(TestBarcodes)

@@ -24,11 +24,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -151,8 +149,6 @@ private Q_SLOTS:
     void stockPickerTicksAndQuantities();
     void stockPickerHandsBackTickedRows_data() { test::addBackendRows(); }
     void stockPickerHandsBackTickedRows();
-
-    void categoryWindowPicture();
 };
 
 // --- The code scheme ---------------------------------------------------------
@@ -781,29 +777,6 @@ void TestCategories::stockPickerHandsBackTickedRows()
     });
     QVERIFY(!PickConfirmed);
     AppFixture::processEvents();
-}
-
-// --- A picture of the window (only when VESTRA_SCREENS names a folder) ---------
-
-void TestCategories::categoryWindowPicture()
-{
-    const QString folder = qEnvironmentVariable("VESTRA_SCREENS");
-    if (folder.isEmpty())
-        QSKIP("VESTRA_SCREENS names no folder");
-    AppFixture app(QStringLiteral("sqlite"));
-    const char *rows[][2] = {{"001", "上装"},   {"001001", "衬衫"}, {"001001001", "长袖衬衫"}, {"001001002", "短袖衬衫"},
-                             {"001002", "T恤"}, {"001003", "外套"}, {"002", "下装"},           {"002001", "牛仔裤"},
-                             {"002002", "休闲裤"}, {"003", "鞋类"}, {"003001", "运动鞋"},     {"003002", "皮鞋"}};
-    for (const auto &row : rows)
-        addCategory(QString::fromUtf8(row[0]), QString::fromUtf8(row[1]));
-    app.mainWindow().resize(1024, 700);
-    Tfrmcplb *window = openCategoryWindow(app);
-    QVERIFY(window);
-    select(window->TreeView1, QStringLiteral("001001"));
-    AppFixture::processEvents();
-    QDir().mkpath(folder);
-    QWidget *host = forms::MdiHostOf(window);
-    QVERIFY((host ? host : static_cast<QWidget *>(window))->grab().save(folder + QStringLiteral("/category.png")));
 }
 
 QTEST_MAIN(TestCategories)

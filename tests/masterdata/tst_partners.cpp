@@ -23,10 +23,8 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QDir>
 #include <QInputMethodEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -198,8 +196,6 @@ private Q_SLOTS:
     void companyShowsAllRowsUnderFixedLabels();
 
     void designedPlaceWindowsIgnoreStoredBounds();
-
-    void employeeWindowPicture();
 };
 
 
@@ -754,8 +750,6 @@ void TestPartners::companyShowsAllRowsUnderFixedLabels()
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnCancel")));
 }
 
-// Not a check: with VESTRA_SCREENS set to a folder, saves a picture of the
-// employee window in the main window there.
 // The people, company and product windows open at their designed size
 // whatever a closing stored for them.
 void TestPartners::designedPlaceWindowsIgnoreStoredBounds()
@@ -778,35 +772,6 @@ void TestPartners::designedPlaceWindowsIgnoreStoredBounds()
         QVERIFY(form->closeWindow());
         AppFixture::processEvents();
     }
-}
-
-void TestPartners::employeeWindowPicture()
-{
-    const QString folder = qEnvironmentVariable("VESTRA_SCREENS");
-    if (folder.isEmpty())
-        QSKIP("VESTRA_SCREENS names no folder");
-    AppFixture app(QStringLiteral("sqlite"));
-    exec(QStringLiteral("insert into bm (dh, mc, flag, checkflag) values ('01', '门店', 1, '1')"));
-    const char *people[][6] = {{"001", "张伟", "01", "0001", "1", "1"}, {"002", "李娜", "01", "0001", "1", "0"},
-                               {"003", "王芳", "01", "", "0", "1"},     {"004", "刘洋", "01", "", "0", "1"}};
-    for (const auto &person : people) {
-        exec(QStringLiteral("insert into ygda (dh, mc, bmdh, groupno, password, czyflag, ywyflag, flag, checkflag) "
-                            "values (%1, %2, %3, %4, %5, %6, %7, 1, '1')")
-                 .arg(db::QuotedStr(QLatin1String(person[0])), db::QuotedStr(QString::fromUtf8(person[1])),
-                      db::QuotedStr(QLatin1String(person[2])), db::QuotedStr(QLatin1String(person[3])),
-                      db::QuotedStr(db::encodePassword(QStringLiteral("1234"))), QLatin1String(person[4]),
-                      QLatin1String(person[5])));
-    }
-    app.mainWindow().resize(1100, 700);
-    auto *form = openWindow<Tfrmygda>(app, QStringLiteral("frmygda"));
-    QVERIFY(form);
-    QVERIFY(selectEmployee(form, QStringLiteral("001")));
-    for (int i = 0; i < 5; ++i)
-        AppFixture::processEvents();
-    QDir().mkpath(folder);
-    QMdiSubWindow *host = forms::MdiHostOf(form);
-    QVERIFY(host);
-    QVERIFY(host->grab().save(folder + QStringLiteral("/employee.png")));
 }
 
 QTEST_MAIN(TestPartners)

@@ -24,11 +24,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
-#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -235,8 +233,6 @@ private Q_SLOTS:
     void filterCondition();
     void filterWindow_data() { test::addBackendRows(); }
     void filterWindow();
-
-    void productWindowPictures();
 };
 
 // --- The lowest price ---------------------------------------------------------------
@@ -822,47 +818,6 @@ void TestProducts::filterWindow()
     });
     QVERIFY(filter);
     QCOMPARE(filter->property("ConditionText").toString(), QString());
-}
-
-// --- Pictures ------------------------------------------------------------------------------
-
-void TestProducts::productWindowPictures()
-{
-    const QString folder = qEnvironmentVariable("VESTRA_SCREENS");
-    if (folder.isEmpty())
-        QSKIP("VESTRA_SCREENS names no folder");
-    AppFixture app(QStringLiteral("sqlite"));
-    addMasterData();
-    const char *products[][4] = {{"CS1001", "男式长袖衬衫", "001001", "S01"}, {"CS1002", "女式短袖衬衫", "001001", "S01"},
-                                 {"JK2001", "休闲夹克", "001", "S01"},        {"KZ3001", "直筒牛仔裤", "002", "S02"},
-                                 {"KZ3002", "修身休闲裤", "002", "S02"},      {"KZ3003", "工装短裤", "002", "S02"}};
-    for (const auto &product : products)
-        addProduct(QLatin1String(product[0]), QString::fromUtf8(product[1]), QLatin1String(product[2]),
-                   QLatin1String(product[3]));
-    exec(QStringLiteral("update cpda set lsj=199, zdsj=179, pfj=120, cbj=86.5, zk=90, bz='春季新款' where item='CS1001'"));
-    for (const char *warehouse : {"001", "002"})
-        for (const char *colour : {"001", "002"})
-            for (const char *size : {"001", "002"})
-                addStock(QStringLiteral("CS1001"), QLatin1String(warehouse), QLatin1String(colour), QLatin1String(size),
-                         20, 18);
-    app.mainWindow().resize(1100, 760);
-    Tfrmcpdawh *form = openProducts(app);
-    QVERIFY(form);
-    QVERIFY(form->MastData->locate(QStringLiteral("item"), QStringLiteral("CS1001")));
-    QDir().mkpath(folder);
-    QMdiSubWindow *host = forms::MdiHostOf(form);
-    QVERIFY(host);
-    for (int page = 0; page < 2; ++page) {
-        form->PageControl1->setCurrentIndex(page);
-        for (int i = 0; i < 5; ++i)
-            AppFixture::processEvents();
-        QVERIFY(host->grab().save(folder + QStringLiteral("/product%1.png").arg(page + 1)));
-    }
-    app.messages().onModal(inProductPicker([folder](Tfrmcpdasel &picker) {
-        picker.TreeView1->setCurrentItem(FindCategoryNode(*picker.TreeView1, QStringLiteral("001")));
-        QVERIFY(picker.window()->grab().save(folder + QStringLiteral("/productpicker.png")));
-    }));
-    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSearch")));
 }
 
 QTEST_MAIN(TestProducts)

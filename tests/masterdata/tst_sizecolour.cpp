@@ -21,12 +21,10 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,7 +54,6 @@ private Q_SLOTS:
     void matrixHandedBack();
     void productStockPicker_data() { test::addBackendRows(); }
     void productStockPicker();
-    void pictures();
 };
 
 namespace {
@@ -786,58 +783,6 @@ void TestSizeColour::productStockPicker()
     runPicker(QStringLiteral("01"), [](Tfrmcpyscm &shown) { shown.close(); });
     QVERIFY(!PickConfirmed);
     AppFixture::processEvents();
-}
-
-// --- Pictures (only when VESTRA_SCREENS names a folder) ------------------------------
-
-void TestSizeColour::pictures()
-{
-    const QString folder = qEnvironmentVariable("VESTRA_SCREENS");
-    if (folder.isEmpty())
-        QSKIP("VESTRA_SCREENS names no folder");
-    AppFixture app(QStringLiteral("sqlite"));
-    addSizes({"34", "35", "36", "37", "38", "39", "40", "41", "42", "43"});
-    addColours({"黑色", "白色", "米色", "藏青", "酒红", "灰色", "卡其"});
-    QStringList sizes, colours;
-    for (int i = 1; i <= 10; ++i)
-        sizes << QStringLiteral("Z%1").arg(i, 2, 10, QLatin1Char('0'));
-    for (int i = 1; i <= 6; ++i)
-        colours << QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0'));
-    addGroup("XM", "1", sizes);
-    addGroup("SE", "2", colours);
-    addGroup("YF", "1", {"Z03", "Z04", "Z05"});
-    DMLookup->RefreshForDocument();
-    QDir().mkpath(folder);
-
-    // The matrix in its dialog, partly filled, the cursor on a cell being typed.
-    QPointer<TfrmCMYSSel> matrix = CreateForm<TfrmCMYSSel>();
-    matrix->Setup(QStringLiteral("XM"), QStringLiteral("SE"));
-    const int filled[][3] = {{1, 3, 2}, {1, 4, 5}, {1, 5, 8}, {1, 6, 6}, {1, 7, 3}, {2, 4, 4}, {2, 5, 6}, {2, 6, 6},
-                             {3, 2, 1}, {3, 3, 3}, {3, 4, 3}, {4, 5, 12}, {4, 6, 10}, {4, 7, 4}, {6, 8, 2}};
-    for (const auto &cell : filled)
-        matrix->Grid->setQuantity(cell[0], cell[1], QString::number(cell[2]));
-    app.messages().onModal([&folder](QDialog &dialog) {
-        auto *shown = dialog.findChild<TfrmCMYSSel *>();
-        QVERIFY(shown);
-        dialog.activateWindow();
-        shown->StringGrid1->setFocus();
-        shown->StringGrid1->setCurrentIndex(shown->Matrix->index(4, 7));
-        AppFixture::processEvents();
-        QVERIFY(dialog.grab().save(folder + QStringLiteral("/matrix.png")));
-    });
-    forms::ShowModalForm(matrix);
-    AppFixture::processEvents();
-
-    // The group window, modifying a size group.
-    app.mainWindow().resize(1024, 700);
-    TfrmCMYSZSZ *window = openGroupWindow(app);
-    QVERIFY(window);
-    window->BtnLastClick();
-    QVERIFY(click(window, "BtnEdit"));
-    selectNames(window->lbSource, {"40", "41"});
-    AppFixture::processEvents();
-    QWidget *host = forms::MdiHostOf(window);
-    QVERIFY((host ? host : static_cast<QWidget *>(window))->grab().save(folder + QStringLiteral("/sizecolour.png")));
 }
 
 QTEST_MAIN(TestSizeColour)

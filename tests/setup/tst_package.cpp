@@ -66,7 +66,8 @@ private Q_SLOTS:
             QVERIFY2(listing.output.contains(QLatin1String(path) + QLatin1Char('\n')), path);
         const Run depends = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_deb, QStringLiteral("Depends"), QStringLiteral("Suggests")});
         // Read from the binaries, and the plugins named by hand.
-        for (const char *package : {"libc6", "libqt6core6", "libqt6widgets6", "libqt6sql6-sqlite", "libqt6sql6-psql"})
+        for (const char *package : {"libc6", "libqt6core6", "libqt6widgets6", "libqt6sql6-sqlite", "libqt6sql6-psql",
+                                    "qt6-translations-l10n"})
             QVERIFY2(depends.output.contains(QLatin1String(package)), qPrintable(depends.output));
         QVERIFY2(depends.output.contains(QStringLiteral("Suggests: postgresql")), qPrintable(depends.output));
     }

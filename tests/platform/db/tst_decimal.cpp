@@ -84,6 +84,9 @@ private Q_SLOTS:
         QTest::newRow("fifth place above half") << "1.23456" << true << qint64(12346);
         QTest::newRow("fifth place half, even") << "1.23445" << true << qint64(12344);
         QTest::newRow("fifth place half, odd") << "1.23455" << true << qint64(12346);
+        // Not a half: digits after the 5 round up.
+        QTest::newRow("above half further on") << "1.234450001" << true << qint64(12345);
+        QTest::newRow("negative, above half further on") << "-1.234450001" << true << qint64(-12345);
         QTest::newRow("empty") << "" << false << qint64(0);
         QTest::newRow("letters") << "abc" << false << qint64(0);
         QTest::newRow("two points") << "1.2.3" << false << qint64(0);

@@ -113,8 +113,12 @@ private Q_SLOTS:
     void survivesAServerRestart()
     {
         ThrowawayServer server;
-        if (!server.isReady())
+        if (!server.isReady()) {
+            // Under CI a missing server fails like every other PostgreSQL test.
+            if (vestra::test::backendsRequired())
+                QFAIL("CI is set but no private PostgreSQL server could be started (server programs missing?)");
             QSKIP("no PostgreSQL server programs to start a private server with");
+        }
         {
             Connection admin(server.connectionString(QStringLiteral("postgres")));
             VESTRA_TRY(admin.open(); admin.exec("create database shop"));
