@@ -22,6 +22,10 @@ public:
 
     void UpdateButtons(QObject *sender = nullptr) override;
 
+    // Lines typed by hand take the code as typed: no prices to default, and
+    // a code that is no product does not open the product picker.
+    void ProductChosen(db::Field &field) override { Q_UNUSED(field); }
+
 protected:
     // The lines of this window need no product checks.
     void CheckLine() override {}

@@ -163,7 +163,7 @@ void Tfrmrkd::PickSizesColours()
         if (matrix)
             matrix->deleteLater();
     });
-    matrix->Setup(sizeGroup, colourGroup);
+    matrix->Setup(sizeGroup, colourGroup, item + QLatin1Char(' ') + product->fieldByName(QStringLiteral("pm"))->asString().trimmed());
     forms::ShowModalForm(matrix);
     if (!QuantityMatrix)
         return;

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -52,6 +53,7 @@ TfrmCMYSSel::TfrmCMYSSel(QWidget *parent) : TfrmPicker(QStringLiteral("frmCMYSSe
 TfrmCMYSSel::~TfrmCMYSSel()
 {
     // The table goes before the models it shows.
+    m_viewport->removeEventFilter(this);
     delete StringGrid1;
 }
 
@@ -76,12 +78,17 @@ void TfrmCMYSSel::buildContent()
     layout->addWidget(StringGrid1, 1);
     layout->addLayout(buttons);
 
+    m_viewport = StringGrid1->viewport();
+    m_viewport->installEventFilter(this);
+
     // After the last cell, Enter goes on to 确定 (a second Enter confirms).
     connect(StringGrid1, &QuantityGridView::endReached, this, [this] { BtnOK->setFocus(); });
 }
 
-void TfrmCMYSSel::Setup(const QString &sizeGroup, const QString &colourGroup)
+void TfrmCMYSSel::Setup(const QString &sizeGroup, const QString &colourGroup, const QString &product)
 {
+    setWindowTitle(product.trimmed().isEmpty() ? QStringLiteral("尺码颜色选择")
+                                               : QStringLiteral("尺码颜色选择 — ") + product.trimmed());
     TDMLookup *lookup = DMLookup;
     Grid->setHeads(memberNames(QStringLiteral("1"), sizeGroup, lookup ? lookup->ADOCM : nullptr),
                    memberNames(QStringLiteral("2"), colourGroup, lookup ? lookup->ADOYS : nullptr));
@@ -92,7 +99,11 @@ void TfrmCMYSSel::Setup(const QString &sizeGroup, const QString &colourGroup)
         const int base = Matrix->isTotalColumn(column) ? TotalColumnWidth : QuantityColumnWidth;
         columns->resizeSection(column, std::max(base, fitted));
     }
+    m_fittedWidths.clear();
+    for (int column = 0; column < Matrix->columnCount(); ++column)
+        m_fittedWidths << columns->sectionSize(column);
     fitToContent();
+    spreadColumns();
     if (Grid->sizeCount() > 0 && Grid->colourCount() > 0) {
         StringGrid1->setCurrentIndex(Matrix->index(0, 0));
         if (!(Matrix->flags(Matrix->index(0, 0)) & Qt::ItemIsEditable))
@@ -120,6 +131,27 @@ void TfrmCMYSSel::fitToContent()
     const QSize limit = screen ? screen->availableSize() * 0.95 : QSize(1000, 640);
     StringGrid1->setMinimumSize(content.boundedTo(limit));
     resize(sizeHint().expandedTo(minimumSize()));
+}
+
+bool TfrmCMYSSel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (StringGrid1 && watched == m_viewport && event->type() == QEvent::Resize)
+        spreadColumns();
+    return TfrmPicker::eventFilter(watched, event);
+}
+
+void TfrmCMYSSel::spreadColumns()
+{
+    if (m_fittedWidths.isEmpty() || m_fittedWidths.size() != Matrix->columnCount())
+        return;
+    int content = 0;
+    for (int width : m_fittedWidths)
+        content += width;
+    const int spare = std::max(0, StringGrid1->viewport()->width() - content);
+    const int count = int(m_fittedWidths.size());
+    QHeaderView *columns = StringGrid1->horizontalHeader();
+    for (int column = 0; column < count; ++column)
+        columns->resizeSection(column, m_fittedWidths.at(column) + spare / count + (column < spare % count ? 1 : 0));
 }
 
 void TfrmCMYSSel::FormClose()

@@ -39,8 +39,8 @@ public:
     // Lays out the members of the two groups, in the order the database
     // returns them, named through the lookup module (an unknown code gives
     // an empty head, under which nothing can be typed). The first cell is
-    // ready for typing.
-    void Setup(const QString &sizeGroup, const QString &colourGroup);
+    // ready for typing. The product (its code and name) stands in the title.
+    void Setup(const QString &sizeGroup, const QString &colourGroup, const QString &product = {});
 
     // The matrix is sized to its content, never to a stored rectangle.
     void ApplyBounds(const QString &bounds) override { Q_UNUSED(bounds); }
@@ -53,10 +53,15 @@ public:
 
 protected:
     void FormClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildContent();
     void fitToContent();
+    // The columns share the width the table has beyond their own.
+    void spreadColumns();
+    QList<int> m_fittedWidths;
+    QWidget *m_viewport = nullptr;
 
 };
 

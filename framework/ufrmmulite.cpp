@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,11 +55,13 @@ TfrmMulite::TfrmMulite(const QString &formName, QWidget *parent) : TfrmSingle(fo
     layout->addWidget(m_header);
     layout->addWidget(DetailGrid, 1);
 
-    // Enter stores a cell and goes on to the next one.
+    // Enter stores a cell and goes on to the next one, once the checks of
+    // the value (their boxes and pickers) are done; a refused value keeps
+    // the cell.
     connect(DetailGridDBTableView1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
-                if (hint == QAbstractItemDelegate::SubmitModelCache)
-                    QTimer::singleShot(0, this, [this] { forms::runGuarded([this] { moveToNextCell(); }); });
+                if (hint == QAbstractItemDelegate::SubmitModelCache && !DetailGridDBTableView1->commitRefused())
+                    forms::queueAfterEditorCommits(this, [this] { moveToNextCell(); });
             });
 
     // 增行 and 删行 stand after 取消.
@@ -238,7 +239,11 @@ bool TfrmMulite::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier
             && linesEditable()) {
-            forms::runGuarded([this] { moveToNextCell(); });
+            // From an open editor the delegate commits the value and closes
+            // the editor itself, and the walk follows (above): moving the
+            // cell now would commit it again while the editor is in use.
+            if (!DetailGridDBTableView1->hasOpenEditor())
+                forms::runGuarded([this] { moveToNextCell(); });
             return true;
         }
     }

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSet>
 
 namespace vestra {
@@ -613,6 +614,7 @@ void TfrmOrdMulite::PickProducts()
     });
     picker->Setup(QStringLiteral("产品库存资料"), ProductPickerStatement(), this, ClosingWarehouse(), ItemField);
     PickConfirmed = false;
+    const QScopedValueRollback picking(m_picking, true);
     forms::ShowModalForm(picker);
     AddPickedLines();
 }
@@ -792,7 +794,12 @@ void TfrmOrdMulite::ProductChosen(db::Field &field)
                                                 "(isnull(lsj,0) * (isnull(zk,0)/100)) as xsj from cpda where item=:item"),
                                  {{QStringLiteral("item"), code}});
     if (product->isEmpty()) {
-        PickProducts();
+        // Typed into a cell, the picker opens once the cell is stored (and
+        // not twice when the cell's own button opened one meanwhile).
+        forms::afterEditorCommit(this, [this] {
+            if (linesEditable() && !m_picking)
+                PickProducts();
+        });
         return;
     }
     ApplyProductPrices(*product);

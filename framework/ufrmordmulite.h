@@ -153,6 +153,7 @@ private:
     void cloneSavedLines();
     void saveDocument();
     bool m_saving = false;
+    bool m_picking = false; // the product picker is open
 };
 
 // Rounds a money value to two places, halves to the even neighbour.

@@ -1,4 +1,5 @@
 #include "ufrmcpqcsd.h"
+#include <QScopedValueRollback>
 #include "ufrmcpdawh.h"
 #include "common/captions.h"
 #include "common/dbhelpers.h"
@@ -390,8 +391,30 @@ void Tfrmcpqcsd::openingChanging(db::Field &field, const QVariant &value)
         }
     }
     // A negative stock on hand is unusual enough to be asked about.
-    if (value.isValid() && !value.toString().trimmed().isEmpty() && db::Decimal::fromVariant(value) < db::Decimal(0)
-        && !forms::confirm(NegativeOpeningMessage(db::Decimal::fromVariant(value))))
+    if (m_negativeConfirmed || !value.isValid() || value.toString().trimmed().isEmpty()
+        || db::Decimal::fromVariant(value) >= db::Decimal(0))
+        return;
+    const QString question = NegativeOpeningMessage(db::Decimal::fromVariant(value));
+    if (forms::EditorCommit::active()) {
+        // Typed into the grid: asked once the cell is stored (the grid still
+        // holds its editor now); Yes puts the quantity in.
+        const db::Bookmark row = ADOCPKC->bookmark();
+        forms::afterEditorCommit(this, [this, row, value, question] {
+            if (!forms::confirm(question) || !ADOCPKC->isActive())
+                return;
+            if (ADOCPKC->bookmark() != row) {
+                if (!row.isValid() || !ADOCPKC->bookmarkValid(row))
+                    return;
+                ADOCPKC->gotoBookmark(row);
+            }
+            if (!ADOCPKC->isEditing())
+                ADOCPKC->edit();
+            const QScopedValueRollback confirmed(m_negativeConfirmed, true);
+            ADOCPKC->fieldByName(OpeningField)->setValue(value);
+        });
+        throw db::Abort();
+    }
+    if (!forms::confirm(question))
         throw db::Abort();
 }
 

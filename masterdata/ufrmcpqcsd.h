@@ -100,6 +100,7 @@ private:
     // Set while a picker writes a name, which then needs no look-up.
     bool m_settingName = false;
     bool m_fieldsDefined = false;
+    bool m_negativeConfirmed = false; // a negative quantity was let through
 };
 
 } // namespace vestra

@@ -828,6 +828,9 @@ void DataSet::startInsert(RecordId record, int row)
         cancel();
         throw;
     }
+    // The values a new record starts with are not changes: a record nobody
+    // changed after them is dropped, not posted, when the cursor leaves it.
+    m_modified = false;
     fire(afterInsert);
     fire(afterScroll);
 }

@@ -163,7 +163,8 @@ public:
     void post();
     void cancel();
     void deleteRecord();
-    // A field of the record being edited was changed.
+    // A field of the record being edited was changed (the defaults set by
+    // onNewRecord do not count).
     bool isModified() const { return m_modified; }
 
     // --- Searching

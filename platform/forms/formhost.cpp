@@ -59,9 +59,14 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         const QSize designSize = form->size();
+        // The control the window chose for the first keystroke keeps the
+        // focus through the move into the host (which clears it).
+        const QPointer<QWidget> focus = form->focusWidget();
         layout->addWidget(form);
         // A window hidden before it was handed over would leave an empty host.
         form->setVisible(true);
+        if (focus && form->isAncestorOf(focus))
+            focus->setFocus(Qt::OtherFocusReason);
         form->installEventFilter(this);
         resize(designSize.expandedTo(form->minimumSize()));
     }

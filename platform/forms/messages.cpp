@@ -4,7 +4,12 @@
 #include "platform/db/errors.h"
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
+#include <memory>
 #include <QSpacerItem>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -17,6 +22,53 @@ namespace vestra::forms {
 namespace {
 
 MessageScript *installedScript = nullptr;
+
+// --- Editor commits
+
+int editorCommits = 0;
+
+struct QueuedAction {
+    QPointer<QObject> context;
+    bool hadContext;
+    std::function<void()> action;
+};
+QList<QueuedAction> queuedActions;
+bool drainPosted = false;
+bool draining = false;
+
+void drainQueuedActions()
+{
+    drainPosted = false;
+    if (draining)
+        return; // the outer run takes the new actions in turn
+    draining = true;
+    const auto done = qScopeGuard([] { draining = false; });
+    while (!queuedActions.isEmpty()) {
+        const QueuedAction next = queuedActions.takeFirst();
+        if (next.hadContext && !next.context)
+            continue;
+        runGuarded(next.action);
+    }
+}
+
+void postDrain()
+{
+    if (drainPosted || !QCoreApplication::instance())
+        return;
+    drainPosted = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &drainQueuedActions, Qt::QueuedConnection);
+}
+
+// A question or modal run cannot wait for the commit to finish: its caller
+// needs the answer now.
+void checkNoEditorCommit(MessageScript *script, const QString &what)
+{
+    if (!EditorCommit::active())
+        return;
+    qWarning("A question or modal window was opened inside an editor's commit: %s", qPrintable(what));
+    if (script)
+        script->refuseInsideUnit(what);
+}
 
 bool isPositive(Answer answer)
 {
@@ -121,8 +173,13 @@ QString applicationTitle()
 
 Answer showMessage(MessageKind kind, const QString &text, const QString &caption, Buttons buttons)
 {
+    if (buttons == Buttons::Ok && EditorCommit::active()) {
+        afterEditorCommit(nullptr, [=] { showMessage(kind, text, caption, buttons); });
+        return Answer::Ok;
+    }
     const ShownMessage message{kind, caption, text, buttons};
     checkNoUnitOpen(installedScript, text);
+    checkNoEditorCommit(installedScript, text);
     if (installedScript)
         return installedScript->take(message);
     return runBox(kind, text, caption, buttons);
@@ -192,10 +249,41 @@ bool runGuarded(const std::function<void()> &handler)
 int execModal(QDialog &dialog)
 {
     checkNoUnitOpen(installedScript, dialog.windowTitle());
+    checkNoEditorCommit(installedScript, dialog.windowTitle());
     NameInputsAfterLabels(&dialog);
     if (installedScript)
         return installedScript->drive(dialog);
     return dialog.exec();
+}
+
+EditorCommit::EditorCommit()
+{
+    ++editorCommits;
+}
+
+EditorCommit::~EditorCommit()
+{
+    --editorCommits;
+}
+
+bool EditorCommit::active()
+{
+    return editorCommits > 0;
+}
+
+void afterEditorCommit(QObject *context, std::function<void()> action)
+{
+    if (!EditorCommit::active()) {
+        action();
+        return;
+    }
+    queueAfterEditorCommits(context, std::move(action));
+}
+
+void queueAfterEditorCommits(QObject *context, std::function<void()> action)
+{
+    queuedActions.append(QueuedAction{context, context != nullptr, std::move(action)});
+    postDrain();
 }
 
 // ---------------------------------------------------------------------------
@@ -230,9 +318,42 @@ QStringList MessageScript::texts() const
     return result;
 }
 
+MessageScript &MessageScript::runModalLoops(bool on)
+{
+    m_modalLoops = on;
+    return *this;
+}
+
+std::function<void()> MessageScript::enterModalLoop(QDialog *dialog)
+{
+    if (!m_modalLoops)
+        return [] {};
+    const QPointer<QWidget> previous = QApplication::activeWindow();
+    std::shared_ptr<QDialog> standIn;
+    QWidget *window = dialog;
+    if (!window) {
+        standIn = std::make_shared<QDialog>();
+        standIn->setWindowTitle(QStringLiteral("MessageScript"));
+        standIn->show();
+        window = standIn.get();
+    }
+    QApplication::setActiveWindow(window);
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+    return [previous, standIn] {
+        if (standIn)
+            standIn->hide();
+        if (previous)
+            QApplication::setActiveWindow(previous);
+    };
+}
+
 Answer MessageScript::take(const ShownMessage &message)
 {
     m_shown.append(message);
+    const auto leave = enterModalLoop(nullptr);
+    const auto leaveLoop = qScopeGuard(leave);
     if (message.buttons == Buttons::Ok)
         return Answer::Ok;
     if (m_answers.isEmpty()) {
@@ -261,6 +382,7 @@ int MessageScript::drive(QDialog &dialog)
     // Shown (offscreen in tests) so that show-time set-up runs as it would.
     dialog.setResult(QDialog::Rejected);
     dialog.show();
+    const auto leaveLoop = qScopeGuard(enterModalLoop(&dialog));
     if (!m_drivers.isEmpty()) {
         const ModalDriver driver = m_drivers.takeFirst();
         driver(dialog);

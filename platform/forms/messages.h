@@ -6,6 +6,7 @@
 #include <functional>
 
 class QDialog;
+class QObject;
 
 namespace vestra::forms {
 
@@ -70,6 +71,33 @@ bool runGuarded(const std::function<void()> &handler);
 // Runs a dialog (or a window hosted in one) modally; returns its result.
 int execModal(QDialog &dialog);
 
+// An item view commits an editor's value into its record while the view
+// still holds the editor. A box or modal window opened then runs an event
+// loop that closes and destroys the editor under the view, which goes on
+// using it. So no box or modal window opens inside such a commit: while an
+// EditorCommit lives, a box that only informs is shown once the commit has
+// finished, and work that asks or picks is queued with afterEditorCommit.
+// A question or modal run inside a commit is a fault: it is warned about
+// (and refused by a test's MessageScript).
+class EditorCommit {
+public:
+    EditorCommit();
+    ~EditorCommit();
+    EditorCommit(const EditorCommit &) = delete;
+    EditorCommit &operator=(const EditorCommit &) = delete;
+    static bool active();
+};
+
+// Runs the action once the editor commit going on has finished, or at once
+// (unguarded: what it throws goes to the caller) when none is. Queued actions run from the event loop one after another, in
+// the order queued, each only when the one before has finished (its boxes
+// and modal windows closed); each runs guarded (runGuarded), and one whose
+// context object has gone is skipped.
+void afterEditorCommit(QObject *context, std::function<void()> action);
+// Queues the action behind the actions waiting, commit or not (an editor's
+// Enter moves on to the next cell only after the checks of its value).
+void queueAfterEditorCommits(QObject *context, std::function<void()> action);
+
 // One box as it was shown.
 struct ShownMessage {
     MessageKind kind;
@@ -94,6 +122,12 @@ public:
 
     MessageScript &answer(Answer next);
     MessageScript &onModal(ModalDriver driver);
+    // Like a real modal window, every box and modal run from now on takes
+    // the activation from the window that had it and runs an event loop
+    // (queued calls, deferred deletions) before it is answered or driven,
+    // so faults that only a real modal loop shows (an editor destroyed under
+    // the view still using it) show in tests too.
+    MessageScript &runModalLoops(bool on = true);
 
     const QList<ShownMessage> &shown() const { return m_shown; }
     QStringList texts() const;
@@ -113,6 +147,10 @@ private:
     friend int execModal(QDialog &);
     Answer take(const ShownMessage &message);
     int drive(QDialog &dialog);
+    // With runModalLoops: activates the window (a stand-in for a box when
+    // null) and runs the event loop once; the returned guard gives the
+    // activation back.
+    std::function<void()> enterModalLoop(QDialog *dialog);
 
     QList<ShownMessage> m_shown;
     QList<Answer> m_answers;
@@ -120,6 +158,7 @@ private:
     QStringList m_modalRuns;
     QStringList m_refusedInsideUnit;
     int m_unanswered = 0;
+    bool m_modalLoops = false;
     MessageScript *m_previous = nullptr;
 };
 

@@ -148,6 +148,13 @@ public:
     QList<int> selectedRows() const;
     QList<db::Bookmark> selectedBookmarks() const;
 
+    // --- Editing
+    // A cell editor is open.
+    bool hasOpenEditor() const { return state() == EditingState; }
+    // The last value an editor committed was refused (the box saying why
+    // follows once the commit has finished).
+    bool commitRefused() const { return m_commitRefused; }
+
     // --- GridLayout
     int columnCount() const override;
     QString columnName(int column) const override;
@@ -203,6 +210,7 @@ private:
     bool m_followingDataSet = false;
     bool m_applyingLayout = false;
     bool m_placingFooter = false;
+    bool m_commitRefused = false;
     mutable bool m_footerDirty = true;
     mutable std::vector<db::Decimal> m_footerValues;
     mutable std::vector<bool> m_footerOverflow;

@@ -189,7 +189,16 @@ void DBGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, co
     } else {
         return;
     }
-    forms::runGuarded([&] { model->setData(index, value, Qt::EditRole); });
+    // The view still holds the editor: a refusal, and any box the field's
+    // checks show, waits until the commit has finished.
+    forms::EditorCommit commit;
+    m_grid->m_commitRefused = false;
+    try {
+        model->setData(index, value, Qt::EditRole);
+    } catch (...) {
+        m_grid->m_commitRefused = true;
+        forms::afterEditorCommit(m_grid, [error = std::current_exception()] { std::rethrow_exception(error); });
+    }
 }
 
 bool DBGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

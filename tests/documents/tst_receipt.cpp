@@ -375,7 +375,7 @@ void TestReceipt::matrixEntry()
     window->PickSizesColours();
     QCOMPARE(app.messages().texts(), QStringList{"颜色不能为空！"});
     QCOMPARE(lines(window), before);
-    QCOMPARE(app.messages().modalRuns(), QStringList{"尺码颜色选择"});
+    QCOMPARE(app.messages().modalRuns(), QStringList{"尺码颜色选择 — A100 衬衫"});
 
     // Through the quantity button of the grid, as the clerk does it.
     window->Detaildata->first();

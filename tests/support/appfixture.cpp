@@ -14,11 +14,47 @@
 #include <QPointer>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTest>
 
 namespace vestra::test {
 
+namespace {
+
+QtMessageHandler handlerBefore = nullptr;
+int handlerInstalls = 0;
+
+// Qt's warnings about item editors (an editor committed or closed after the
+// view let go of it) and a box opened inside an editor's commit are faults
+// of the window under test, which a plain build may not survive.
+void failOnEditorWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg
+        && (text.contains(QLatin1String("commitData")) || text.contains(QLatin1String("closeEditor"))
+            || text.contains(QLatin1String("does not belong to this view"))
+            || text.contains(QLatin1String("inside an editor's commit"))))
+        QTest::qFail(qPrintable(QStringLiteral("Qt warned about an item editor: ") + text),
+                     context.file ? context.file : __FILE__, context.file ? context.line : __LINE__);
+    if (handlerBefore)
+        handlerBefore(type, context, text);
+}
+
+} // namespace
+
+EditorWarningsFail::EditorWarningsFail()
+{
+    if (handlerInstalls++ == 0)
+        handlerBefore = qInstallMessageHandler(failOnEditorWarnings);
+}
+
+EditorWarningsFail::~EditorWarningsFail()
+{
+    if (--handlerInstalls == 0)
+        qInstallMessageHandler(handlerBefore);
+}
+
 struct AppFixture::Private {
     std::unique_ptr<settings::ScopedRegistryFile> registry;
+    std::unique_ptr<EditorWarningsFail> editorWarnings;
 };
 
 AppFixture::AppFixture(const QString &backend) : AppFixture(backend, Options())
@@ -27,6 +63,7 @@ AppFixture::AppFixture(const QString &backend) : AppFixture(backend, Options())
 
 AppFixture::AppFixture(const QString &backend, Options options) : d(std::make_unique<Private>())
 {
+    d->editorWarnings = std::make_unique<EditorWarningsFail>();
     QStandardPaths::setTestModeEnabled(true);
     VestraApplication::setUpLook();
     QApplication::setQuitOnLastWindowClosed(false);

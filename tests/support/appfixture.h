@@ -10,6 +10,18 @@
 
 namespace vestra::test {
 
+// While one lives, Qt's warnings about item editors (commitData or
+// closeEditor with an editor the view no longer holds) and a question or
+// modal window opened inside an editor's commit fail the running test.
+// Every AppFixture holds one.
+class EditorWarningsFail {
+public:
+    EditorWarningsFail();
+    ~EditorWarningsFail();
+    EditorWarningsFail(const EditorWarningsFail &) = delete;
+    EditorWarningsFail &operator=(const EditorWarningsFail &) = delete;
+};
+
 // The world of a window test: a fresh database on one backend, the data
 // modules on it (DMPublic, DMLookup), the administrator signed in, and a main window built without
 // splash or login (its menu built, the window classes registered). Every
