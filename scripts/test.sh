@@ -45,3 +45,14 @@ export CI="${CI:-1}"
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD"
 ctest --output-on-failure -j"$(nproc)" "$@"
+
+# --- the keyboard walk in a plain build -------------------------------------
+# A box or picker opened while a grid cell's editor commits only warns under
+# the sanitizers, but ends a plain build: the whole run (no arguments) also
+# walks the document windows' cell checks in the plain optimised build.
+if [ "$#" -eq 0 ]; then
+    PLAIN="${VESTRA_PLAIN_BUILD_DIR:-$ROOT/build}"
+    cmake -S "$ROOT" -B "$PLAIN" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTRA_WERROR=OFF -DVESTRA_SANITIZE=OFF >/dev/null
+    cmake --build "$PLAIN" -j"$(nproc)" --target tst_cellchecks
+    (cd "$PLAIN" && ctest --output-on-failure -R '^tst_cellchecks$')
+fi

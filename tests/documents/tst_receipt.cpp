@@ -28,6 +28,7 @@ using namespace vestra;
 using vestra::test::AppFixture;
 using vestra::test::count;
 using vestra::test::exec;
+using vestra::test::sharePartnerCodes;
 using vestra::test::queryText;
 
 namespace {
@@ -65,18 +66,6 @@ QString stock(const QString &warehouse, const QString &item, const QString &size
 {
     return queryText(QStringLiteral("select cksl from cpkc where ckdh='%1' and item='%2' and cmdh='%3' and ysdh='%4'")
                          .arg(warehouse, item, size, colour));
-}
-
-// The partner codes S001 and K001 are each also used by the other kind,
-// under another name, and that row comes first.
-void sharePartnerCodes()
-{
-    exec("delete from khcsda");
-    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','1','客户丙',1)");
-    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','2','供应商甲',1)");
-    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('K001','2','厂商丁',1)");
-    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('K001','1','客户乙',1)");
-    TDMLookup::Reread(DMLookup->ADOKhcs);
 }
 
 Tfrmrkd *openReceipt(AppFixture &app)

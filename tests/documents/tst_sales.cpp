@@ -31,6 +31,7 @@ using namespace vestra;
 using vestra::test::AppFixture;
 using vestra::test::count;
 using vestra::test::exec;
+using vestra::test::sharePartnerCodes;
 using vestra::test::queryText;
 
 namespace {
@@ -83,18 +84,6 @@ QString money(Tfrmxsd *window, const char *name)
 QString prices(Tfrmxsd *window)
 {
     return QStringLiteral("%1/%2/%3/%4").arg(money(window, "lsj"), money(window, "zk"), money(window, "dj"), money(window, "je"));
-}
-
-// The partner codes S001 and K001 are each also used by the other kind,
-// under another name, and that row comes first.
-void sharePartnerCodes()
-{
-    exec("delete from khcsda");
-    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','1','客户丙',1)");
-    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','2','供应商甲',1)");
-    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('K001','2','厂商丁',1)");
-    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('K001','1','客户乙',1)");
-    TDMLookup::Reread(DMLookup->ADOKhcs);
 }
 
 Tfrmxsd *openSale(AppFixture &app)

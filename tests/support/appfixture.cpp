@@ -176,4 +176,14 @@ void AppFixture::processEvents()
     QCoreApplication::processEvents();
 }
 
+void sharePartnerCodes()
+{
+    exec("delete from khcsda");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','1','客户丙',1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','2','供应商甲',1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('K001','2','厂商丁',1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('K001','1','客户乙',1)");
+    TDMLookup::Reread(DMLookup->ADOKhcs);
+}
+
 } // namespace vestra::test

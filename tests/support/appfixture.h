@@ -85,4 +85,10 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// A shop's partner codes S001 and K001 each used by both kinds: S001 is a
+// supplier (供应商甲) and a customer (客户丙), K001 a customer (客户乙) and a
+// supplier (厂商丁), the other kind's row stored first. Replaces every
+// partner and rereads the partner lookup.
+void sharePartnerCodes();
+
 } // namespace vestra::test
