@@ -56,15 +56,20 @@ void WaitForMonthEnd(db::Connection &connection)
         connection.execNative(QStringLiteral("delete from xtcsb where 1=0"));
 }
 
-void CheckMonthsOpen(db::Connection &connection, const QDate &date, const QDate &savedDate)
+void RefuseClosedMonths(db::Connection &connection, const QDate &date, const QDate &savedDate)
 {
-    // The check sees a month costed while the document waited.
-    WaitForMonthEnd(connection);
     for (const QDate &d : {date, savedDate}) {
         const ClosedMonth month = ClosedMonthOf(connection, d);
         if (month.isClosed())
             throw forms::Refusal(ClosedMonthMessage(month, d));
     }
+}
+
+void CheckMonthsOpen(db::Connection &connection, const QDate &date, const QDate &savedDate)
+{
+    // The check sees a month costed while the document waited.
+    WaitForMonthEnd(connection);
+    RefuseClosedMonths(connection, date, savedDate);
 }
 
 } // namespace vestra

@@ -37,9 +37,11 @@ QString ClosedMonthMessage(const ClosedMonth &month, const QDate &date);
 // holding the lock waits for those.
 void WaitForMonthEnd(db::Connection &connection);
 
-// Inside a document's unit of work: WaitForMonthEnd, then refuses
-// (forms::Refusal) when one of the dates falls in a costed or closed month.
-// Invalid dates are skipped.
+// Refuses (forms::Refusal) when one of the dates falls in a costed or
+// closed month; invalid dates are skipped.
+void RefuseClosedMonths(db::Connection &connection, const QDate &date, const QDate &savedDate = {});
+
+// Inside a document's unit of work: WaitForMonthEnd, then RefuseClosedMonths.
 void CheckMonthsOpen(db::Connection &connection, const QDate &date, const QDate &savedDate = {});
 
 } // namespace vestra

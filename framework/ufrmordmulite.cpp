@@ -316,15 +316,10 @@ void TfrmOrdMulite::CheckMonthOpen(bool inUnit) const
         return;
     const QDate date = documentDate();
     const QDate saved = savedDocumentDate();
-    if (inUnit) {
+    if (inUnit)
         CheckMonthsOpen(SharedConnection(), date, saved);
-        return;
-    }
-    for (const QDate &d : {date, saved}) {
-        const ClosedMonth month = ClosedMonthOf(SharedConnection(), d);
-        if (month.isClosed())
-            throw forms::Refusal(ClosedMonthMessage(month, d));
-    }
+    else
+        RefuseClosedMonths(SharedConnection(), date, saved);
 }
 
 // --- Save --------------------------------------------------------------------
