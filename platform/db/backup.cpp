@@ -544,12 +544,11 @@ ToolResult runTools(const ServerLogin &login, const QList<ToolCall> &calls, cons
     for (std::size_t i = 0; i < processes.size(); ++i) {
         processes[i]->start();
         if (!processes[i]->waitForStarted()) {
-            const QString reason = processes[i]->errorString();
             for (auto &process : processes) {
                 process->kill();
                 process->waitForFinished();
             }
-            throw failure(QStringLiteral("无法启动 PostgreSQL 的程序 %1。").arg(calls.at(int(i)).tool), reason);
+            throw failure(QStringLiteral("无法启动 PostgreSQL 的程序 %1。").arg(calls.at(int(i)).tool));
         }
     }
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -567,7 +566,7 @@ ToolResult runTools(const ServerLogin &login, const QList<ToolCall> &calls, cons
     }
     result.messages = problems.mid(qMax(0, int(problems.size()) - 12)).join(QLatin1Char('\n'));
     if (result.exitCode != 0 && result.messages.isEmpty())
-        result.messages = QStringLiteral("%1 exited with code %2").arg(failedTool).arg(result.exitCode);
+        result.messages = QStringLiteral("%1 异常结束（代码 %2）。").arg(failedTool).arg(result.exitCode);
     return result;
 }
 

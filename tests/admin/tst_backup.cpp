@@ -186,6 +186,7 @@ private Q_SLOTS:
     void failuresSayWhyAndChangeNothing();
     void restoreRefusedWhileAnotherWorkstationIsConnected();
     void restoresWithTheRoleTheSetupMakes();
+    void restoreThatCannotWriteChangesNothing();
     void unfinishedBackupsAreRemovedAndNotListed_data() { test::addBackendRows(); }
     void unfinishedBackupsAreRemovedAndNotListed();
     void backupIntoBadFolderWritesNothing_data();
@@ -439,6 +440,39 @@ void TestBackup::restoresWithTheRoleTheSetupMakes()
     VESTRA_TRY(shop.exec(QStringLiteral("delete from cpda")));
     VESTRA_TRY(db::restoreDatabase(shop, second));
     QCOMPARE(scalar(shop, QStringLiteral("select count(*) from cpda")), 2);
+}
+
+// The shop's file cannot take the restored pages (no room beyond 16 KB in
+// any file, as on a full disk): a Chinese message, the data as they were,
+// and the next restore, once there is room, works.
+void TestBackup::restoreThatCannotWriteChangesNothing()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    app.database().connection().close();
+    QTemporaryDir folder;
+    db::Clock::pin(kNow);
+    exec(QStringLiteral("insert into cpda (item, pm) values ('P-001', '备份里的货品')"));
+    TfrmBackForm *form = openBackForm(app);
+    form->setBackDir(folder.path());
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnBackup")));
+    exec(QStringLiteral("insert into cpda (item, pm) values ('P-002', '备份之后的货品')"));
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limited = before;
+    limited.rlim_cur = 16 * 1024;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto unlimit = qScopeGuard([&] { ::setrlimit(RLIMIT_FSIZE, &before); });
+    const QString shown = restore(app, form, kFileName);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    QVERIFY2(shown.startsWith(QStringLiteral("您选的备份文件在导入数据库时发生错误，无法恢复！\n数据库没有恢复，仍是原来的数据")),
+             qPrintable(shown));
+    verifyChinese(shown, {});
+    QCOMPARE(count(QStringLiteral("select count(*) from cpda where item in ('P-001', 'P-002')")), 2);
+
+    QCOMPARE(restore(app, form, kFileName), QStringLiteral("数据库恢复成功！"));
+    QCOMPARE(count(QStringLiteral("select count(*) from cpda where item in ('P-001', 'P-002')")), 1);
 }
 
 // Files a killed or failed backup left (the partial file, SQLite's journal
