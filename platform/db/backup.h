@@ -43,10 +43,12 @@ void checkBackupFile(Connection &connection, const QString &file);
 int otherSessions(Connection &connection);
 
 // Replaces the connection's database with the backup in `file`: checks the
-// file, refuses while other sessions use the database (PostgreSQL), closes
-// the connection, restores, and opens the connection again (an older
-// backup is upgraded by the opening). On failure the database stays as it
-// was and the connection is reopened on it; throws DatabaseError.
+// file, refuses while other sessions use the database (PostgreSQL),
+// restores, and opens the connection afresh (an older backup is upgraded by
+// the opening). On failure the database stays as it was and the connection
+// works on it; throws DatabaseError. Both functions throw ConnectionLost
+// when the server went away; the connection reconnects for its next
+// statement once the server is back.
 void restoreDatabase(Connection &connection, const QString &file, const BackupProgress &progress = {});
 
 // Whether a file name is that of a backup being written, or one a killed or
