@@ -23,9 +23,13 @@
 
 namespace vestra {
 
+namespace {
+const QString kBackupPrefix = QStringLiteral("系统备份数据文件");
+}
+
 QString BackupFileName(const QDateTime &at)
 {
-    return QStringLiteral("系统备份数据文件") + at.toString(QStringLiteral("yyyy年MM月dd日hh点mm分"));
+    return kBackupPrefix + at.toString(QStringLiteral("yyyy年MM月dd日hh点mm分"));
 }
 
 TfrmBackForm::TfrmBackForm(QWidget *parent) : TfrmBase(QStringLiteral("frmBackForm"), parent)
@@ -121,8 +125,13 @@ void TfrmBackForm::listFiles()
     lstFiles->clear();
     if (m_backDir.isEmpty())
         return;
+    // What killed or failed backups left goes; what another backup is still
+    // writing stays, unlisted: only whole backups can be restored.
+    db::removeUnfinishedBackups(m_backDir, kBackupPrefix);
     const QDir dir(m_backDir);
-    lstFiles->addItems(dir.entryList(QDir::Files, QDir::Name));
+    QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    names.removeIf([](const QString &name) { return db::isUnfinishedBackup(name); });
+    lstFiles->addItems(names);
 }
 
 QString TfrmBackForm::selectedFile() const

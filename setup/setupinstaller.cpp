@@ -393,6 +393,9 @@ bool SetupInstaller::preparePostgres(const InstallOptions &options)
     const QString shopText = db::ConnectionString::postgres(host, port, name, rolePassword, name);
     bool roleMade = false, databaseMade = false;
     QString error;
+    // The shop's role owns its database and nothing more: the backup
+    // window's restore replaces the tables inside that database, which its
+    // owner may do, so the role needs no right to create databases.
     try {
         admin.execNative(QStringLiteral("create role %1 login password %2").arg(quotedIdentifier(name), quotedLiteral(rolePassword)));
         roleMade = true;

@@ -11,9 +11,15 @@ class Connection;
 //
 // SQLite: a consistent copy of the open file through SQLite's online backup;
 // a restore copies the backup back in one write transaction on the file.
-// PostgreSQL: pg_dump / pg_restore (Debian package postgresql-client) in
-// their custom format, against the profile's database; a restore runs in a
-// single transaction, so one that fails changes nothing.
+// PostgreSQL: pg_dump / pg_restore and psql (Debian package
+// postgresql-client) in their custom format, against the profile's
+// database. A restore replaces the database's tables in one transaction
+// with the profile's own role, which needs no right to create databases: one
+// that fails, or whose program is killed, changes nothing. The client tools
+// end with the program.
+//
+// Every failure says in Chinese what went wrong and names the file; only the
+// PostgreSQL tools' own text may follow on the lines below, as detail.
 
 // How far a backup or restore has got: `done` of `total` steps (pages on
 // SQLite, tables on PostgreSQL; total 0 while unknown). Called on the
@@ -37,10 +43,21 @@ void checkBackupFile(Connection &connection, const QString &file);
 int otherSessions(Connection &connection);
 
 // Replaces the connection's database with the backup in `file`: checks the
-// file, refuses while other sessions use the database (PostgreSQL), closes
-// the connection, restores, and opens the connection again (an older
-// backup is upgraded by the opening). On failure the database stays as it
-// was and the connection is reopened on it; throws DatabaseError.
+// file, refuses while other sessions use the database (PostgreSQL),
+// restores, and opens the connection afresh (an older backup is upgraded by
+// the opening). On failure the database stays as it was and the connection
+// works on it; throws DatabaseError. Both functions throw ConnectionLost
+// when the server went away; the connection reconnects for its next
+// statement once the server is back.
 void restoreDatabase(Connection &connection, const QString &file, const BackupProgress &progress = {});
+
+// Whether a file name is that of a backup being written, or one a killed or
+// failed backup left behind; such a file is never a backup to restore.
+bool isUnfinishedBackup(const QString &fileName);
+
+// Removes what killed or failed backups left in `folder` among the files
+// whose names start with `namePrefix` (the partial file and its journal). A
+// backup still being written, here or on another workstation, keeps its file.
+void removeUnfinishedBackups(const QString &folder, const QString &namePrefix);
 
 } // namespace vestra::db
