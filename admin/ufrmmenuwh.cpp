@@ -256,7 +256,7 @@ void Tfrmmenuwh::StoreMenu()
                         {{QStringLiteral("formno"), FormNoOf(node)}, {QStringLiteral("name"), node->text(0)}});
     }
 
-    QStringList formNos;
+    QStringList formNos, costFormNos;
     QList<int> places;
     walk(Tree1, nullptr, places, [&](QTreeWidgetItem *node, const QList<int> &at) {
         const QString code = MenuPositionCode(at);
@@ -264,29 +264,40 @@ void Tfrmmenuwh::StoreMenu()
                         {{QStringLiteral("funcno"), code.left(2)},
                          {QStringLiteral("code"), code},
                          {QStringLiteral("formno"), FormNoOf(node)}});
-        formNos << db::QuotedStr(FormNoOf(node));
+        (IsCostWindow(FormNoOf(node)) ? costFormNos : formNos) << db::QuotedStr(FormNoOf(node));
     });
 
-    if (!formNos.isEmpty()) {
-        // Every rights holder (as the rows stand before this step) gets a row
-        // for each entry it lacks: open, every right for admin and no other
-        // right for anyone else; a group number's rows are group rows.
-        const QString holders = QStringLiteral("(select distinct groupno from yhqxb) h, forminfo f where f.formno in (")
-                                + formNos.join(QLatin1Char(','))
-                                + QStringLiteral(") and not exists (select y.formno from yhqxb y where y.formno=f.formno "
-                                                 "and y.groupno=h.groupno)");
-        const QString kind = QStringLiteral(
-            "case when exists (select g.groupno from groupinfo g where g.groupno=h.groupno) then '1' else '2' end");
-        QStringList allRights;
-        for (int i = 0; i < RightsBits().size(); ++i)
-            allRights << QStringLiteral("1");
-        connection.exec(QStringLiteral("insert into yhqxb (groupno,formno,ponoff,flag,%1) select h.groupno,f.formno,1,%2,%3 "
-                                       "from %4 and h.groupno='admin'")
-                            .arg(RightsBits().join(QLatin1Char(',')), kind, allRights.join(QLatin1Char(',')), holders));
-        connection.exec(QStringLiteral("insert into yhqxb (groupno,formno,ponoff,flag) select h.groupno,f.formno,1,%1 "
-                                       "from %2 and h.groupno<>'admin'")
-                            .arg(kind, holders));
-    }
+    // Every rights holder (as the rows stand before this step) gets a row for
+    // each entry it lacks; a group number's rows are group rows. admin gets
+    // the window open with every right, anyone else open with no other
+    // right, except a window that changes costs or shows the cost history:
+    // that stays closed to them until the administrator grants it.
+    const auto addRights = [&connection](const QStringList &entries, const QString &holders, bool open,
+                                         bool everyRight) {
+        if (entries.isEmpty())
+            return;
+        QString columns, values;
+        for (const QString &bit : RightsBits()) {
+            if (everyRight) {
+                columns += QLatin1Char(',') + bit;
+                values += QStringLiteral(",1");
+            }
+        }
+        connection.exec(
+            QStringLiteral("insert into yhqxb (groupno,formno,ponoff,flag%1) select h.groupno,f.formno,%2,"
+                           "case when exists (select g.groupno from groupinfo g where g.groupno=h.groupno) "
+                           "then '1' else '2' end%3 from (select distinct groupno from yhqxb) h, forminfo f "
+                           "where f.formno in (%4) and %5 and not exists (select y.formno from yhqxb y "
+                           "where y.formno=f.formno and y.groupno=h.groupno)")
+                .arg(columns, open ? QStringLiteral("1") : QStringLiteral("0"), values, entries.join(QLatin1Char(',')),
+                     holders));
+    };
+    const QString admin = QStringLiteral("h.groupno='admin'");
+    const QString others = QStringLiteral("h.groupno<>'admin'");
+    addRights(formNos + costFormNos, admin, true, true);
+    addRights(formNos, others, true, false);
+    addRights(costFormNos, others, false, false);
+
     transaction.commit();
     m_added.clear();
 }

@@ -448,6 +448,8 @@ void TfrmMain::fillWindowMenu()
 
 void TfrmMain::OpenForm(const QString &formNo)
 {
+    if (!CheckOpenRight(formNo))
+        return;
     QString caption;
     QString formModel;
     {
@@ -455,16 +457,6 @@ void TfrmMain::OpenForm(const QString &formNo)
         if (!info->isEmpty()) {
             caption = displayCaption(info->fieldByName(QStringLiteral("name"))->asString());
             formModel = info->fieldByName(QStringLiteral("formmodel"))->asString();
-        }
-    }
-    {
-        // The right is the user's own row; it does not need a forminfo row.
-        const auto right = OpenSql(QStringLiteral("select * from yhqxb where ponoff=1 and formno=")
-                                   + db::QuotedStr(formNo) + QStringLiteral(" and groupno=")
-                                   + db::QuotedStr(CurrentUserNo));
-        if (right->isEmpty()) {
-            forms::ShowInfo(QStringLiteral("打开") + caption + QStringLiteral("权限不足！"));
-            return;
         }
     }
 

@@ -49,7 +49,7 @@ QDateEdit *dateEdit(QWidget *parent, const char *name)
 } // namespace
 
 MonthEndForm::MonthEndForm(const QString &formName, const QString &historyTable, QWidget *parent)
-    : TfrmBase(formName, parent), m_historyTable(historyTable)
+    : TfrmBase(formName, parent), m_formNo(formName), m_historyTable(historyTable)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(10, 10, 10, 0);
@@ -134,6 +134,7 @@ MonthEndForm::~MonthEndForm()
 
 void MonthEndForm::FormCreate()
 {
+    m_rights.read(m_formNo);
     DBGridEh1->setReadOnly(true);
     openHistory();
     TfrmBase::FormCreate();
@@ -202,10 +203,15 @@ void MonthEndForm::showPeriod(const MonthPeriod &p)
 
 void MonthEndForm::enableButtons()
 {
-    BtnCBHS->setEnabled(!m_worker);
-    BtnDelete->setEnabled(!m_worker && !History->isEmpty());
+    m_rights.enable(BtnCBHS, !m_worker, {&TUserRight::pedit});
+    m_rights.enable(BtnDelete, !m_worker && !History->isEmpty(), {&TUserRight::pedit});
     BtnCancel->setEnabled(m_worker != nullptr);
     BtnExit->setEnabled(true);
+}
+
+void MonthEndForm::requireEditRight() const
+{
+    m_rights.require({&TUserRight::pedit});
 }
 
 QString MonthEndForm::selectedNy() const

@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/ufrmbase.h"
+#include "framework/windowrights.h"
 #include "monthend.h"
 
 #include <QPointer>
@@ -89,6 +90,9 @@ protected:
     // The ny of the selected history row ("" when none).
     QString selectedNy() const;
     void setStatus(const QString &text);
+    // Running and deleting change costs: both need the edit right. The
+    // handlers refuse without it, also when they are not started by the button.
+    void requireEditRight() const;
 
     // Runs the job on a worker thread with its own connection; `done` runs in
     // the window's thread afterwards with the job's exception (null when it
@@ -107,7 +111,9 @@ protected:
 private:
     void cancelRun();
 
+    QString m_formNo;
     QString m_historyTable;
+    WindowRights m_rights;
     int m_sort = 0;
     QFormLayout *m_periodLayout = nullptr;
     QThread *m_worker = nullptr;

@@ -76,6 +76,7 @@ MonthPeriod Tfrmcpcbhs::nextPeriod(db::Connection &connection)
 
 void Tfrmcpcbhs::BtnCBHSClick()
 {
+    requireEditRight();
     if (isRunning())
         return;
     const MonthPeriod p = period();
@@ -97,6 +98,7 @@ void Tfrmcpcbhs::BtnCBHSClick()
 
 void Tfrmcpcbhs::BtnDeleteClick()
 {
+    requireEditRight();
     if (History->isEmpty() || isRunning())
         return;
     const QString ny = selectedNy();

@@ -109,6 +109,8 @@ void TfrmCPCBJS::FormCreate()
     DateTimeKS->setDate(closing.isValid() ? closing : QDate(today.year(), today.month(), 1));
     DateTimeJS->setDate(QDate::currentDate());
     openResult();
+    m_rights.read(QStringLiteral("frmCPCBJS"));
+    m_rights.enable(cxButton1, true, {&TUserRight::pedit});
     TfrmBase::FormCreate();
 }
 
@@ -120,11 +122,12 @@ void TfrmCPCBJS::openResult()
 
 void TfrmCPCBJS::cxButton1Click()
 {
+    m_rights.require({&TUserRight::pedit});
     if (!forms::confirm(QStringLiteral("确实要开始进行成本核与分摊!")))
         return;
     cxButton1->setEnabled(false);
     const auto done = qScopeGuard([this] {
-        cxButton1->setEnabled(true);
+        m_rights.enable(cxButton1, true, {&TUserRight::pedit});
         StatusBar->clearMessage();
         PBar->reset();
     });

@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/ufrmbase.h"
+#include "framework/windowrights.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -45,6 +46,9 @@ protected:
 
 private:
     void openResult();
+
+    // The costing rewrites cost prices: it needs the edit right.
+    WindowRights m_rights;
 };
 
 } // namespace vestra

@@ -147,6 +147,9 @@ TfrmCPRKCBJWH::~TfrmCPRKCBJWH() = default;
 
 void TfrmCPRKCBJWH::FormCreate()
 {
+    m_rights.read(QStringLiteral("frmCPRKCBJWH"));
+    m_rights.enable(BtnChangeRKandHP, true, {&TUserRight::pedit, &TUserRight::pcheck});
+    DBGridEh1->columnByField(QStringLiteral("dj"))->setReadOnly(!m_rights.holds({&TUserRight::pedit}));
     TfrmBase::FormCreate();
     restoreGridLayout(DBGridEh1);
 }
@@ -182,6 +185,7 @@ void TfrmCPRKCBJWH::BtnSearchClick()
 
 void TfrmCPRKCBJWH::BtnChangeRKandHPClick()
 {
+    m_rights.require({&TUserRight::pedit, &TUserRight::pcheck});
     if (!m_listed || !ADOCPRKCBJ->isActive()) {
         ShowInfo(QStringLiteral("请先选择要更改的入库单数据!"));
         return;

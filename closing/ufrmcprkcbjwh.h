@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/ufrmbase.h"
+#include "framework/windowrights.h"
 
 class QLineEdit;
 class QPushButton;
@@ -56,6 +57,10 @@ protected:
 
 private:
     bool m_listed = false;
+    // The update rewrites prices and costs (edit right) and audits the
+    // receipts (audit right); the price column is typed into with the edit
+    // right only.
+    WindowRights m_rights;
 };
 
 } // namespace vestra

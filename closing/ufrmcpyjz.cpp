@@ -51,6 +51,7 @@ MonthPeriod TfrmCPYJZ::nextPeriod(db::Connection &connection)
 
 void TfrmCPYJZ::BtnCBHSClick()
 {
+    requireEditRight();
     if (isRunning())
         return;
     const MonthPeriod p = period();
@@ -73,6 +74,7 @@ void TfrmCPYJZ::BtnCBHSClick()
 
 void TfrmCPYJZ::BtnDeleteClick()
 {
+    requireEditRight();
     if (History->isEmpty() || isRunning())
         return;
     const QString ny = selectedNy();

@@ -111,6 +111,8 @@ Tfrmkcyj::~Tfrmkcyj() = default;
 
 void Tfrmkcyj::FormCreate()
 {
+    m_rights.read(QStringLiteral("frmkcyj"));
+    enableActions(true);
     CmbCK->clear();
     CmbCK->addItem(AllWarehouses);
     if (DMLookup) {
@@ -183,8 +185,15 @@ QList<WarehouseClosing::Warehouse> Tfrmkcyj::chosenWarehouses() const
     return chosen;
 }
 
+void Tfrmkcyj::enableActions(bool idle)
+{
+    for (QPushButton *button : {BtnOutData, BtnDel})
+        m_rights.enable(button, idle, {&TUserRight::pedit});
+}
+
 void Tfrmkcyj::BtnOutDataClick()
 {
+    m_rights.require({&TUserRight::pedit});
     const std::optional<QDate> date = closingDate();
     if (!date) {
         ShowInfo(QStringLiteral("结帐日期输入错误！"));
@@ -194,11 +203,9 @@ void Tfrmkcyj::BtnOutDataClick()
     if (warehouses.isEmpty())
         return;
     db::Connection &connection = SharedConnection();
-    BtnOutData->setEnabled(false);
-    BtnDel->setEnabled(false);
+    enableActions(false);
     const auto enable = qScopeGuard([this] {
-        BtnOutData->setEnabled(true);
-        BtnDel->setEnabled(true);
+        enableActions(true);
         StatusBar->clearMessage();
         PBar->setRange(0, 1);
         PBar->setValue(0);
@@ -247,6 +254,7 @@ void Tfrmkcyj::BtnOutDataClick()
 
 void Tfrmkcyj::BtnDelClick()
 {
+    m_rights.require({&TUserRight::pedit});
     const std::optional<QDate> date = closingDate();
     if (!date) {
         ShowInfo(QStringLiteral("结帐日期输入错误！"));

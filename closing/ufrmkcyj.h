@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/ufrmbase.h"
+#include "framework/windowrights.h"
 #include "warehouseclosing.h"
 #include <optional>
 
@@ -56,6 +57,10 @@ private:
     QList<WarehouseClosing::Warehouse> chosenWarehouses() const;
     void openHistory();
     void setStatus(const QString &text);
+    // Generating and deleting runs both need the edit right.
+    void enableActions(bool idle);
+
+    WindowRights m_rights;
 };
 
 } // namespace vestra

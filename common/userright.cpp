@@ -44,6 +44,15 @@ QString rightsColumns(const QString &prefix = {})
 
 } // namespace
 
+bool IsCostWindow(const QString &formNo)
+{
+    static const QStringList windows = {
+        QStringLiteral("frmcpcbhs"),    QStringLiteral("frmCPYJZ"),   QStringLiteral("frmkcyj"),
+        QStringLiteral("frmckjz"),      QStringLiteral("frmCPCBJS"),  QStringLiteral("frmCPRKCBJWH"),
+        QStringLiteral("frmJZZQCX"),    QStringLiteral("frmRptCPYKC"), QStringLiteral("frmRptCPCBJLSCX")};
+    return windows.contains(formNo.trimmed(), Qt::CaseInsensitive);
+}
+
 bool HasUserRights(const QString &userNo)
 {
     return ExistsSql(QStringLiteral("select groupno from yhqxb where flag='2' and groupno=:user"),

@@ -44,6 +44,12 @@ void CopyGroupRights(const QString &groupNo, const QString &userNo);
 // Removes the user rows of the user (and no group's rows).
 void DeleteUserRights(const QString &userNo);
 
+// The windows that change costs or show the cost and closing history:
+// costing, month-end closing, closing runs and their data, cost price
+// maintenance and history. Rights rows that menu maintenance creates for
+// them open them to nobody but the administrator.
+bool IsCostWindow(const QString &formNo);
+
 // Gives a new group one group row per window of forminfo, everything off.
 void AddGroupRights(const QString &groupNo);
 // Whether any row, of a group or a user, is held under the number.

@@ -166,7 +166,7 @@ insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pp
 insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmKCTZD', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
 insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmKCPDZBD', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
 insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmKCPDD', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
-insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmCPYJZ', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmCPYJZ', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
 insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcheckcpkc', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
 insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcpkccx', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
 insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcxgn', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');

@@ -1,5 +1,10 @@
 #include "uformregistry.h"
 #include "ufrmbase.h"
+#include "common/dbhelpers.h"
+#include "common/runtime.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+#include "platform/forms/messages.h"
 #include <QMap>
 
 namespace vestra {
@@ -51,6 +56,19 @@ QStringList RegisteredFormClasses()
 void ClearFormClasses()
 {
     formClasses().clear();
+}
+
+bool CheckOpenRight(const QString &formNo)
+{
+    if (ExistsSql(QStringLiteral("select formno from yhqxb where ponoff=1 and formno=:form and groupno=:user"),
+                  {{QStringLiteral("form"), formNo}, {QStringLiteral("user"), CurrentUserNo}}))
+        return true;
+    const auto info = OpenSql(QStringLiteral("select name from forminfo where formno=:form"),
+                              {{QStringLiteral("form"), formNo}});
+    // Stored names may carry a stray line break.
+    const QString caption = info->isEmpty() ? QString() : info->fieldByName(QStringLiteral("name"))->asString().trimmed();
+    forms::ShowInfo(QStringLiteral("打开") + caption + QStringLiteral("权限不足！"));
+    return false;
 }
 
 namespace {

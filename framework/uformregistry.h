@@ -31,6 +31,13 @@ QStringList RegisteredFormClasses();
 // Forgets every class (tests).
 void ClearFormClasses();
 
+// The signed-in user's right to open the window of the form number: a rights
+// row of CurrentUserNo with ponoff 1 (the window needs no forminfo row).
+// Without it shows "打开…权限不足！" with the window's forminfo name and returns
+// false. Every path that opens a window by form number asks this first: the
+// dispatcher (menu, toolbar, desktop) and the windows opened on a record.
+bool CheckOpenRight(const QString &formNo);
+
 // Opens a window by form number through the main window's dispatcher (rights
 // check, one instance, modal or MDI). Windows of every subsystem call this;
 // the main window installs the dispatcher. Without one it does nothing.

@@ -52,6 +52,9 @@ QPushButton *toolButton(QWidget *parent, const char *name, const QString &text)
 
 void ShowFormOnRecord(const QString &formNo, const QString &keyField, const QString &value)
 {
+    // The same right as on every other way into the window.
+    if (!CheckOpenRight(formNo))
+        return;
     const FormFactory factory = FindFormClass(QStringLiteral("T") + formNo);
     if (!factory)
         return; // the window is not part of this build

@@ -21,9 +21,11 @@ namespace vestra {
 
 // Opens the window of a registered class ("T" + form number) as a normal
 // (not MDI) window positioned on the record whose keyField equals the value
-// in its `MastData` dataset, runs it modally and frees it. Does nothing when
-// the class is not registered. For windows opened from a modal dialog (the
-// search dialog's customers and suppliers, the pickers' products).
+// in its `MastData` dataset, runs it modally and frees it. A window the user
+// may not open is refused as the dispatcher refuses it (CheckOpenRight).
+// Does nothing when the class is not registered. For windows opened from a
+// modal dialog (the search dialog's customers and suppliers, the pickers'
+// products) and the documents of a query window's rows.
 void ShowFormOnRecord(const QString &formNo, const QString &keyField, const QString &value);
 
 // Opens a window by form number through the dispatcher (OpenForm: rights

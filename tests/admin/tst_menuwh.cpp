@@ -111,6 +111,8 @@ private Q_SLOTS:
     void sameCaptionTwiceKeepsOwnPositions();
     void newEntryReachesEveryHolder_data() { test::addBackendRows(); }
     void newEntryReachesEveryHolder();
+    void costWindowEntryOpensForAdminOnly_data() { test::addBackendRows(); }
+    void costWindowEntryOpensForAdminOnly();
     void hundredthSiblingKeepsItsLevel_data() { test::addBackendRows(); }
     void hundredthSiblingKeepsItsLevel();
     void failedCloseWritesNothing_data() { test::addBackendRows(); }
@@ -278,6 +280,52 @@ void TestMenuMaintenance::newEntryReachesEveryHolder()
         QVERIFY2(app.mainWindow().menuItem(QStringLiteral("frmNewWin")), qPrintable(user));
         QVERIFY2(app.mainWindow().menuItem(QStringLiteral("frmNewSub")), qPrintable(user));
     }
+}
+
+// A window that changes costs, added to the menu, is not opened to every
+// operator and group at once: their new rows give no right, the
+// administrator's every right.
+void TestMenuMaintenance::costWindowEntryOpensForAdminOnly()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addOperator(QStringLiteral("E1"));
+    auto *form = openMenu(app);
+    QVERIFY(form);
+    form->Tree1->setCurrentItem(node(form, QStringLiteral("frmmenuwh")));
+    app.messages().onModal(typeEntry(QStringLiteral("frmCPRKCBJWH"), QStringLiteral("货品入库成本价维护")));
+    form->AddClick();
+    app.messages().onModal(typeEntry(QStringLiteral("frmNewWin"), QStringLiteral("新窗口")));
+    form->AddClick();
+    QVERIFY(closeMenu(app, form));
+
+    const QString allRights = QStringLiteral("psearch=1 and pinsert=1 and pedit=1 and pdelete=1 and pprint=1 and "
+                                             "papprove=1 and pcheck=1 and pother1=1 and pother2=1 and pother3=1");
+    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb where formno='frmCPRKCBJWH' and groupno='admin' and "
+                                  "ponoff=1 and flag='2' and ")
+                   + allRights),
+             1);
+    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb where formno='frmCPRKCBJWH' and groupno='E1' and "
+                                  "ponoff=0 and flag='2' and pedit is null and pcheck is null")),
+             1);
+    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb where formno='frmCPRKCBJWH' and groupno='0001' and "
+                                  "ponoff=0 and flag='1' and pedit is null")),
+             1);
+    // Another window added with it keeps the usual rows.
+    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb where formno='frmNewWin' and groupno='E1' and ponoff=1")),
+             1);
+
+    // The administrator finds it in the menu and may open it; the operator
+    // neither, until granted.
+    app.mainWindow().showmenu();
+    QVERIFY(app.mainWindow().menuItem(QStringLiteral("frmCPRKCBJWH")));
+    app.signInAs(QStringLiteral("E1"));
+    app.mainWindow().showmenu();
+    QVERIFY(!app.mainWindow().menuItem(QStringLiteral("frmCPRKCBJWH")));
+    QVERIFY(app.mainWindow().menuItem(QStringLiteral("frmNewWin")));
+    app.messages().clear();
+    app.mainWindow().OpenForm(QStringLiteral("frmCPRKCBJWH"));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("打开货品入库成本价维护权限不足！")});
 }
 
 void TestMenuMaintenance::hundredthSiblingKeepsItsLevel()

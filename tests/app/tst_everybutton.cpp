@@ -124,6 +124,13 @@ void TestEveryButton::everyButtonOfEveryWindow()
     AppFixture app(QStringLiteral("sqlite"));
     const QStringList classes = RegisteredFormClasses();
     QVERIFY(classes.size() > 10);
+    // The cost windows without a shipped menu row hold back their actions
+    // from a user without rights rows: the administrator gets them, as menu
+    // maintenance gives them, so their buttons are clicked too.
+    for (const char *formNo : {"frmkcyj", "frmCPCBJS", "frmCPRKCBJWH", "frmJZZQCX"})
+        test::exec(QStringLiteral("insert into yhqxb (groupno,formno,ponoff,psearch,pinsert,pedit,pdelete,pprint,papprove,"
+                                  "pcheck,pother1,pother2,pother3,flag) values ('admin','%1',1,1,1,1,1,1,1,1,1,1,1,'2')")
+                       .arg(QLatin1String(formNo)));
 
     int clicked = 0;
     for (const QString &className : classes) {
