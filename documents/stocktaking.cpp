@@ -12,39 +12,6 @@ namespace vestra {
 
 using db::Decimal;
 
-// --- Counting-machine files --------------------------------------------------
-
-CountMachineFile ParseCountMachineFile(const QByteArray &bytes)
-{
-    CountMachineFile file;
-    const QString text = sheet::DecodeLocalText(bytes);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
-        const qsizetype first = line.indexOf(QLatin1Char(','));
-        const qsizetype second = first < 0 ? -1 : line.indexOf(QLatin1Char(','), first + 1);
-        if (second < 0) {
-            file.stop = CountMachineFile::Stop::BadLine;
-            file.badLineNo = i + 1;
-            return file;
-        }
-        const QString barcode = line.mid(first + 1, second - first - 1).trimmed();
-        const std::optional<Decimal> quantity = Decimal::parse(line.mid(second + 1).trimmed());
-        if (!quantity) {
-            file.stop = CountMachineFile::Stop::BadQuantity;
-            file.badBarcode = barcode;
-            file.badLineNo = i + 1;
-            return file;
-        }
-        file.lines.append({barcode, *quantity});
-    }
-    return file;
-}
-
 // --- Count spreadsheets ------------------------------------------------------
 
 namespace {

@@ -1,4 +1,5 @@
 #pragma once
+#include "documents/countmachinefile.h"
 #include "platform/db/decimal.h"
 #include <QByteArray>
 #include <QHash>
@@ -14,25 +15,6 @@ class Connection;
 namespace sheet {
 struct SheetData;
 }
-
-// --- Counting-machine files --------------------------------------------------
-
-// One line of a counting machine's text file: "leading field,barcode,quantity".
-struct CountMachineLine {
-    QString barcode;
-    db::Decimal quantity;
-};
-
-// A counting machine's file, read line by line until the first faulty line.
-// Blank lines are skipped. The file may be UTF-8 or GBK.
-struct CountMachineFile {
-    enum class Stop { None, BadLine, BadQuantity };
-    QList<CountMachineLine> lines; // the good lines before any stop, in file order
-    Stop stop = Stop::None;
-    QString badBarcode; // the barcode of a line whose quantity is no number
-    int badLineNo = 0;  // 1-based line of the file where reading stopped
-};
-CountMachineFile ParseCountMachineFile(const QByteArray &bytes);
 
 // --- Count spreadsheets ------------------------------------------------------
 
