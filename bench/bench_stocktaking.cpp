@@ -10,7 +10,9 @@
 // again. VESTRA_BENCH_CACHE may point at a private copy of the SQLite shop
 // when other benchmarks hold the shared one. Files of 100,000 and 1,000,000
 // lines are imported too (and cancelled), for their time and the memory
-// they add at their peak.
+// they add at their peak (in a sanitizer build run with
+// ASAN_OPTIONS=quarantine_size_mb=0, or the freed memory the sanitizer
+// holds back is counted too).
 //   bench_stocktaking [--sqlite-only] [--small]
 #include "common/runtime.h"
 #include "common/udmpublic.h"

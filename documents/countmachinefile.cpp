@@ -2,7 +2,6 @@
 #include "platform/db/connection.h"
 #include <QBuffer>
 #include <QIODevice>
-#include <QRegularExpression>
 
 namespace vestra {
 
@@ -37,12 +36,12 @@ QuantityColumn CountedQuantityColumn(db::Connection &connection)
 
 std::optional<Decimal> ParseCountedQuantity(const QString &text, const QuantityColumn &column, QString *reason)
 {
-    const auto refuse = [reason](const QString &why) -> std::optional<Decimal> {
+    const auto refuse = [reason, &column](const QString &why) -> std::optional<Decimal> {
         if (reason)
-            *reason = why;
+            *reason = why + QStringLiteral("，应为0到%1之间、最多%2位小数的数")
+                                .arg(column.largest().toString(), QString::number(column.scale));
         return std::nullopt;
     };
-    const QString allowed = QStringLiteral("应为0到%1之间、最多%2位小数的数").arg(column.largest().toString(), QString::number(column.scale));
     // Full-width forms (ＡＢ１２．５, the ideographic space) as their plain ones.
     QString plain = text;
     for (QChar &c : plain) {
@@ -53,29 +52,41 @@ std::optional<Decimal> ParseCountedQuantity(const QString &text, const QuantityC
     }
     plain = plain.trimmed();
     if (plain.isEmpty())
-        return refuse(QStringLiteral("数量为空，") + allowed);
-    static const QRegularExpression number(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
-    const QRegularExpressionMatch match = number.match(plain);
-    if (!match.hasMatch() || (match.capturedLength(2) == 0 && match.capturedLength(3) == 0))
-        return refuse(QStringLiteral("数量不是数字，") + allowed);
-    QString whole = match.captured(2);
+        return refuse(QStringLiteral("数量为空"));
+    // [sign] digits [. digits], at least one digit.
+    qsizetype at = 0;
+    QChar sign;
+    if (plain.at(0) == QLatin1Char('+') || plain.at(0) == QLatin1Char('-'))
+        sign = plain.at(at++);
+    const qsizetype wholeStart = at;
+    while (at < plain.size() && plain.at(at).isDigit() && plain.at(at).unicode() < 0x80)
+        ++at;
+    QString whole = plain.mid(wholeStart, at - wholeStart);
+    QString places;
+    if (at < plain.size() && plain.at(at) == QLatin1Char('.')) {
+        const qsizetype placesStart = ++at;
+        while (at < plain.size() && plain.at(at).isDigit() && plain.at(at).unicode() < 0x80)
+            ++at;
+        places = plain.mid(placesStart, at - placesStart);
+    }
+    if (at != plain.size() || (whole.isEmpty() && places.isEmpty()))
+        return refuse(QStringLiteral("数量不是数字"));
     if (whole.isEmpty())
         whole = QStringLiteral("0");
     while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
         whole.remove(0, 1);
-    QString places = match.captured(3);
     while (places.endsWith(QLatin1Char('0')))
         places.chop(1);
     const bool zero = whole == QLatin1String("0") && places.isEmpty();
-    if (match.captured(1) == QLatin1String("-") && !zero)
-        return refuse(QStringLiteral("数量不能为负数，") + allowed);
+    if (sign == QLatin1Char('-') && !zero)
+        return refuse(QStringLiteral("数量不能为负数"));
     if (whole.size() > column.precision - column.scale)
-        return refuse(QStringLiteral("数量超出范围，") + allowed);
+        return refuse(QStringLiteral("数量超出范围"));
     if (places.size() > column.scale)
-        return refuse(QStringLiteral("数量的小数位数太多，") + allowed);
+        return refuse(QStringLiteral("数量的小数位数太多"));
     const std::optional<Decimal> value = Decimal::parse(QString(whole + QLatin1Char('.') + places + QLatin1Char('0')));
     if (!value || *value > column.largest())
-        return refuse(QStringLiteral("数量超出范围，") + allowed);
+        return refuse(QStringLiteral("数量超出范围"));
     return value;
 }
 

@@ -231,15 +231,19 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
     // from the others as the file is read (the first row of a barcode wins).
     struct Key {
         QString item, cmdh, ysdh;
+        QString key; // keyOf the three
     };
     QHash<QString, Key> barcodes;
     QSet<QString> missing; // barcodes no stock row carries
     const auto take = [&barcodes](QSqlQuery &rows) {
         while (rows.next()) {
             const QString tm = rows.value(0).toString().trimmed();
-            if (!barcodes.contains(tm))
-                barcodes.insert(tm, {rows.value(1).toString().trimmed(), orPlaceholder(rows.value(2).toString()),
-                                     orPlaceholder(rows.value(3).toString())});
+            if (barcodes.contains(tm))
+                continue;
+            Key key{rows.value(1).toString().trimmed(), orPlaceholder(rows.value(2).toString()),
+                    orPlaceholder(rows.value(3).toString()), {}};
+            key.key = keyOf(key.item, key.cmdh, key.ysdh);
+            barcodes.insert(tm, key);
         }
     };
     {
@@ -299,12 +303,11 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
                 ++failedTotal;
                 continue;
             }
-            const QString key = keyOf(found->item, found->cmdh, found->ysdh);
-            const auto known = countOf.constFind(key);
+            const auto known = countOf.constFind(found->key);
             if (known != countOf.constEnd()) {
                 counts[*known].quantity = line.quantity; // the file's last count of a key stands
             } else {
-                countOf.insert(key, int(counts.size()));
+                countOf.insert(found->key, int(counts.size()));
                 counts.append({*found, line.quantity});
             }
         }
@@ -381,7 +384,7 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
         const int total = int(counts.size());
         for (int i = 0; i < total; ++i) {
             const Count &count = counts.at(i);
-            const QString key = keyOf(count.key.item, count.key.cmdh, count.key.ysdh);
+            const QString &key = count.key.key;
             const auto existing = lineRows.constFind(key);
             if (existing != lineRows.constEnd()) {
                 Detaildata->setCurrentRow(*existing);
