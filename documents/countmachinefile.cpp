@@ -128,6 +128,11 @@ QString shortened(const QString &text)
     return text.size() > Shown ? text.left(Shown) + QStringLiteral("…") : text;
 }
 
+QString tooLongReason()
+{
+    return QStringLiteral("这一行太长（超过%1个字节），不是盘点机的数据").arg(CountMachineReader::MaxLineBytes);
+}
+
 } // namespace
 
 CountMachineReader::CountMachineReader(QIODevice &device, const QuantityColumn &column)
@@ -201,7 +206,13 @@ bool CountMachineReader::fill()
 
 CountMachineReader::Result CountMachineReader::refuse(const QString &barcode, const QString &value, const QString &reason)
 {
-    m_refused = {m_lineNo, barcode, shortened(value), reason};
+    m_refused = {m_lineNo, barcode, shortened(value), reason, false};
+    return Result::Refused;
+}
+
+CountMachineReader::Result CountMachineReader::refuseLine(const QString &line, const QString &reason)
+{
+    m_refused = {m_lineNo, {}, shortened(line), reason, true};
     return Result::Refused;
 }
 
@@ -209,7 +220,6 @@ CountMachineReader::Result CountMachineReader::next()
 {
     if (!m_text)
         return Result::End;
-    const QString tooLong = QStringLiteral("这一行太长（超过%1个字节），不是盘点机的数据").arg(MaxLineBytes);
     for (;;) {
         const qsizetype end = m_buffer.indexOf('\n', m_start);
         if (end >= 0 || (m_atEnd && m_start < m_buffer.size()) || (m_atEnd && m_skipping)) {
@@ -219,7 +229,7 @@ CountMachineReader::Result CountMachineReader::next()
             ++m_lineNo;
             if (m_skipping) {
                 m_skipping = false;
-                return refuse({}, m_refused.value, tooLong);
+                return refuseLine(m_refused.value, tooLongReason());
             }
             const Result result = take(bytes);
             if (result != Result::End)
@@ -249,8 +259,7 @@ CountMachineReader::Result CountMachineReader::take(const QByteArray &raw)
     if (bytes.trimmed().isEmpty())
         return Result::End;
     if (bytes.size() > MaxLineBytes)
-        return refuse({}, undecoded(bytes.left(40)),
-                      QStringLiteral("这一行太长（超过%1个字节），不是盘点机的数据").arg(MaxLineBytes));
+        return refuseLine(undecoded(bytes.left(40)), tooLongReason());
 
     QString text;
     if (isAscii(bytes)) {
@@ -264,12 +273,12 @@ CountMachineReader::Result CountMachineReader::take(const QByteArray &raw)
                 gb = QStringDecoder("GBK", QStringDecoder::Flag::Stateless);
             text = gb.decode(bytes);
             if (gb.hasError())
-                return refuse({}, undecoded(bytes), QStringLiteral("含有不能识别的字符（文件的编码不是UTF-8、UTF-16或GBK）"));
+                return refuseLine(undecoded(bytes), QStringLiteral("含有不能识别的字符（文件的编码不是UTF-8、UTF-16或GBK）"));
         } else {
             QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             text = utf8.decode(bytes);
             if (utf8.hasError())
-                return refuse({}, undecoded(bytes), QStringLiteral("含有不能识别的字符（文件的编码不是UTF-8、UTF-16或GBK）"));
+                return refuseLine(undecoded(bytes), QStringLiteral("含有不能识别的字符（文件的编码不是UTF-8、UTF-16或GBK）"));
         }
     }
     for (const QChar c : std::as_const(text)) {
@@ -278,14 +287,14 @@ CountMachineReader::Result CountMachineReader::take(const QByteArray &raw)
             for (QChar &s : shown)
                 if (s.unicode() < 0x20 || s.unicode() == 0x7F)
                     s = QLatin1Char('?');
-            return refuse({}, shown, QStringLiteral("含有不是文字的字符"));
+            return refuseLine(shown, QStringLiteral("含有不是文字的字符"));
         }
     }
 
     const qsizetype first = text.indexOf(QLatin1Char(','));
     const qsizetype second = first < 0 ? -1 : text.indexOf(QLatin1Char(','), first + 1);
     if (second < 0)
-        return refuse({}, text, QStringLiteral("格式不对，每行应为“序号,条码,数量”"));
+        return refuseLine(text, QStringLiteral("格式不对，每行应为“序号,条码,数量”"));
     const QString barcode = text.mid(first + 1, second - first - 1).trimmed();
     const QString written = text.mid(second + 1).trimmed();
     if (barcode.isEmpty())

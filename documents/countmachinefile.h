@@ -48,8 +48,9 @@ struct CountMachineLine {
 struct RefusedCountLine {
     int lineNo = 0;
     QString barcode; // empty when the line has none or could not be split
-    QString value;   // the quantity as written (shortened when long)
+    QString value;   // the quantity as written, or the whole line when it could not be split (shortened when long)
     QString reason;  // Chinese
+    bool wholeLine = false; // value is the whole line
 };
 
 // Reads a counting machine's file line by line, never more than a block and
@@ -83,6 +84,7 @@ private:
     bool fill();
     Result take(const QByteArray &bytes);
     Result refuse(const QString &barcode, const QString &value, const QString &reason);
+    Result refuseLine(const QString &line, const QString &reason);
 
     QIODevice &m_device;
     QuantityColumn m_column;

@@ -409,10 +409,14 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
     Memo1->setVisible(refusedTotal > 0);
     if (refusedTotal > 0) {
         Memo1->appendPlainText(QStringLiteral("以下盘点机数据有错，没有导入（文件“%1”）：").arg(shownPath));
-        for (const RefusedCountLine &line : std::as_const(refused))
-            Memo1->appendPlainText(QStringLiteral("第%1行  条码：%2  数量：%3  原因：%4")
-                                       .arg(line.lineNo)
-                                       .arg(line.barcode, line.value, line.reason));
+        for (const RefusedCountLine &line : std::as_const(refused)) {
+            if (line.wholeLine)
+                Memo1->appendPlainText(QStringLiteral("第%1行  内容：%2  原因：%3").arg(line.lineNo).arg(line.value, line.reason));
+            else
+                Memo1->appendPlainText(QStringLiteral("第%1行  条码：%2  数量：%3  原因：%4")
+                                           .arg(line.lineNo)
+                                           .arg(line.barcode, line.value, line.reason));
+        }
         if (refusedTotal > refused.size())
             Memo1->appendPlainText(QStringLiteral("……另有%1行有错，没有列出。").arg(refusedTotal - refused.size()));
         ShowInfo(QStringLiteral("文件“%1”中有%2行数据有错，没有导入，已列在窗口下方；其余的数据已经导入。")
