@@ -992,6 +992,22 @@ void TestStocktaking::badCountMachineFiles()
         QVERIFY(AppFixture::clickButton(counting, QStringLiteral("btnCancel")));
     }
 
+    // A file of many faulty lines lists the first ones and counts the rest.
+    QByteArray faulty;
+    for (int i = 1; i <= TfrmKCPDD::ListedRefusals + 50; ++i)
+        faulty += QByteArray::number(i) + ",6900001,x\n";
+    const QString many = writeFile(files, "many.txt", faulty);
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+    app.messages().clear();
+    importThroughDialog(app, counting, "BtmImp", many);
+    QCOMPARE(app.messages().texts(), QStringList{refusedLines(TfrmKCPDD::ListedRefusals + 50).arg(QDir::toNativeSeparators(many))});
+    const QStringList listed = counting->Memo1->toPlainText().split('\n');
+    QCOMPARE(listed.size(), TfrmKCPDD::ListedRefusals + 2);
+    QVERIFY(listed.at(TfrmKCPDD::ListedRefusals).startsWith(QStringLiteral("第%1行  条码：6900001  数量：x").arg(TfrmKCPDD::ListedRefusals)));
+    QCOMPARE(listed.last(), QStringLiteral("……另有50行有错，没有列出。"));
+    QCOMPARE(countLines(counting), untouched);
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("btnCancel")));
+
     // Saved, the good values are stored and nothing beyond the column.
     QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
     importThroughDialog(app, counting, "BtmImp", files.filePath(QStringLiteral("values beyond the column.txt")));
