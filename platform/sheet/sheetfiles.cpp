@@ -1,8 +1,18 @@
 #include "sheetfiles.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QDataStream>
+#include <QDeadlineTimer>
 #include <QStringDecoder>
 #include <freexl.h>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace vestra::sheet {
 
@@ -46,13 +56,17 @@ QString cellText(const FreeXL_CellValue &cell)
     return QString::fromUtf8(cell.value.text_value);
 }
 
-} // namespace
+QString damagedXls()
+{
+    return QStringLiteral("文件已损坏，或者不是能读取的.xls工作簿");
+}
 
-SheetData ReadXlsSheet(const QString &path)
+// The reading itself, in this process.
+SheetData readXlsHere(const QString &path)
 {
     XlsHandle xls;
     const QByteArray name = QFile::encodeName(path);
-    const QString damaged = QStringLiteral("文件已损坏，或者不是能读取的.xls工作簿");
+    const QString damaged = damagedXls();
     if (freexl_open(name.constData(), &xls.handle) != FREEXL_OK)
         throw SheetError(damaged);
     unsigned int protection = 0;
@@ -98,6 +112,104 @@ SheetData ReadXlsSheet(const QString &path)
         data.rows.append(values);
     }
     return data;
+}
+
+} // namespace
+
+// libfreexl reads a damaged workbook beyond its buffers and can crash on it,
+// so on Unix the reading runs in a child process of its own: a child that
+// dies, or takes longer than any sheet needs, is a damaged file.
+SheetData ReadXlsSheet(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    int channel[2];
+    if (pipe(channel) != 0)
+        return readXlsHere(path);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(channel[0]);
+        close(channel[1]);
+        return readXlsHere(path);
+    }
+    if (child == 0) {
+        close(channel[0]);
+        // What the library prints while it fails is no message for anyone.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, STDERR_FILENO);
+        QByteArray answer;
+        {
+            QDataStream out(&answer, QIODevice::WriteOnly);
+            try {
+                const SheetData data = readXlsHere(path);
+                out << true << data.rows;
+            } catch (const SheetError &error) {
+                out << false << error.message();
+            } catch (...) {
+                out << false << damagedXls();
+            }
+        }
+        const char *at = answer.constData();
+        qsizetype left = answer.size();
+        while (left > 0) {
+            const ssize_t written = write(channel[1], at, size_t(left));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            at += written;
+            left -= written;
+        }
+        _exit(0);
+    }
+    close(channel[1]);
+    QByteArray answer;
+    bool late = false;
+    const QDeadlineTimer deadline(30000);
+    for (;;) {
+        pollfd ready{channel[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, int(qBound(qint64(0), deadline.remainingTime(), qint64(1000))));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled == 0) {
+            if (deadline.hasExpired()) {
+                late = true;
+                break;
+            }
+            continue;
+        }
+        char block[65536];
+        const ssize_t got = read(channel[0], block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        answer.append(block, got);
+    }
+    close(channel[0]);
+    if (late)
+        kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (late || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw SheetError(damagedXls());
+    QDataStream in(answer);
+    bool complete = false;
+    in >> complete;
+    if (complete) {
+        SheetData data;
+        in >> data.rows;
+        if (in.status() != QDataStream::Ok)
+            throw SheetError(damagedXls());
+        return data;
+    }
+    QString message;
+    in >> message;
+    throw SheetError(in.status() == QDataStream::Ok && !message.isEmpty() ? message : damagedXls());
+#else
+    return readXlsHere(path);
+#endif
 }
 
 SheetData ParseCsv(const QString &text)

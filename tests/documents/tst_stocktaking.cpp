@@ -1105,6 +1105,9 @@ void TestStocktaking::badCountSheets()
          "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"></Workbook>",
          failed + QStringLiteral("文件是“XML电子表格2003”格式，不能读取；请在Excel中打开它，另存为“Excel工作簿(*.xlsx)”后再导入") + allowed},
         {"cut.xls", oldXls.left(oldXls.size() / 2), failed + QStringLiteral("文件已损坏，或者不是能读取的.xls工作簿") + allowed},
+        // One byte on which the .xls library reads beyond its buffers and crashes.
+        {"one byte damaged.xls", QByteArray(oldXls).replace(1770, 1, "\x91"),
+         failed + QStringLiteral("文件已损坏，或者不是能读取的.xls工作簿") + allowed},
         {"noise.xlsx", QByteArray(2048, '\0') + QByteArray(2048, '\xA5'), failed + QStringLiteral("文件已损坏，或者不是Excel工作簿") + allowed},
         {"nothing.xls", "", failed + QStringLiteral("文件是空的（0字节）") + allowed},
         {"empty.xlsx", {}, QStringLiteral("打开Excel文件工作表失败！\n文件“%1”的第一个工作表是空的，没有导入。\n") + allowed.mid(2)},
