@@ -2,6 +2,7 @@
 #include "platform/db/connection.h"
 #include <QBuffer>
 #include <QIODevice>
+#include <algorithm>
 
 namespace vestra {
 
@@ -152,14 +153,20 @@ CountMachineReader::CountMachineReader(QIODevice &device, const QuantityColumn &
         m_utf16.emplace(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         return;
     }
-    if (head.contains('\0')) {
+    // Some machines pad their files with zeros or end-of-file marks; the
+    // padding at the end makes no binary file.
+    qsizetype used = head.size();
+    while (used > 0 && (head.at(used - 1) == '\0' || head.at(used - 1) == '\x1A'))
+        --used;
+    const QByteArrayView text(head.constData(), used);
+    if (text.contains('\0')) {
         // Text of ASCII characters in UTF-16 without a byte-order mark has a
         // zero in every other byte; anything else with zeros is no text.
         qsizetype zeroEven = 0, zeroOdd = 0;
-        const qsizetype pairs = head.size() / 2;
-        for (qsizetype i = 0; i + 1 < head.size(); i += 2) {
-            zeroEven += head.at(i) == '\0';
-            zeroOdd += head.at(i + 1) == '\0';
+        const qsizetype pairs = text.size() / 2;
+        for (qsizetype i = 0; i + 1 < text.size(); i += 2) {
+            zeroEven += text.at(i) == '\0';
+            zeroOdd += text.at(i + 1) == '\0';
         }
         const auto most = [pairs](qsizetype n) { return n * 10 >= pairs * 9; };
         const auto few = [pairs](qsizetype n) { return n * 20 <= pairs; };
@@ -177,11 +184,11 @@ CountMachineReader::CountMachineReader(QIODevice &device, const QuantityColumn &
     // Control characters other than line ends and tabs are rare in text;
     // a block full of them is some other kind of file.
     qsizetype controls = 0;
-    for (const char c : head) {
+    for (const char c : text) {
         const uchar u = uchar(c);
         controls += (u < 0x20 && u != '\n' && u != '\r' && u != '\t' && u != 0x1A) || u == 0x7F;
     }
-    if (controls * 20 > head.size())
+    if (controls * 20 > text.size())
         m_text = false;
 }
 
@@ -256,7 +263,8 @@ CountMachineReader::Result CountMachineReader::take(const QByteArray &raw)
     QByteArray bytes = raw;
     if (bytes.endsWith('\r'))
         bytes.chop(1);
-    if (bytes.trimmed().isEmpty())
+    // Blank, or padding: nothing to read.
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return c == '\0' || c == '\x1A' || c == ' ' || c == '\t'; }))
         return Result::End;
     if (bytes.size() > MaxLineBytes)
         return refuseLine(undecoded(bytes.left(40)), tooLongReason());

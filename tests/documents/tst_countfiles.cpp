@@ -96,6 +96,8 @@ void TestCountFiles::countMachineFiles_data()
     QTest::newRow("a line not in the encoding the file began with")
         << (QString("1,条码甲,1\n").toUtf8() + gbk(QStringLiteral("2,条码乙,1\n")) + QByteArray("3,6900003,2\n"))
         << "条码甲=1 6900003=2" << "2::2,??????,1:含有不能识别的字符（文件的编码不是UTF-8、UTF-16或GBK）";
+    QTest::newRow("padded with zeros and end-of-file marks")
+        << (QByteArray("1,6900001,1\r\n2,6900002,2\r\n") + QByteArray(600, '\0') + "\x1A") << "6900001=1 6900002=2" << "";
     QTest::newRow("control characters") << QByteArray("1,69\x01" "01,1\n2,6900002,1\n") << "6900002=1"
                                         << "1::1,69?01,1:含有不是文字的字符";
 }
