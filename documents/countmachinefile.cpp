@@ -192,6 +192,11 @@ CountMachineReader::CountMachineReader(QIODevice &device, const QuantityColumn &
         m_text = false;
 }
 
+qint64 CountMachineReader::size() const
+{
+    return m_device.size();
+}
+
 bool CountMachineReader::fill()
 {
     if (m_start > 0) {

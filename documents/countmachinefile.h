@@ -76,8 +76,9 @@ public:
     Result next();
     const CountMachineLine &line() const { return m_line; }
     const RefusedCountLine &refused() const { return m_refused; }
-    // Bytes of the file consumed so far (for progress).
+    // Bytes of the file consumed so far, and its size (for progress).
     qint64 bytesRead() const { return m_bytesRead; }
+    qint64 size() const;
 
 private:
     enum class Encoding { Undecided, Utf8, Gb18030, Utf16 };

@@ -28,34 +28,12 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSet>
-#include <QSqlQuery>
-#include <QStringEncoder>
-#include <QTemporaryFile>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace vestra {
-
-namespace {
-
-const QString Placeholder = QStringLiteral("999");
-
-QString orPlaceholder(const QString &code)
-{
-    const QString trimmed = code.trimmed();
-    return trimmed.isEmpty() ? Placeholder : trimmed;
-}
-
-// A stock key as the database compares codes (case-insensitive).
-QString keyOf(const QString &item, const QString &cmdh, const QString &ysdh)
-{
-    return item.trimmed().toUpper() + QChar(1) + cmdh.trimmed().toUpper() + QChar(1) + ysdh.trimmed().toUpper();
-}
-
-} // namespace
 
 TfrmKCPDD::TfrmKCPDD(QWidget *parent) : StocktakingForm(QStringLiteral("frmKCPDD"), true, parent)
 {
@@ -183,8 +161,8 @@ bool TfrmKCPDD::BarcodeEntry(const QString &barcode)
     }
     rows->first();
     editLineOf(rows->fieldByName(QStringLiteral("item"))->asString().trimmed(),
-               orPlaceholder(rows->fieldByName(QStringLiteral("cmdh"))->asString()),
-               orPlaceholder(rows->fieldByName(QStringLiteral("ysdh"))->asString()));
+               CodeOrPlaceholder(rows->fieldByName(QStringLiteral("cmdh"))->asString()),
+               CodeOrPlaceholder(rows->fieldByName(QStringLiteral("ysdh"))->asString()));
     db::Field *counted = lineField("pdsl");
     counted->setAsDecimal((counted->isNull() ? db::Decimal() : counted->asDecimal()) + db::Decimal(1));
     Detaildata->post();
@@ -198,8 +176,8 @@ void TfrmKCPDD::AddPickedLines()
         return;
     for (picked->first(); !picked->eof(); picked->next()) {
         editLineOf(picked->fieldByName(QStringLiteral("item"))->asString().trimmed(),
-                   orPlaceholder(picked->fieldByName(QStringLiteral("cmdh"))->asString()),
-                   orPlaceholder(picked->fieldByName(QStringLiteral("ysdh"))->asString()));
+                   CodeOrPlaceholder(picked->fieldByName(QStringLiteral("cmdh"))->asString()),
+                   CodeOrPlaceholder(picked->fieldByName(QStringLiteral("ysdh"))->asString()));
         const db::Field *quantity = picked->findField(QStringLiteral("selqty"));
         lineField("pdsl")->setAsDecimal(quantity && !quantity->isNull() ? quantity->asDecimal() : db::Decimal());
         Detaildata->post();
@@ -226,98 +204,9 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
         return;
     }
 
-    // The barcodes of the stock rows, of every warehouse: those of the
-    // counted warehouse in one read, then the ones the file still needs
-    // from the others as the file is read (the first row of a barcode wins).
-    struct Key {
-        QString item, cmdh, ysdh;
-        QString key; // keyOf the three
-    };
-    QHash<QString, Key> barcodes;
-    QSet<QString> missing; // barcodes no stock row carries
-    const auto take = [&barcodes](QSqlQuery &rows) {
-        while (rows.next()) {
-            const QString tm = rows.value(0).toString().trimmed();
-            if (barcodes.contains(tm))
-                continue;
-            Key key{rows.value(1).toString().trimmed(), orPlaceholder(rows.value(2).toString()),
-                    orPlaceholder(rows.value(3).toString()), {}};
-            key.key = keyOf(key.item, key.cmdh, key.ysdh);
-            barcodes.insert(tm, key);
-        }
-    };
-    {
-        QSqlQuery rows = SharedConnection().execForwardOnly(
-            QStringLiteral("select tm,item,cmdh,ysdh from cpkc where ckdh=:ckdh and tm is not null and tm<>''"),
-            {{QStringLiteral("ckdh"), MastData->fieldByName(QStringLiteral("ckdh"))->asString().trimmed()}});
-        take(rows);
-    }
-
-    // First the whole file is read, checked and matched to stock keys, the
-    // user able to cancel; only then do the lines change. So a cancelled or
-    // refused file leaves the document as it was, and memory holds one
-    // count per stock key, whatever the length of the file.
-    struct Count {
-        Key key;
-        db::Decimal quantity;
-    };
-    QList<Count> counts;          // in the order the keys first appear
-    QHash<QString, int> countOf;  // stock key -> index in counts
-    QList<RefusedCountLine> refused;
-    int refusedTotal = 0;
-    QTemporaryFile failedLines;   // unknown barcodes, in GBK, until the import completes
-    if (!failedLines.open()) {
-        ShowInfo(QStringLiteral("无法建立临时文件，没有导入文件“%1”。").arg(shownPath));
-        return;
-    }
-    QStringEncoder gbk("GBK");
-    int failedTotal = 0;
-    const auto resolve = [&](QList<CountMachineLine> &chunk) {
-        QStringList asked;
-        QSet<QString> seen;
-        for (const CountMachineLine &line : std::as_const(chunk)) {
-            if (!barcodes.contains(line.barcode) && !missing.contains(line.barcode) && !seen.contains(line.barcode)) {
-                seen.insert(line.barcode);
-                asked << line.barcode;
-            }
-        }
-        for (qsizetype from = 0; from < asked.size(); from += 500) {
-            QStringList quoted;
-            for (const QString &barcode : asked.mid(from, 500))
-                quoted << db::QuotedStr(barcode);
-            QSqlQuery rows = SharedConnection().execForwardOnly(
-                QStringLiteral("select tm,item,cmdh,ysdh from cpkc where tm in (") + quoted.join(QLatin1Char(','))
-                + QStringLiteral(") order by ckdh"));
-            take(rows);
-        }
-        for (const QString &barcode : std::as_const(asked))
-            if (!barcodes.contains(barcode))
-                missing.insert(barcode);
-        for (const CountMachineLine &line : std::as_const(chunk)) {
-            const auto found = barcodes.constFind(line.barcode);
-            if (found == barcodes.constEnd()) {
-                const QString text = line.barcode + QLatin1Char(',') + line.quantity.toString() + QStringLiteral("检测时间：")
-                                     + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-                                     + QLatin1Char('\n');
-                failedLines.write(gbk.isValid() ? QByteArray(gbk.encode(text)) : text.toUtf8());
-                ++failedTotal;
-                continue;
-            }
-            const auto known = countOf.constFind(found->key);
-            if (known != countOf.constEnd()) {
-                counts[*known].quantity = line.quantity; // the file's last count of a key stands
-            } else {
-                countOf.insert(found->key, int(counts.size()));
-                counts.append({*found, line.quantity});
-            }
-        }
-        chunk.clear();
-    };
-
     // Files that take a while show a window with progress and 取消.
     std::unique_ptr<QProgressDialog> progress;
-    const qint64 fileSize = qMax<qint64>(file.size(), 1);
-    if (fileSize > ProgressWindowBytes) {
+    if (file.size() > ProgressWindowBytes) {
         progress = std::make_unique<QProgressDialog>(QStringLiteral("正在读取盘点机数据：%1").arg(shownPath),
                                                      QStringLiteral("取消"), 0, 1000, this);
         progress->setObjectName(QStringLiteral("ImportProgress"));
@@ -329,33 +218,20 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
         progress->setValue(0);
     }
     const auto done = qScopeGuard([this] { resetProgress(); });
-    QList<CountMachineLine> chunk;
-    for (int lines = 1;; ++lines) {
-        const CountMachineReader::Result result = reader.next();
-        if (result == CountMachineReader::Result::End)
-            break;
-        if (result == CountMachineReader::Result::Line) {
-            chunk.append(reader.line());
-            if (chunk.size() >= 2000)
-                resolve(chunk);
-        } else if (++refusedTotal <= ListedRefusals) {
-            refused.append(reader.refused());
-        }
-        if (lines % 2000 == 0) {
-            const int permille = int(reader.bytesRead() * 1000 / fileSize);
-            stepProgress(permille, 1000);
-            if (progress) {
-                progress->setValue(qMin(permille, 999));
-                if (progress->wasCanceled()) {
-                    progress.reset();
-                    ShowInfo(QStringLiteral("已取消导入文件“%1”，盘点单没有改动。").arg(shownPath));
-                    return;
-                }
-            }
-        }
-    }
-    resolve(chunk);
+    const QString warehouse = MastData->fieldByName(QStringLiteral("ckdh"))->asString().trimmed();
+    CountMachineImport read = ReadCountMachineImport(SharedConnection(), warehouse, reader, ListedRefusals, [&](int permille) {
+        stepProgress(permille, 1000);
+        if (!progress)
+            return true;
+        progress->setValue(qMin(permille, 999));
+        return !progress->wasCanceled();
+    });
     file.close();
+    if (read.cancelled) {
+        progress.reset();
+        ShowInfo(QStringLiteral("已取消导入文件“%1”，盘点单没有改动。").arg(shownPath));
+        return;
+    }
     if (progress) {
         progress->setLabelText(QStringLiteral("正在写入盘点单的明细……"));
         progress->setCancelButton(nullptr); // the lines change now, all of them
@@ -370,9 +246,9 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
     db::Field *counted = lineField("pdsl");
     QHash<QString, int> lineRows;
     for (int row = 0; row < Detaildata->recordCount(); ++row)
-        lineRows.insert(keyOf(Detaildata->value(row, item->index()).toString(),
-                              Detaildata->value(row, sizeCode->index()).toString(),
-                              Detaildata->value(row, colour->index()).toString()),
+        lineRows.insert(CountedKey::of(Detaildata->value(row, item->index()).toString(),
+                                       Detaildata->value(row, sizeCode->index()).toString(),
+                                       Detaildata->value(row, colour->index()).toString()),
                         row);
     BulkLines = true;
     Detaildata->disableControls();
@@ -381,19 +257,19 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
             BulkLines = false;
             Detaildata->enableControls();
         });
-        const int total = int(counts.size());
+        const int total = int(read.counts.size());
         for (int i = 0; i < total; ++i) {
-            const Count &count = counts.at(i);
-            const QString &key = count.key.key;
+            const CountedKey &count = read.counts.at(i);
+            const QString &key = count.key;
             const auto existing = lineRows.constFind(key);
             if (existing != lineRows.constEnd()) {
                 Detaildata->setCurrentRow(*existing);
                 Detaildata->edit();
             } else {
                 Detaildata->append();
-                item->setAsString(count.key.item);
-                setLineField(sizeCode, count.key.cmdh);
-                setLineField(colour, count.key.ysdh);
+                item->setAsString(count.item);
+                setLineField(sizeCode, count.cmdh);
+                setLineField(colour, count.ysdh);
             }
             counted->setAsDecimal(count.quantity);
             Detaildata->post();
@@ -406,10 +282,10 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
     progress.reset();
 
     Memo1->clear();
-    Memo1->setVisible(refusedTotal > 0);
-    if (refusedTotal > 0) {
+    Memo1->setVisible(read.refusedTotal > 0);
+    if (read.refusedTotal > 0) {
         Memo1->appendPlainText(QStringLiteral("以下盘点机数据有错，没有导入（文件“%1”）：").arg(shownPath));
-        for (const RefusedCountLine &line : std::as_const(refused)) {
+        for (const RefusedCountLine &line : std::as_const(read.refused)) {
             if (line.wholeLine)
                 Memo1->appendPlainText(QStringLiteral("第%1行  内容：%2  原因：%3").arg(line.lineNo).arg(line.value, line.reason));
             else
@@ -417,17 +293,17 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
                                            .arg(line.lineNo)
                                            .arg(line.barcode, line.value, line.reason));
         }
-        if (refusedTotal > refused.size())
-            Memo1->appendPlainText(QStringLiteral("……另有%1行有错，没有列出。").arg(refusedTotal - refused.size()));
+        if (read.refusedTotal > read.refused.size())
+            Memo1->appendPlainText(QStringLiteral("……另有%1行有错，没有列出。").arg(read.refusedTotal - read.refused.size()));
         ShowInfo(QStringLiteral("文件“%1”中有%2行数据有错，没有导入，已列在窗口下方；其余的数据已经导入。")
                      .arg(shownPath)
-                     .arg(refusedTotal));
+                     .arg(read.refusedTotal));
     }
-    if (counts.isEmpty() && refusedTotal == 0 && failedTotal == 0)
+    if (read.counts.isEmpty() && read.refusedTotal == 0 && read.failedTotal == 0)
         ShowInfo(QStringLiteral("文件“%1”中没有盘点数据，没有导入。").arg(shownPath));
-    if (failedTotal > 0) {
-        failedLines.seek(0);
-        ReportFailedLines(failedLines, failedTotal);
+    if (read.failedTotal > 0) {
+        read.failedLines->seek(0);
+        ReportFailedLines(*read.failedLines, read.failedTotal);
     }
 }
 
