@@ -8,7 +8,11 @@
 // apart from the editor's save, which writes each changed line with a
 // statement of its own. The stocktakings and adjustments made are deleted
 // again. VESTRA_BENCH_CACHE may point at a private copy of the SQLite shop
-// when other benchmarks hold the shared one.
+// when other benchmarks hold the shared one. Files of 100,000 and 1,000,000
+// lines are imported too (and cancelled), for their time and the memory
+// they add at their peak (in a sanitizer build run with
+// ASAN_OPTIONS=quarantine_size_mb=0, or the freed memory the sanitizer
+// holds back is counted too).
 //   bench_stocktaking [--sqlite-only] [--small]
 #include "common/runtime.h"
 #include "common/udmpublic.h"
@@ -66,6 +70,27 @@ QString ratioLine(const QString &what, double ours, double bare, double limitMs)
         .arg(ratio, 0, 'f', 2)
         .arg(limitMs)
         .arg(ok ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"));
+}
+
+// The process's peak resident memory in KiB (VmHWM), and the same after
+// the peak has been reset to the current size (Linux; 0 elsewhere).
+qint64 peakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+qint64 resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return peakMemory();
 }
 
 struct CountLine {
@@ -162,6 +187,38 @@ void run(const QString &backend, const bench::ShopSize &size, int lineCount, for
     const double oursSave = timed([&] { window->BtnSave->click(); });
     if (window->MastData->isEditing())
         qFatal("save failed: %s", qPrintable(messages.texts().join(QLatin1Char('\n'))));
+
+    // Long files, their barcodes repeating: time, and the memory the import
+    // adds at its peak, which stays the same whatever the file's length.
+    QString longFiles;
+    for (const int fileLines : {100000, 1000000}) {
+        const QString longFile = folder.filePath(QStringLiteral("long%1.txt").arg(fileLines));
+        {
+            QFile text(longFile);
+            if (!text.open(QIODevice::WriteOnly))
+                qFatal("cannot write the file");
+            QByteArray bytes;
+            for (int i = 0; i < fileLines; ++i) {
+                const CountLine &line = lines.at(i % lines.size());
+                bytes += QByteArray::number(i) + ',' + line.barcode.toUtf8() + ',' + QByteArray::number(line.counted) + "\r\n";
+                if (bytes.size() > (1 << 20)) {
+                    text.write(bytes);
+                    bytes.clear();
+                }
+            }
+            text.write(bytes);
+        }
+        window->BtnEdit->click();
+        const qint64 before = resetPeakMemory();
+        const double importMs = timed([&] { window->ImportCountMachineFile(longFile); });
+        const qint64 added = peakMemory() - before;
+        window->btnCancel->click();
+        longFiles += QStringLiteral("  %1 %2 ms, peak memory added %3 MB\n")
+                         .arg(QStringLiteral("file of %1 lines imported").arg(fileLines), -42)
+                         .arg(importMs, 8, 'f', 1)
+                         .arg(double(added) / 1024.0, 0, 'f', 1);
+    }
+
     messages.answer(forms::Answer::Yes);
     const double oursGenerate = timed([&] { window->BtnExceport->click(); });
 
@@ -222,7 +279,8 @@ void run(const QString &backend, const bench::ShopSize &size, int lineCount, for
         << ratioLine(QStringLiteral("counting-machine file imported and saved"), oursImport + oursSave, bareImport, 10000)
         << QStringLiteral("    (import %1 ms, save %2 ms)\n").arg(oursImport, 0, 'f', 1).arg(oursSave, 0, 'f', 1)
         << ratioLine(QStringLiteral("adjustment of %1 lines generated").arg(ours), oursGenerate, bareGenerate, 10000)
-        << ratioLine(QStringLiteral("both together"), oursImport + oursSave + oursGenerate, bareImport + bareGenerate, 10000);
+        << ratioLine(QStringLiteral("both together"), oursImport + oursSave + oursGenerate, bareImport + bareGenerate, 10000)
+        << longFiles;
     out.flush();
     delete window;
     removeStocktaking(db, oursNo);

@@ -2,8 +2,11 @@
 #include "framework/closedmonths.h"
 #include "framework/stockposting.h"
 #include "platform/db/connection.h"
+#include "platform/forms/messages.h"
 #include "platform/sheet/sheetfiles.h"
 #include <QDateTime>
+#include <QSet>
+#include <QStringEncoder>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringList>
@@ -12,37 +15,114 @@ namespace vestra {
 
 using db::Decimal;
 
-// --- Counting-machine files --------------------------------------------------
+// --- Counting-machine imports ----------------------------------------------
 
-CountMachineFile ParseCountMachineFile(const QByteArray &bytes)
+QString CodeOrPlaceholder(const QString &code)
 {
-    CountMachineFile file;
-    const QString text = sheet::DecodeLocalText(bytes);
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines.at(i);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty())
-            continue;
-        const qsizetype first = line.indexOf(QLatin1Char(','));
-        const qsizetype second = first < 0 ? -1 : line.indexOf(QLatin1Char(','), first + 1);
-        if (second < 0) {
-            file.stop = CountMachineFile::Stop::BadLine;
-            file.badLineNo = i + 1;
-            return file;
+    const QString trimmed = code.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("999") : trimmed;
+}
+
+QString CountedKey::of(const QString &item, const QString &cmdh, const QString &ysdh)
+{
+    return item.trimmed().toUpper() + QChar(1) + cmdh.trimmed().toUpper() + QChar(1) + ysdh.trimmed().toUpper();
+}
+
+CountMachineImport ReadCountMachineImport(db::Connection &connection, const QString &warehouse, CountMachineReader &reader,
+                                          int listed, const std::function<bool(int)> &progress)
+{
+    CountMachineImport result;
+    result.failedLines = std::make_unique<QTemporaryFile>();
+    if (!result.failedLines->open())
+        throw forms::Refusal(QStringLiteral("无法建立临时文件，没有导入。"));
+
+    // The barcodes of the stock rows: those of the counted warehouse in one
+    // read, then the ones the file still needs from the others as it is
+    // read (the first row of a barcode wins).
+    QHash<QString, CountedKey> barcodes;
+    QSet<QString> missing; // barcodes no stock row carries
+    const auto take = [&barcodes](QSqlQuery &rows) {
+        while (rows.next()) {
+            const QString tm = rows.value(0).toString().trimmed();
+            if (barcodes.contains(tm))
+                continue;
+            CountedKey key{rows.value(1).toString().trimmed(), CodeOrPlaceholder(rows.value(2).toString()),
+                           CodeOrPlaceholder(rows.value(3).toString()), {}, {}};
+            key.key = CountedKey::of(key.item, key.cmdh, key.ysdh);
+            barcodes.insert(tm, key);
         }
-        const QString barcode = line.mid(first + 1, second - first - 1).trimmed();
-        const std::optional<Decimal> quantity = Decimal::parse(line.mid(second + 1).trimmed());
-        if (!quantity) {
-            file.stop = CountMachineFile::Stop::BadQuantity;
-            file.badBarcode = barcode;
-            file.badLineNo = i + 1;
-            return file;
-        }
-        file.lines.append({barcode, *quantity});
+    };
+    {
+        QSqlQuery rows = connection.execForwardOnly(
+            QStringLiteral("select tm,item,cmdh,ysdh from cpkc where ckdh=:ckdh and tm is not null and tm<>''"),
+            {{QStringLiteral("ckdh"), warehouse}});
+        take(rows);
     }
-    return file;
+
+    QHash<QString, int> countOf; // stock key -> index in counts
+    QStringEncoder gbk("GBK");
+    const auto resolve = [&](QList<CountMachineLine> &chunk) {
+        QStringList asked;
+        QSet<QString> seen;
+        for (const CountMachineLine &line : std::as_const(chunk)) {
+            if (!barcodes.contains(line.barcode) && !missing.contains(line.barcode) && !seen.contains(line.barcode)) {
+                seen.insert(line.barcode);
+                asked << line.barcode;
+            }
+        }
+        for (qsizetype from = 0; from < asked.size(); from += 500) {
+            QStringList quoted;
+            for (const QString &barcode : asked.mid(from, 500))
+                quoted << db::QuotedStr(barcode);
+            QSqlQuery rows = connection.execForwardOnly(QStringLiteral("select tm,item,cmdh,ysdh from cpkc where tm in (")
+                                                        + quoted.join(QLatin1Char(',')) + QStringLiteral(") order by ckdh"));
+            take(rows);
+        }
+        for (const QString &barcode : std::as_const(asked))
+            if (!barcodes.contains(barcode))
+                missing.insert(barcode);
+        for (const CountMachineLine &line : std::as_const(chunk)) {
+            const auto found = barcodes.constFind(line.barcode);
+            if (found == barcodes.constEnd()) {
+                const QString text = line.barcode + QLatin1Char(',') + line.quantity.toString() + QStringLiteral("检测时间：")
+                                     + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                                     + QLatin1Char('\n');
+                result.failedLines->write(gbk.isValid() ? QByteArray(gbk.encode(text)) : text.toUtf8());
+                ++result.failedTotal;
+                continue;
+            }
+            const auto known = countOf.constFind(found->key);
+            if (known != countOf.constEnd()) {
+                result.counts[*known].quantity = line.quantity; // the file's last count of a key stands
+            } else {
+                countOf.insert(found->key, int(result.counts.size()));
+                result.counts.append(*found);
+                result.counts.last().quantity = line.quantity;
+            }
+        }
+        chunk.clear();
+    };
+
+    const qint64 size = qMax<qint64>(reader.size(), 1);
+    QList<CountMachineLine> chunk;
+    for (int lines = 1;; ++lines) {
+        const CountMachineReader::Result next = reader.next();
+        if (next == CountMachineReader::Result::End)
+            break;
+        if (next == CountMachineReader::Result::Line) {
+            chunk.append(reader.line());
+            if (chunk.size() >= 2000)
+                resolve(chunk);
+        } else if (++result.refusedTotal <= listed) {
+            result.refused.append(reader.refused());
+        }
+        if (lines % 2000 == 0 && progress && !progress(int(reader.bytesRead() * 1000 / size))) {
+            result.cancelled = true;
+            return result;
+        }
+    }
+    resolve(chunk);
+    return result;
 }
 
 // --- Count spreadsheets ------------------------------------------------------

@@ -1,10 +1,13 @@
 #pragma once
+#include "documents/countmachinefile.h"
 #include "platform/db/decimal.h"
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTemporaryFile>
 #include <functional>
+#include <memory>
 
 namespace vestra {
 
@@ -15,24 +18,39 @@ namespace sheet {
 struct SheetData;
 }
 
-// --- Counting-machine files --------------------------------------------------
+// --- Counting-machine imports ----------------------------------------------
 
-// One line of a counting machine's text file: "leading field,barcode,quantity".
-struct CountMachineLine {
-    QString barcode;
+// A code of a stock key: "999" when the product has no size or colour.
+QString CodeOrPlaceholder(const QString &code);
+
+// One stock key counted in a file.
+struct CountedKey {
+    QString item, cmdh, ysdh;
+    QString key; // of(item, cmdh, ysdh)
     db::Decimal quantity;
+    // The key as the database compares codes (case-insensitive).
+    static QString of(const QString &item, const QString &cmdh, const QString &ysdh);
 };
 
-// A counting machine's file, read line by line until the first faulty line.
-// Blank lines are skipped. The file may be UTF-8 or GBK.
-struct CountMachineFile {
-    enum class Stop { None, BadLine, BadQuantity };
-    QList<CountMachineLine> lines; // the good lines before any stop, in file order
-    Stop stop = Stop::None;
-    QString badBarcode; // the barcode of a line whose quantity is no number
-    int badLineNo = 0;  // 1-based line of the file where reading stopped
+// A counting machine's file read and matched to stock rows.
+struct CountMachineImport {
+    bool cancelled = false;
+    QList<CountedKey> counts;        // one per stock key, in the order first seen, with the file's last count
+    QList<RefusedCountLine> refused; // the first refused lines
+    int refusedTotal = 0;
+    std::unique_ptr<QTemporaryFile> failedLines; // "barcode,quantity检测时间：…" in GBK, one per line no stock row carries
+    int failedTotal = 0;
 };
-CountMachineFile ParseCountMachineFile(const QByteArray &bytes);
+
+// Reads the file to its end and matches each barcode to a stock row: one
+// of the warehouse if it has one, otherwise the first of any warehouse (by
+// warehouse code). At most `listed` refused lines are kept (all are
+// counted). progress(thousandths of the file read) is called every few
+// thousand lines; when it returns false the reading stops, cancelled.
+// Memory holds one count per stock key and per barcode, whatever the
+// file's length; the unknown barcodes' lines go to a temporary file.
+CountMachineImport ReadCountMachineImport(db::Connection &connection, const QString &warehouse, CountMachineReader &reader,
+                                          int listed, const std::function<bool(int)> &progress);
 
 // --- Count spreadsheets ------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
+#include "platform/forms/filechooser.h"
 #include "platform/forms/messages.h"
 #include "platform/sheet/sheetfiles.h"
 #include "platform/sheet/tableexport.h"
@@ -17,7 +18,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -25,34 +25,15 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSet>
-#include <QSqlQuery>
-#include <QStringEncoder>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vestra {
-
-namespace {
-
-const QString Placeholder = QStringLiteral("999");
-
-QString orPlaceholder(const QString &code)
-{
-    const QString trimmed = code.trimmed();
-    return trimmed.isEmpty() ? Placeholder : trimmed;
-}
-
-// A stock key as the database compares codes (case-insensitive).
-QString keyOf(const QString &item, const QString &cmdh, const QString &ysdh)
-{
-    return item.trimmed().toUpper() + QChar(1) + cmdh.trimmed().toUpper() + QChar(1) + ysdh.trimmed().toUpper();
-}
-
-} // namespace
 
 TfrmKCPDD::TfrmKCPDD(QWidget *parent) : StocktakingForm(QStringLiteral("frmKCPDD"), true, parent)
 {
@@ -77,16 +58,16 @@ TfrmKCPDD::TfrmKCPDD(QWidget *parent) : StocktakingForm(QStringLiteral("frmKCPDD
     connect(btnExcel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { ExportCountSheet(); }); });
     connect(BtmImp, &QPushButton::clicked, this, [this] {
         forms::runGuarded([this] {
-            const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("导入盘点机数据"), {},
-                                                              QStringLiteral("盘点机数据 (*.txt *.Txt)"));
+            const QString path = forms::chooseFileToOpen(this, QStringLiteral("导入盘点机数据"),
+                                                         {QStringLiteral("盘点机数据 (*.txt *.Txt)"), QStringLiteral("所有文件 (*)")});
             if (!path.isEmpty())
                 ImportCountMachineFile(path);
         });
     });
     connect(cxButton1, &QPushButton::clicked, this, [this] {
         forms::runGuarded([this] {
-            const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("导入Excel中的盘点数据"), {},
-                                                              QStringLiteral("盘点数据 (*.xlsx *.xls *.csv)"));
+            const QString path = forms::chooseFileToOpen(this, QStringLiteral("导入Excel中的盘点数据"),
+                                                         {QStringLiteral("盘点数据 (*.xlsx *.xls *.csv)"), QStringLiteral("所有文件 (*)")});
             if (!path.isEmpty())
                 ImportCountSheet(path);
         });
@@ -180,8 +161,8 @@ bool TfrmKCPDD::BarcodeEntry(const QString &barcode)
     }
     rows->first();
     editLineOf(rows->fieldByName(QStringLiteral("item"))->asString().trimmed(),
-               orPlaceholder(rows->fieldByName(QStringLiteral("cmdh"))->asString()),
-               orPlaceholder(rows->fieldByName(QStringLiteral("ysdh"))->asString()));
+               CodeOrPlaceholder(rows->fieldByName(QStringLiteral("cmdh"))->asString()),
+               CodeOrPlaceholder(rows->fieldByName(QStringLiteral("ysdh"))->asString()));
     db::Field *counted = lineField("pdsl");
     counted->setAsDecimal((counted->isNull() ? db::Decimal() : counted->asDecimal()) + db::Decimal(1));
     Detaildata->post();
@@ -195,8 +176,8 @@ void TfrmKCPDD::AddPickedLines()
         return;
     for (picked->first(); !picked->eof(); picked->next()) {
         editLineOf(picked->fieldByName(QStringLiteral("item"))->asString().trimmed(),
-                   orPlaceholder(picked->fieldByName(QStringLiteral("cmdh"))->asString()),
-                   orPlaceholder(picked->fieldByName(QStringLiteral("ysdh"))->asString()));
+                   CodeOrPlaceholder(picked->fieldByName(QStringLiteral("cmdh"))->asString()),
+                   CodeOrPlaceholder(picked->fieldByName(QStringLiteral("ysdh"))->asString()));
         const db::Field *quantity = picked->findField(QStringLiteral("selqty"));
         lineField("pdsl")->setAsDecimal(quantity && !quantity->isNull() ? quantity->asDecimal() : db::Decimal());
         Detaildata->post();
@@ -209,125 +190,142 @@ void TfrmKCPDD::ImportCountMachineFile(const QString &path)
 {
     if (!linesEditable())
         return;
+    const QString shownPath = QDir::toNativeSeparators(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowInfo(QStringLiteral("无法打开文件%1：%2").arg(path, file.errorString()));
+        ShowInfo(QStringLiteral("无法打开文件“%1”，请检查文件是否存在、是否允许读取。").arg(shownPath));
         return;
     }
-    const CountMachineFile parsed = ParseCountMachineFile(file.readAll());
-    file.close();
+    CountMachineReader reader(file, CountedQuantityColumn(SharedConnection()));
+    if (!reader.isText()) {
+        ShowInfo(QStringLiteral("文件“%1”不是盘点机导出的文本文件（其中有二进制数据），没有导入。\n"
+                                "请选择盘点机导出的文本文件：每行为“序号,条码,数量”，编码为UTF-8、UTF-16或GBK。")
+                     .arg(shownPath));
+        return;
+    }
 
-    // The barcodes of the stock rows, of every warehouse: those of the
-    // counted warehouse in one read, then the ones the file still needs
-    // from the others (the first row of a barcode wins).
-    struct Key {
-        QString item, cmdh, ysdh;
-    };
-    QHash<QString, Key> barcodes;
-    const auto take = [&barcodes](QSqlQuery &rows) {
-        while (rows.next()) {
-            const QString tm = rows.value(0).toString().trimmed();
-            if (!barcodes.contains(tm))
-                barcodes.insert(tm, {rows.value(1).toString().trimmed(), orPlaceholder(rows.value(2).toString()),
-                                     orPlaceholder(rows.value(3).toString())});
-        }
-    };
-    {
-        QSqlQuery rows = SharedConnection().execForwardOnly(
-            QStringLiteral("select tm,item,cmdh,ysdh from cpkc where ckdh=:ckdh and tm is not null and tm<>''"),
-            {{QStringLiteral("ckdh"), MastData->fieldByName(QStringLiteral("ckdh"))->asString().trimmed()}});
-        take(rows);
+    // Files that take a while show a window with progress and 取消.
+    std::unique_ptr<QProgressDialog> progress;
+    if (file.size() > ProgressWindowBytes) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("正在读取盘点机数据：%1").arg(shownPath),
+                                                     QStringLiteral("取消"), 0, 1000, this);
+        progress->setObjectName(QStringLiteral("ImportProgress"));
+        progress->setWindowTitle(QStringLiteral("导入盘点机数据"));
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setMinimumDuration(0);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        progress->setValue(0);
     }
-    QStringList elsewhere;
-    QSet<QString> asked;
-    for (const CountMachineLine &line : parsed.lines) {
-        if (!line.barcode.isEmpty() && !barcodes.contains(line.barcode) && !asked.contains(line.barcode)) {
-            asked.insert(line.barcode);
-            elsewhere << line.barcode;
-        }
+    const auto done = qScopeGuard([this] { resetProgress(); });
+    const QString warehouse = MastData->fieldByName(QStringLiteral("ckdh"))->asString().trimmed();
+    CountMachineImport read = ReadCountMachineImport(SharedConnection(), warehouse, reader, ListedRefusals, [&](int permille) {
+        stepProgress(permille, 1000);
+        if (!progress)
+            return true;
+        progress->setValue(qMin(permille, 999));
+        return !progress->wasCanceled();
+    });
+    file.close();
+    if (read.cancelled) {
+        progress.reset();
+        ShowInfo(QStringLiteral("已取消导入文件“%1”，盘点单没有改动。").arg(shownPath));
+        return;
     }
-    for (qsizetype from = 0; from < elsewhere.size(); from += 500) {
-        QStringList quoted;
-        for (const QString &barcode : elsewhere.mid(from, 500))
-            quoted << db::QuotedStr(barcode);
-        QSqlQuery rows = SharedConnection().execForwardOnly(
-            QStringLiteral("select tm,item,cmdh,ysdh from cpkc where tm in (") + quoted.join(QLatin1Char(','))
-            + QStringLiteral(") order by ckdh"));
-        take(rows);
+    if (progress) {
+        progress->setLabelText(QStringLiteral("正在写入盘点单的明细……"));
+        progress->setCancelButton(nullptr); // the lines change now, all of them
+        progress->setValue(999);
     }
+
     if (Detaildata->isEditing())
         Detaildata->cancel();
     db::Field *item = lineField("item");
-    db::Field *size = lineField("cmdh");
+    db::Field *sizeCode = lineField("cmdh");
     db::Field *colour = lineField("ysdh");
     db::Field *counted = lineField("pdsl");
     QHash<QString, int> lineRows;
     for (int row = 0; row < Detaildata->recordCount(); ++row)
-        lineRows.insert(keyOf(Detaildata->value(row, item->index()).toString(), Detaildata->value(row, size->index()).toString(),
-                              Detaildata->value(row, colour->index()).toString()),
+        lineRows.insert(CountedKey::of(Detaildata->value(row, item->index()).toString(),
+                                       Detaildata->value(row, sizeCode->index()).toString(),
+                                       Detaildata->value(row, colour->index()).toString()),
                         row);
-
-    QStringList failed;
-    const int total = int(parsed.lines.size());
     BulkLines = true;
     Detaildata->disableControls();
-    const auto done = qScopeGuard([this] {
-        BulkLines = false;
-        Detaildata->enableControls();
-        resetProgress();
-    });
-    int count = 0;
-    for (const CountMachineLine &line : parsed.lines) {
-        const auto found = barcodes.constFind(line.barcode);
-        if (found == barcodes.constEnd()) {
-            failed << line.barcode + QLatin1Char(',') + line.quantity.toString() + QStringLiteral("检测时间：")
-                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        } else {
-            const QString key = keyOf(found->item, found->cmdh, found->ysdh);
+    {
+        const auto restore = qScopeGuard([this] {
+            BulkLines = false;
+            Detaildata->enableControls();
+        });
+        const int total = int(read.counts.size());
+        for (int i = 0; i < total; ++i) {
+            const CountedKey &count = read.counts.at(i);
+            const QString &key = count.key;
             const auto existing = lineRows.constFind(key);
             if (existing != lineRows.constEnd()) {
                 Detaildata->setCurrentRow(*existing);
                 Detaildata->edit();
             } else {
                 Detaildata->append();
-                item->setAsString(found->item);
-                setLineField(size, found->cmdh);
-                setLineField(colour, found->ysdh);
+                item->setAsString(count.item);
+                setLineField(sizeCode, count.cmdh);
+                setLineField(colour, count.ysdh);
             }
-            counted->setAsDecimal(line.quantity); // the file's last count of a key stands
+            counted->setAsDecimal(count.quantity);
             Detaildata->post();
             if (existing == lineRows.constEnd())
                 lineRows.insert(key, Detaildata->currentRow());
+            if ((i + 1) % 500 == 0 || i + 1 == total)
+                stepProgress(i + 1, total);
         }
-        if (++count % 500 == 0 || count == total)
-            stepProgress(count, total);
     }
+    progress.reset();
 
-    if (parsed.stop == CountMachineFile::Stop::BadLine)
-        ShowInfo(QStringLiteral("导入数据时发生错误，请检查源文件是否正确？"));
-    else if (parsed.stop == CountMachineFile::Stop::BadQuantity)
-        ShowInfo(QStringLiteral("源文件中条码%1数量数据不正确？").arg(parsed.badBarcode));
-    if (!failed.isEmpty())
-        ReportFailedLines(failed);
+    Memo1->clear();
+    Memo1->setVisible(read.refusedTotal > 0);
+    if (read.refusedTotal > 0) {
+        Memo1->appendPlainText(QStringLiteral("以下盘点机数据有错，没有导入（文件“%1”）：").arg(shownPath));
+        for (const RefusedCountLine &line : std::as_const(read.refused)) {
+            if (line.wholeLine)
+                Memo1->appendPlainText(QStringLiteral("第%1行  内容：%2  原因：%3").arg(line.lineNo).arg(line.value, line.reason));
+            else
+                Memo1->appendPlainText(QStringLiteral("第%1行  条码：%2  数量：%3  原因：%4")
+                                           .arg(line.lineNo)
+                                           .arg(line.barcode, line.value, line.reason));
+        }
+        if (read.refusedTotal > read.refused.size())
+            Memo1->appendPlainText(QStringLiteral("……另有%1行有错，没有列出。").arg(read.refusedTotal - read.refused.size()));
+        ShowInfo(QStringLiteral("文件“%1”中有%2行数据有错，没有导入，已列在窗口下方；其余的数据已经导入。")
+                     .arg(shownPath)
+                     .arg(read.refusedTotal));
+    }
+    if (read.counts.isEmpty() && read.refusedTotal == 0 && read.failedTotal == 0)
+        ShowInfo(QStringLiteral("文件“%1”中没有盘点数据，没有导入。").arg(shownPath));
+    if (read.failedTotal > 0) {
+        read.failedLines->seek(0);
+        ReportFailedLines(*read.failedLines, read.failedTotal);
+    }
 }
 
-void TfrmKCPDD::ReportFailedLines(const QStringList &failed)
+void TfrmKCPDD::ReportFailedLines(QIODevice &failed, int count)
 {
     // In GBK, as the counting machines write their own files and as the
     // shop's Windows tools read them.
     const QString path = FailedLinesFile();
-    QStringEncoder gbk("GBK");
-    const QString text = failed.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    const QByteArray bytes = gbk.isValid() ? QByteArray(gbk.encode(text)) : text.toUtf8();
     QFile log(path);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text) || log.write(bytes) != bytes.size()) {
-        ShowInfo(QStringLiteral("有%1个条码在库存中不存在，没有导入；无法把它们写入文件%2：%3")
-                     .arg(failed.size())
-                     .arg(QDir::toNativeSeparators(path), log.errorString()));
+    bool written = log.open(QIODevice::WriteOnly | QIODevice::Append);
+    while (written && !failed.atEnd()) {
+        const QByteArray block = failed.read(64 * 1024);
+        written = log.write(block) == block.size();
+    }
+    if (!written) {
+        ShowInfo(QStringLiteral("有%1个条码在库存中不存在，没有导入；无法把它们写入文件%2。")
+                     .arg(count)
+                     .arg(QDir::toNativeSeparators(path)));
         return;
     }
     ShowInfo(QStringLiteral("有%1个条码在库存中不存在，没有导入，已记录在文件%2中。")
-                 .arg(failed.size())
+                 .arg(count)
                  .arg(QDir::toNativeSeparators(path)));
 }
 
@@ -337,11 +335,22 @@ void TfrmKCPDD::ImportCountSheet(const QString &path)
 {
     if (!linesEditable())
         return;
+    const QString shownPath = QDir::toNativeSeparators(path);
+    const QString allowed = QStringLiteral("可以导入的文件：Excel工作簿（.xlsx、.xls）或逗号分隔的文本文件（.csv），"
+                                           "第一个工作表的第一行为货号、品名规格、颜色、尺码、单位和盘点数量。");
     sheet::SheetData data;
     try {
         data = sheet::ReadFirstSheet(path);
-    } catch (const sheet::SheetError &) {
-        ShowInfo(QStringLiteral("打开Excel文件失败！"));
+    } catch (const sheet::SheetError &error) {
+        ShowInfo(QStringLiteral("打开Excel文件失败！\n文件“%1”：%2。\n").arg(shownPath, error.message()) + allowed);
+        return;
+    }
+    const bool blank = std::all_of(data.rows.cbegin(), data.rows.cend(), [](const QVariantList &row) {
+        return std::all_of(row.cbegin(), row.cend(),
+                           [](const QVariant &cell) { return !cell.isValid() || cell.toString().trimmed().isEmpty(); });
+    });
+    if (blank) {
+        ShowInfo(QStringLiteral("打开Excel文件工作表失败！\n文件“%1”的第一个工作表是空的，没有导入。\n").arg(shownPath) + allowed);
         return;
     }
     // The count sheet this window prints carries the grid's captions.
@@ -355,12 +364,13 @@ void TfrmKCPDD::ImportCountSheet(const QString &path)
     try {
         rows = CountSheetRows(data, aliases);
     } catch (const sheet::SheetError &error) {
-        ShowInfo(QStringLiteral("打开Excel文件工作表失败！盘点数据的工作表第一行要有货号、品名规格、颜色、尺码、单位和盘点数量。\n")
-                 + error.message());
+        ShowInfo(QStringLiteral("打开Excel文件工作表失败！盘点数据的工作表第一行要有货号、品名规格、颜色、尺码、单位和盘点数量。\n"
+                                "文件“%1”：%2")
+                     .arg(shownPath, error.message()));
         return;
     }
     if (rows.isEmpty()) {
-        ShowInfo(QStringLiteral("已成功导入数据！"));
+        ShowInfo(QStringLiteral("文件“%1”的工作表中只有标题行，没有盘点数据，没有导入。").arg(shownPath));
         return;
     }
     if (Detaildata->isEditing())
@@ -372,6 +382,7 @@ void TfrmKCPDD::ImportCountSheet(const QString &path)
     const QList<int> columns = {lineField("item")->index(), lineField("pm")->index(), lineField("ysmc")->index(),
                                 lineField("cmmc")->index(), lineField("dwmc")->index()};
     db::Field *counted = lineField("pdsl");
+    const QuantityColumn column = CountedQuantityColumn(SharedConnection());
     bool listed = false;
     Detaildata->disableControls();
     const auto done = qScopeGuard([this] {
@@ -393,14 +404,16 @@ void TfrmKCPDD::ImportCountSheet(const QString &path)
                                   + QStringLiteral(" 颜色：") + row.colour + QStringLiteral(" 尺码：") + row.size
                                   + QStringLiteral(" 单位：") + row.unit;
         if (match >= 0 && !row.quantity.isEmpty()) {
-            const std::optional<db::Decimal> quantity = db::Decimal::parse(row.quantity);
+            QString reason;
+            const std::optional<db::Decimal> quantity = ParseCountedQuantity(row.quantity, column, &reason);
             if (quantity) {
                 Detaildata->setCurrentRow(match);
                 Detaildata->edit();
                 counted->setAsDecimal(*quantity);
                 Detaildata->post();
             } else {
-                Memo1->appendPlainText(QStringLiteral("盘点数量有错  ") + described + QStringLiteral(" 数量为：") + row.quantity);
+                Memo1->appendPlainText(QStringLiteral("盘点数量有错  ") + described + QStringLiteral(" 数量为：") + row.quantity
+                                       + QStringLiteral("  原因：") + reason);
                 listed = true;
             }
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 #include "documents/stocktakingform.h"
 
+class QIODevice;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -36,8 +37,15 @@ public:
     // key (in any warehouse) goes up by 1.
     bool BarcodeEntry(const QString &barcode) override;
     // A counting machine's file: each line's quantity replaces the counted
-    // quantity of its stock key.
+    // quantity of its stock key. Faulty lines are listed in Memo1 with their
+    // reasons and the rest is imported; a file that is no text is refused.
+    // The file is read before any line changes; a large one shows a window
+    // with progress and 取消, and a cancelled import changes nothing.
     void ImportCountMachineFile(const QString &path);
+    // Files larger than this show the progress window.
+    static constexpr qint64 ProgressWindowBytes = 1024 * 1024;
+    // Refused lines listed one by one in Memo1; the rest are counted.
+    static constexpr int ListedRefusals = 200;
     // A spreadsheet of counts (.xlsx, .xls or .csv) matched to the lines by
     // the beginnings of code, name, colour, size and unit; the problems are
     // listed in Memo1. The lines change in the window; the save writes them.
@@ -60,8 +68,8 @@ private:
     // Moves to the line of the stock key or appends one (codes as given,
     // "999" for an empty size or colour); the line is in editing afterwards.
     void editLineOf(const QString &item, const QString &cmdh, const QString &ysdh);
-    // Appends the failed lines to FailedLinesFile and says so.
-    void ReportFailedLines(const QStringList &failed);
+    // Appends the failed lines (GBK text) to FailedLinesFile and says so.
+    void ReportFailedLines(QIODevice &failed, int count);
 };
 
 } // namespace vestra

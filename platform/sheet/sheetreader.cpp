@@ -7,10 +7,19 @@ namespace vestra::sheet {
 
 namespace {
 
-void checkXml(const QXmlStreamReader &xml, const QString &part)
+// The largest sheet a workbook holds (Excel's own limits).
+constexpr int MaxRows = 1048576;
+constexpr int MaxColumns = 16384;
+
+[[noreturn]] void damagedSheet()
+{
+    throw SheetError(QStringLiteral("文件已损坏，工作表的内容无法读取；请在Excel中打开它，另存后再导入"));
+}
+
+void checkXml(const QXmlStreamReader &xml)
 {
     if (xml.hasError())
-        throw SheetError(QStringLiteral("%1 is damaged: %2").arg(part, xml.errorString()));
+        damagedSheet();
 }
 
 // The texts every "s" cell points into; rich text runs are joined.
@@ -36,7 +45,7 @@ QStringList sharedStrings(const QByteArray &data)
             inItem = false;
         }
     }
-    checkXml(xml, QStringLiteral("the shared strings"));
+    checkXml(xml);
     return strings;
 }
 
@@ -56,10 +65,11 @@ QString sheetPart(const ZipPackage &zip, int sheetIndex)
                     relationIds.append(attribute.value().toString());
             }
         }
-        checkXml(xml, QStringLiteral("the workbook"));
+        checkXml(xml);
     }
     if (sheetIndex < 0 || sheetIndex >= relationIds.size())
-        throw SheetError(QStringLiteral("the workbook has no sheet number %1").arg(sheetIndex + 1));
+        throw SheetError(sheetIndex == 0 ? QStringLiteral("工作簿中没有工作表")
+                                         : QStringLiteral("工作簿中没有第%1个工作表").arg(sheetIndex + 1));
 
     QXmlStreamReader xml(zip.read(QStringLiteral("xl/_rels/workbook.xml.rels")));
     while (!xml.atEnd()) {
@@ -70,8 +80,8 @@ QString sheetPart(const ZipPackage &zip, int sheetIndex)
             return target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
         }
     }
-    checkXml(xml, QStringLiteral("the workbook's relations"));
-    throw SheetError(QStringLiteral("the workbook does not say where sheet %1 is").arg(sheetIndex + 1));
+    checkXml(xml);
+    damagedSheet();
 }
 
 // "C12" -> row 11, column 2; false when it is no cell reference.
@@ -80,13 +90,16 @@ bool parseReference(QStringView reference, int &row, int &column)
     int letters = 0;
     column = 0;
     while (letters < reference.size() && reference[letters].isLetter()) {
-        column = column * 26 + (reference[letters].toUpper().unicode() - 'A' + 1);
+        const char16_t letter = reference[letters].toUpper().unicode();
+        if (letter < u'A' || letter > u'Z' || letters >= 3)
+            return false;
+        column = column * 26 + (letter - u'A' + 1);
         ++letters;
     }
     bool ok = false;
     row = reference.mid(letters).toInt(&ok) - 1;
     --column;
-    return ok && letters > 0 && row >= 0 && column >= 0;
+    return ok && letters > 0 && row >= 0 && column >= 0 && row < MaxRows && column < MaxColumns;
 }
 
 QVariant cellValue(const QString &type, const QString &text, const QStringList &strings)
@@ -95,7 +108,7 @@ QVariant cellValue(const QString &type, const QString &text, const QStringList &
         bool ok = false;
         const int index = text.toInt(&ok);
         if (!ok || index < 0 || index >= strings.size())
-            throw SheetError(QStringLiteral("a cell points to a missing shared text"));
+            damagedSheet();
         return strings[index];
     }
     if (type == u"str" || type == u"inlineStr" || type == u"e")
@@ -129,14 +142,16 @@ SheetData ReadSheet(const QString &path, int sheetIndex)
                 bool ok = false;
                 const int number = xml.attributes().value(QLatin1String("r")).toInt(&ok);
                 row = ok ? number - 1 : row + 1;
+                if (row < 0 || row >= MaxRows)
+                    damagedSheet();
                 column = -1;
             } else if (xml.name() == u"c") {
                 int cellRow = 0, cellColumn = 0;
                 if (parseReference(xml.attributes().value(QLatin1String("r")), cellRow, cellColumn)) {
                     row = cellRow;
                     column = cellColumn;
-                } else {
-                    ++column;
+                } else if (xml.attributes().hasAttribute(QLatin1String("r")) || ++column >= MaxColumns) {
+                    damagedSheet(); // a reference beyond any sheet, or more cells than a row holds
                 }
                 type = xml.attributes().value(QLatin1String("t")).toString();
                 text.clear();
@@ -155,7 +170,7 @@ SheetData ReadSheet(const QString &path, int sheetIndex)
             cells[column] = value;
         }
     }
-    checkXml(xml, part);
+    checkXml(xml);
     return sheet;
 }
 

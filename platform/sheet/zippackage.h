@@ -22,6 +22,7 @@ public:
 
 private:
     struct Entry {
+        quint16 flags = 0;
         quint16 method = 0;
         quint32 packedSize = 0;
         quint32 size = 0;

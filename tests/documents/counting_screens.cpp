@@ -25,8 +25,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -145,6 +147,34 @@ int main(int argc, char *argv[])
     settle();
     main.grab().save(folder + QStringLiteral("/count-1366.png"));
     save(counting, folder + QStringLiteral("/count-window.png"));
+    // A counting machine's file with faulty lines: they are listed below the
+    // lines. A large file shows its progress window while it is read.
+    const QString machine = folder + QStringLiteral("/count-machine.txt");
+    QFile machineFile(machine);
+    if (machineFile.open(QIODevice::WriteOnly)) {
+        QByteArray bytes("1,691001002,3\r\n2,691001003,-5\r\n3,691001003,99999999999999\r\n4,691002002,1.234\r\n"
+                         "5,691002002\r\n");
+        for (int i = 6; bytes.size() < TfrmKCPDD::ProgressWindowBytes * 2; ++i)
+            bytes += QByteArray::number(i) + ",691001002," + QByteArray::number(i % 9) + "\r\n";
+        machineFile.write(bytes);
+    }
+    machineFile.close();
+    QTimer grabProgress;
+    grabProgress.setInterval(0);
+    QObject::connect(&grabProgress, &QTimer::timeout, [&] {
+        auto *progress = counting->findChild<QProgressDialog *>(QStringLiteral("ImportProgress"));
+        if (!progress || progress->value() < 300)
+            return;
+        grabProgress.stop();
+        progress->grab().save(folder + QStringLiteral("/count-machine-progress.png"));
+    });
+    grabProgress.start();
+    counting->ImportCountMachineFile(machine);
+    grabProgress.stop();
+    QFile::remove(machine);
+    settle();
+    save(counting, folder + QStringLiteral("/count-machine-refused.png"));
+
     counting->BtnSave->click();
     const QString number = counting->MastData->fieldByName("pddh")->asString();
     counting->closeWindow();

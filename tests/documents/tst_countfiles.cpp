@@ -1,5 +1,5 @@
 // The count files a stocktaking reads, without a window: counting-machine
-// text in UTF-8 or GBK, and count spreadsheets as .xlsx, .xls and .csv.
+// text in UTF-8, UTF-16 or GBK, and count spreadsheets as .xlsx, .xls and .csv.
 #include "documents/stocktaking.h"
 #include "platform/sheet/sheetfiles.h"
 #include "platform/sheet/sheetwriter.h"
@@ -43,6 +43,7 @@ class TestCountFiles : public QObject {
 private Q_SLOTS:
     void countMachineFiles_data();
     void countMachineFiles();
+    void binaryCountMachineFiles();
     void countSheets_data();
     void countSheets();
     void unreadableSheets();
@@ -52,33 +53,81 @@ void TestCountFiles::countMachineFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("lines");
-    QTest::addColumn<int>("stop");
-    QTest::addColumn<QString>("badBarcode");
-    QTest::addColumn<int>("badLineNo");
+    QTest::addColumn<QString>("refused");
 
+    const auto utf16 = [](const QString &text, bool little, bool mark) {
+        QByteArray bytes = mark ? QByteArray(little ? "\xFF\xFE" : "\xFE\xFF") : QByteArray();
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            bytes.append(little ? low : high).append(little ? high : low);
+        }
+        return bytes;
+    };
     QTest::newRow("utf-8, CRLF, blank lines, same barcode twice")
-        << QString("1,6900001,3\r\n\r\n2,条码甲,2.5\r\n3,6900001,4\r\n").toUtf8()
-        << "6900001=3 条码甲=2.5 6900001=4" << 0 << QString() << 0;
+        << QString("1,6900001,3\r\n\r\n2,条码甲,2.5\r\n3,6900001,4\r\n").toUtf8() << "6900001=3 条码甲=2.5 6900001=4" << "";
     QTest::newRow("utf-8 with byte-order mark")
-        << (QByteArray("\xEF\xBB\xBF") + QString("机,条码甲,1").toUtf8()) << "条码甲=1" << 0 << QString() << 0;
-    QTest::newRow("gbk") << gbk(QStringLiteral("1,条码甲,7\n2,6900002,-1\n")) << "条码甲=7 6900002=-1" << 0 << QString() << 0;
-    QTest::newRow("quantity with blanks, extra commas stay in the quantity")
-        << QByteArray("1, 6900001 , 2 \n2,6900002,3,4\n") << "6900001=2" << 2 << "6900002" << 2;
-    QTest::newRow("a line without two commas stops")
-        << QByteArray("1,6900001,2\n6900002;5\n3,6900003,1\n") << "6900001=2" << 1 << QString() << 2;
-    QTest::newRow("a quantity that is no number stops")
-        << QByteArray("1,6900001,2\n2,6900002,abc\n3,6900003,1\n") << "6900001=2" << 2 << "6900002" << 2;
-    QTest::newRow("an empty quantity stops") << QByteArray("1,6900001,\n") << "" << 2 << "6900001" << 1;
+        << (QByteArray("\xEF\xBB\xBF") + QString("机,条码甲,1").toUtf8()) << "条码甲=1" << "";
+    QTest::newRow("gbk") << gbk(QStringLiteral("机1,条码甲,7\n2,6900002,1\n")) << "条码甲=7 6900002=1" << "";
+    QTest::newRow("utf-16 le with mark") << utf16(QStringLiteral("机1,条码甲,7\r\n2,6900002,1\r\n"), true, true)
+                                         << "条码甲=7 6900002=1" << "";
+    QTest::newRow("utf-16 be with mark") << utf16(QStringLiteral("机1,条码甲,7\r\n2,6900002,1\r\n"), false, true)
+                                         << "条码甲=7 6900002=1" << "";
+    QTest::newRow("utf-16 le without mark") << utf16(QStringLiteral("1,6900001,7\r\n2,6900002,1\r\n"), true, false)
+                                            << "6900001=7 6900002=1" << "";
+    // Faulty lines are refused one by one, with their reasons; the others are read.
+    QTest::newRow("blanks around, extra commas stay in the quantity")
+        << QByteArray("1, 6900001 , 2 \n2,6900002,3,4\n3,6900003,1\n") << "6900001=2 6900003=1"
+        << "2:6900002:3,4:数量不是数字";
+    QTest::newRow("fewer than two commas, empty barcode, empty quantity")
+        << QByteArray("1,6900001,2\n6900002;5\n3,,1\n4,6900004,\n5,6900005,1\n") << "6900001=2 6900005=1"
+        << "2::6900002;5:格式不对 3::1:条码为空 4:6900004::数量为空";
+    QTest::newRow("quantities the column cannot take")
+        << QByteArray("1,A,-5\n2,B,99999999999999\n3,C,922337203685477.5807\n4,D,1.234\n5,E,10000000000\n"
+                      "6,F,1e3\n7,G,99999999999999999999999\n")
+        << "" << "1:A:-5:数量不能为负数 2:B:99999999999999:数量超出范围 3:C:922337203685477.5807:数量超出范围 "
+                 "4:D:1.234:数量的小数位数太多 5:E:10000000000:数量超出范围 6:F:1e3:数量不是数字 "
+                 "7:G:99999999999999999999999:数量超出范围";
+    QTest::newRow("quantities it takes: the largest, -0, full-width digits, trailing zeros")
+        << QString("1,A,9999999999.99\n2,B,-0\n3,C,１２．５\n4,D,1.2500\n5,E,+3\n").toUtf8()
+        << "A=9999999999.99 B=0 C=12.5 D=1.25 E=3" << "";
+    QTest::newRow("a line of 10 MB is refused and the next one read")
+        << (QByteArray("1,6900001,1\n2,") + QByteArray(10 * 1024 * 1024, '7') + QByteArray(",1\n3,6900003,2\n"))
+        << "6900001=1 6900003=2" << "2::2,7777777777777777777777777777…:这一行太长（超过1024个字节）";
+    QTest::newRow("a line not in the encoding the file began with")
+        << (QString("1,条码甲,1\n").toUtf8() + gbk(QStringLiteral("2,条码乙,1\n")) + QByteArray("3,6900003,2\n"))
+        << "条码甲=1 6900003=2" << "2::2,??????,1:含有不能识别的字符（文件的编码不是UTF-8、UTF-16或GBK）";
+    QTest::newRow("padded with zeros and end-of-file marks")
+        << (QByteArray("1,6900001,1\r\n2,6900002,2\r\n") + QByteArray(600, '\0') + "\x1A") << "6900001=1 6900002=2" << "";
+    QTest::newRow("control characters") << QByteArray("1,69\x01" "01,1\n2,6900002,1\n") << "6900002=1"
+                                        << "1::1,69?01,1:含有不是文字的字符";
 }
 
 void TestCountFiles::countMachineFiles()
 {
     QFETCH(QByteArray, bytes);
     const CountMachineFile file = ParseCountMachineFile(bytes);
+    QVERIFY(file.isText);
     QTEST(lines(file), "lines");
-    QTEST(int(file.stop), "stop");
-    QTEST(file.badBarcode, "badBarcode");
-    QTEST(file.badLineNo, "badLineNo");
+    QStringList refused;
+    for (const RefusedCountLine &line : file.refused)
+        refused << QStringLiteral("%1:%2:%3:%4").arg(line.lineNo).arg(line.barcode, line.value, line.reason.section(u'，', 0, 0));
+    QTEST(refused.join(QLatin1Char(' ')), "refused");
+}
+
+// Files that are no text are refused as a whole; text with a few odd bytes is not.
+void TestCountFiles::binaryCountMachineFiles()
+{
+    QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20);
+    png += QByteArray(4000, '\0');
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i)
+        noise.append(char((i * 7919) % 30 + 1)); // control characters, no zero bytes
+    for (const QByteArray &bytes : {png, noise}) {
+        const CountMachineFile file = ParseCountMachineFile(bytes);
+        QVERIFY(!file.isText);
+        QVERIFY(file.lines.isEmpty() && file.refused.isEmpty());
+    }
+    QVERIFY(ParseCountMachineFile(QByteArray("1,6900001,1\x1a")).isText); // a DOS end-of-file mark
 }
 
 void TestCountFiles::countSheets_data()

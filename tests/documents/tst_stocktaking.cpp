@@ -28,14 +28,19 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -192,6 +197,41 @@ QByteArray gbk(const QString &text)
     return encoder.encode(text);
 }
 
+// Picks the file in the window's own file dialog after a click on the button.
+void importThroughDialog(AppFixture &app, QWidget *window, const char *button, const QString &path)
+{
+    app.messages().onModal([path](QDialog &dialog) {
+        auto *files = qobject_cast<QFileDialog *>(&dialog);
+        QVERIFY(files);
+        files->selectFile(path);
+        dialog.accept();
+    });
+    QVERIFY(AppFixture::clickButton(window, QLatin1String(button)));
+    QCOMPARE(app.messages().pendingDrivers(), 0);
+}
+
+// Words of a library's English in a message: runs of Latin letters other
+// than the file's name and the names of file kinds.
+QString englishIn(QString text, const QString &path)
+{
+    text.remove(QDir::toNativeSeparators(path));
+    static const QRegularExpression kinds(QStringLiteral("Excel|xlsx|xls|csv|HTML|XML|UTF|GBK"));
+    text.remove(kinds);
+    static const QRegularExpression words(QStringLiteral("[A-Za-z]{3,}"));
+    QStringList found;
+    for (auto it = words.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    return found.join(QLatin1Char(' '));
+}
+
+QByteArray utf16le(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return bytes;
+}
+
 } // namespace
 
 class TestStocktaking : public QObject {
@@ -220,6 +260,12 @@ private Q_SLOTS:
     void directStockRowEditor();
     void importsOrderedByProductColourSize_data() { test::addBackendRows(); }
     void importsOrderedByProductColourSize();
+    void badCountMachineFiles_data() { test::addBackendRows(); }
+    void badCountMachineFiles();
+    void badCountSheets_data() { test::addBackendRows(); }
+    void badCountSheets();
+    void longCountMachineFile_data() { test::addBackendRows(); }
+    void longCountMachineFile();
 };
 
 void TestStocktaking::prepareCountAndGenerate()
@@ -297,10 +343,15 @@ void TestStocktaking::prepareCountAndGenerate()
     QVERIFY(failed.open(QIODevice::ReadOnly));
     const QByteArray failedBytes = failed.readAll();
     QVERIFY2(failedBytes.startsWith(gbk(QStringLiteral("未知码,3检测时间："))), failedBytes.toHex().constData());
-    // A UTF-8 file stopping at a faulty quantity keeps what came before it.
+    // A UTF-8 file with a faulty quantity: that line is listed, the others are taken.
     app.messages().clear();
-    counting->ImportCountMachineFile(writeFile(files, "pd2.txt", QString("1,6900001,3\n2,6900002,two\n3,6900001,9\n").toUtf8()));
-    QCOMPARE(app.messages().texts(), QStringList{"源文件中条码6900002数量数据不正确？"});
+    const QString faulty = writeFile(files, "pd2.txt", QString("1,6900001,3\n2,6900002,two\n").toUtf8());
+    counting->ImportCountMachineFile(faulty);
+    QCOMPARE(app.messages().texts(),
+             QStringList{QStringLiteral("文件“%1”中有1行数据有错，没有导入，已列在窗口下方；其余的数据已经导入。")
+                             .arg(QDir::toNativeSeparators(faulty))});
+    QCOMPARE(counting->Memo1->toPlainText().split('\n').value(1),
+             QStringLiteral("第2行  条码：6900002  数量：two  原因：数量不是数字，应为0到9999999999.99之间、最多2位小数的数"));
     QCOMPARE(countLines(counting).first(), QStringLiteral("A100/Z01/C01=5:3"));
     widgets::DBGrid *grid = counting->DetailGridDBTableView1;
     QCOMPARE(counting->Detaildata->fieldByName("yksl")->asDecimal().toString(), QStringLiteral("-2")); // current: the last posted
@@ -443,7 +494,8 @@ void TestStocktaking::countSheetImport()
     QVERIFY(!counting->Memo1->isHidden());
     QCOMPARE(counting->Memo1->toPlainText().split('\n'),
              (QStringList{"以下商品导入时没有找到对应的盘点单数据！",
-                          "盘点数量有错  货号：A100 品名规格：衬衫 颜色：蓝 尺码：M 单位：件 数量为：x2",
+                          "盘点数量有错  货号：A100 品名规格：衬衫 颜色：蓝 尺码：M 单位：件 数量为：x2  "
+                          "原因：数量不是数字，应为0到9999999999.99之间、最多2位小数的数",
                           "货号：Z999 品名规格：不存在 颜色：红 尺码：S 单位：件"}));
     // 衬 is the beginning of 衬衫: the line is found.
     QCOMPARE(countLines(counting), (QStringList{"A100/Z01/C01=5:7", "A100/Z02/C02=2:9"}));
@@ -462,7 +514,10 @@ void TestStocktaking::countSheetImport()
     QCOMPARE(countLines(counting).first(), QStringLiteral("A100/Z01/C01=5:4"));
     app.messages().clear();
     counting->ImportCountSheet(writeFile(files, "bad.xlsx", "no workbook"));
-    QCOMPARE(app.messages().texts(), QStringList{"打开Excel文件失败！"});
+    QCOMPARE(app.messages().texts().size(), 1);
+    QVERIFY2(app.messages().texts().constFirst().startsWith(QStringLiteral("打开Excel文件失败！\n文件“%1”：文件是文本，不是Excel工作簿")
+                                                               .arg(QDir::toNativeSeparators(files.filePath("bad.xlsx")))),
+             qPrintable(app.messages().texts().constFirst()));
     QVERIFY(noDiscrepancies());
 }
 
@@ -872,6 +927,298 @@ void TestStocktaking::importsOrderedByProductColourSize()
     QVERIFY(AppFixture::clickButton(prepare, QStringLiteral("BtnDRCHSJ")));
     QCOMPARE(countLines(prepare),
              (QStringList{"A100/Z01/C01=6", "A100/Z02/C01=2", "A100/Z01/C02=3", "A100/Z02/C02=0", "B200/999/999=1"}));
+}
+
+// Counting-machine files picked in the count window: each faulty line is
+// listed with its reason while the good ones are taken; a file that is no
+// text is refused as a whole. Only the save writes, and it writes nothing
+// the column cannot keep.
+void TestStocktaking::badCountMachineFiles()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    addStocktaking(QStringLiteral("202607010001"), {{"A100", "Z01", "C01", 5, 0}, {"A100", "Z02", "C02", 2, 0}});
+    auto *counting = qobject_cast<TfrmKCPDD *>(app.openForm(QStringLiteral("frmKCPDD")));
+    QVERIFY(counting);
+    QTemporaryDir files;
+    const QStringList untouched{"A100/Z01/C01=5:0", "A100/Z02/C02=2:0"};
+    const auto refusedLines = [](int count) -> QString {
+        return QStringLiteral("文件“%1”中有") + QString::number(count) + QStringLiteral("行数据有错，没有导入，已列在窗口下方；其余的数据已经导入。");
+    };
+    const QString allowed = QStringLiteral("应为0到9999999999.99之间、最多2位小数的数");
+    QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    png += QByteArray(3000, '\x01');
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QStringList messages; // %1: the file
+        QStringList lines;
+        QStringList listed;   // Memo1 after its heading
+    };
+    const QList<Case> cases{
+        {"values beyond the column", "1,6900001,3\n2,6900002,-5\n3,6900002,99999999999999\n4,6900002,922337203685477.5807\n5,6900003,２\n",
+         {refusedLines(3)},
+         {"A100/Z01/C01=5:3", "A100/Z02/C02=2:0", "A100/Z02/C01=0:2"},
+         {"第2行  条码：6900002  数量：-5  原因：数量不能为负数，" + allowed,
+          "第3行  条码：6900002  数量：99999999999999  原因：数量超出范围，" + allowed,
+          "第4行  条码：6900002  数量：922337203685477.5807  原因：数量超出范围，" + allowed}},
+        {"utf-16 with a mark", utf16le(QStringLiteral("机1,6900002,4\r\n")), {}, {"A100/Z01/C01=5:0", "A100/Z02/C02=2:4"}, {}},
+        {"gbk", gbk(QStringLiteral("盘点机甲,6900001,1\r\n")), {}, {"A100/Z01/C01=5:1", "A100/Z02/C02=2:0"}, {}},
+        {"binary", png,
+         {"文件“%1”不是盘点机导出的文本文件（其中有二进制数据），没有导入。\n"
+          "请选择盘点机导出的文本文件：每行为“序号,条码,数量”，编码为UTF-8、UTF-16或GBK。"},
+         untouched, {}},
+        {"a line of 10 MB", "1,6900001,2\n2," + QByteArray(10 * 1024 * 1024, '7') + "\n",
+         {refusedLines(1)},
+         {"A100/Z01/C01=5:2", "A100/Z02/C02=2:0"},
+         {"第2行  内容：2,7777777777777777777777777777…  原因：这一行太长（超过1024个字节），不是盘点机的数据"}},
+        {"empty", "", {"文件“%1”中没有盘点数据，没有导入。"}, untouched, {}},
+    };
+    for (const Case &c : cases) {
+        const QString path = writeFile(files, QString::fromUtf8(c.name) + QStringLiteral(".txt"), c.bytes);
+        QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+        app.messages().clear();
+        importThroughDialog(app, counting, "BtmImp", path);
+        QStringList expected;
+        for (const QString &message : c.messages)
+            expected << message.arg(QDir::toNativeSeparators(path));
+        QVERIFY2(app.messages().texts() == expected, qPrintable(QString::fromUtf8(c.name) + ": " + app.messages().texts().join('|')));
+        QVERIFY2(englishIn(app.messages().texts().join('\n'), path).isEmpty(), c.name);
+        QVERIFY2(countLines(counting) == c.lines, qPrintable(QString::fromUtf8(c.name) + ": " + countLines(counting).join(' ')));
+        QCOMPARE(counting->Memo1->isHidden(), c.listed.isEmpty());
+        if (!c.listed.isEmpty())
+            QCOMPARE(counting->Memo1->toPlainText().split('\n').mid(1), c.listed);
+        QVERIFY(AppFixture::clickButton(counting, QStringLiteral("btnCancel")));
+    }
+
+    // A file of many faulty lines lists the first ones and counts the rest.
+    QByteArray faulty;
+    for (int i = 1; i <= TfrmKCPDD::ListedRefusals + 50; ++i)
+        faulty += QByteArray::number(i) + ",6900001,x\n";
+    const QString many = writeFile(files, "many.txt", faulty);
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+    app.messages().clear();
+    importThroughDialog(app, counting, "BtmImp", many);
+    QCOMPARE(app.messages().texts(), QStringList{refusedLines(TfrmKCPDD::ListedRefusals + 50).arg(QDir::toNativeSeparators(many))});
+    const QStringList listed = counting->Memo1->toPlainText().split('\n');
+    QCOMPARE(listed.size(), TfrmKCPDD::ListedRefusals + 2);
+    QVERIFY(listed.at(TfrmKCPDD::ListedRefusals).startsWith(QStringLiteral("第%1行  条码：6900001  数量：x").arg(TfrmKCPDD::ListedRefusals)));
+    QCOMPARE(listed.last(), QStringLiteral("……另有50行有错，没有列出。"));
+    QCOMPARE(countLines(counting), untouched);
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("btnCancel")));
+
+    // Saved, the good values are stored and nothing beyond the column.
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+    importThroughDialog(app, counting, "BtmImp", files.filePath(QStringLiteral("values beyond the column.txt")));
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnSave")));
+    QVERIFY(!counting->MastData->isEditing());
+    QCOMPARE(storedCountLines(QStringLiteral("202607010001")),
+             (QStringList{"1 A100/Z01/C01=5:3", "2 A100/Z02/C02=2:0", "3 A100/Z02/C01=0:2"}));
+}
+
+// Spreadsheets picked in the count window that cannot be read: a Chinese
+// message naming the file and the problem, and the lines as they were.
+// Counts the column cannot keep are listed, the others taken.
+void TestStocktaking::badCountSheets()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    addStocktaking(QStringLiteral("202607010001"), {{"A100", "Z01", "C01", 5, 0}, {"A100", "Z02", "C02", 2, 0}});
+    auto *counting = qobject_cast<TfrmKCPDD *>(app.openForm(QStringLiteral("frmKCPDD")));
+    QVERIFY(counting);
+    QTemporaryDir files;
+    const QStringList untouched{"A100/Z01/C01=5:0", "A100/Z02/C02=2:0"};
+
+    // A good workbook to spoil.
+    const QString good = files.filePath(QStringLiteral("good.xlsx"));
+    {
+        sheet::SheetWriter writer(good);
+        const QStringList captions{"货号", "品名规格", "颜色", "尺码", "单位", "盘点数量"};
+        for (int c = 0; c < captions.size(); ++c)
+            writer.writeText(0, c, captions[c]);
+        const QStringList row{"A100", "衬衫", "红", "S", "件"};
+        for (int c = 0; c < row.size(); ++c)
+            writer.writeText(1, c, row[c]);
+        writer.writeNumber(1, 5, 3);
+        writer.save();
+    }
+    QByteArray workbook;
+    {
+        QFile file(good);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        workbook = file.readAll();
+    }
+    // The directory claims a sheet of 4 GB.
+    QByteArray claiming = workbook;
+    for (qsizetype at = claiming.indexOf("PK\x01\x02"); at >= 0; at = claiming.indexOf("PK\x01\x02", at + 4)) {
+        if (claiming.mid(at + 46, 24) == "xl/worksheets/sheet1.xml") {
+            claiming[at + 24] = claiming[at + 25] = claiming[at + 26] = claiming[at + 27] = char(0xFF);
+        }
+    }
+    QVERIFY(claiming != workbook);
+    // What an encrypted workbook begins with: a compound file holding the
+    // stream EncryptedPackage instead of the package.
+    QByteArray encrypted("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    encrypted += QByteArray(504, '\0');
+    for (const char c : QByteArrayLiteral("EncryptedPackage"))
+        encrypted.append(c).append('\0');
+    encrypted += QByteArray(1024, '\0');
+    const QString emptySheet = files.filePath(QStringLiteral("empty.xlsx"));
+    {
+        sheet::SheetWriter writer(emptySheet);
+        writer.save();
+    }
+    const QString captionsOnly = files.filePath(QStringLiteral("captions.xlsx"));
+    {
+        sheet::SheetWriter writer(captionsOnly);
+        const QStringList captions{"货号", "品名规格", "颜色", "尺码", "单位", "盘点数量"};
+        for (int c = 0; c < captions.size(); ++c)
+            writer.writeText(0, c, captions[c]);
+        writer.save();
+    }
+    QByteArray oldXls;
+    {
+        QFile file(QFINDTESTDATA("data/count.xls"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        oldXls = file.readAll();
+    }
+
+    const QString failed = QStringLiteral("打开Excel文件失败！\n文件“%1”：");
+    const QString allowed = QStringLiteral("。\n可以导入的文件：Excel工作簿（.xlsx、.xls）或逗号分隔的文本文件（.csv），"
+                                           "第一个工作表的第一行为货号、品名规格、颜色、尺码、单位和盘点数量。");
+    const QString damaged = QStringLiteral("文件已损坏或不完整，无法读取；请在Excel中打开它，另存后再导入");
+    struct Case {
+        QString name;   // a file in the folder, written from bytes unless it exists
+        QByteArray bytes;
+        QString message; // %1: the file
+    };
+    const QList<Case> cases{
+        {"damaged.xlsx", workbook.left(workbook.size() / 2), failed + damaged + allowed},
+        {"claims 4 GB.xlsx", claiming, failed + QStringLiteral("文件太大（超过200 MB），不是能导入的工作表") + allowed},
+        {"password.xlsx", encrypted, failed + QStringLiteral("文件设有打开密码（已加密），不能读取；请在Excel中取消密码后另存，再导入") + allowed},
+        {"web page.xls", QString("<html><body><table><tr><td>货号</td></tr></table></body></html>").toUtf8(),
+         failed + QStringLiteral("文件其实是网页（HTML），只是扩展名为.xls，不是Excel工作簿；"
+                                 "请在Excel中打开它，另存为“Excel工作簿(*.xlsx)”后再导入") + allowed},
+        {"xml sheet.xls",
+         "<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"></Workbook>",
+         failed + QStringLiteral("文件是“XML电子表格2003”格式，不能读取；请在Excel中打开它，另存为“Excel工作簿(*.xlsx)”后再导入") + allowed},
+        {"cut.xls", oldXls.left(oldXls.size() / 2), failed + QStringLiteral("文件已损坏，或者不是能读取的.xls工作簿") + allowed},
+        // One byte on which the .xls library reads beyond its buffers and crashes.
+        {"one byte damaged.xls", QByteArray(oldXls).replace(1770, 1, "\x91"),
+         failed + QStringLiteral("文件已损坏，或者不是能读取的.xls工作簿") + allowed},
+        {"noise.xlsx", QByteArray(2048, '\0') + QByteArray(2048, '\xA5'), failed + QStringLiteral("文件已损坏，或者不是Excel工作簿") + allowed},
+        {"nothing.xls", "", failed + QStringLiteral("文件是空的（0字节）") + allowed},
+        {"empty.xlsx", {}, QStringLiteral("打开Excel文件工作表失败！\n文件“%1”的第一个工作表是空的，没有导入。\n") + allowed.mid(2)},
+        {"captions.xlsx", {}, QStringLiteral("文件“%1”的工作表中只有标题行，没有盘点数据，没有导入。")},
+    };
+    for (const Case &c : cases) {
+        const QString path = files.filePath(c.name);
+        if (!QFile::exists(path))
+            writeFile(files, c.name, c.bytes);
+        QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+        app.messages().clear();
+        importThroughDialog(app, counting, "cxButton1", path);
+        QVERIFY2(app.messages().texts() == QStringList{c.message.arg(QDir::toNativeSeparators(path))},
+                 qPrintable(c.name + ": " + app.messages().texts().join('|')));
+        QVERIFY2(englishIn(app.messages().texts().join('\n'), path).isEmpty(), qPrintable(c.name));
+        QCOMPARE(countLines(counting), untouched);
+        QVERIFY(counting->Memo1->isHidden());
+        QVERIFY(AppFixture::clickButton(counting, QStringLiteral("btnCancel")));
+    }
+
+    // Counts beyond the column are listed with the reason; the save writes the rest.
+    const QString csv = writeFile(files, "counts.csv",
+                                  gbk(QStringLiteral("货号,品名规格,颜色,尺码,单位,盘点数量\n"
+                                                     "A100,衬衫,红,S,件,-5\nA100,衬衫,蓝,M,件,99999999999\n"
+                                                     "A100,衬衫,蓝,M,件,1.005\nA100,衬衫,红,S,件,４\n")));
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+    app.messages().clear();
+    importThroughDialog(app, counting, "cxButton1", csv);
+    QCOMPARE(app.messages().texts(), QStringList{"已成功导入数据！"});
+    const QString column = QStringLiteral("应为0到9999999999.99之间、最多2位小数的数");
+    QCOMPARE(counting->Memo1->toPlainText().split('\n'),
+             (QStringList{"以下商品导入时没有找到对应的盘点单数据！",
+                          "盘点数量有错  货号：A100 品名规格：衬衫 颜色：红 尺码：S 单位：件 数量为：-5  原因：数量不能为负数，" + column,
+                          "盘点数量有错  货号：A100 品名规格：衬衫 颜色：蓝 尺码：M 单位：件 数量为：99999999999  原因：数量超出范围，" + column,
+                          "盘点数量有错  货号：A100 品名规格：衬衫 颜色：蓝 尺码：M 单位：件 数量为：1.005  原因：数量的小数位数太多，" + column}));
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnSave")));
+    QCOMPARE(storedCountLines(QStringLiteral("202607010001")), (QStringList{"1 A100/Z01/C01=5:4", "2 A100/Z02/C02=2:0"}));
+}
+
+// A long counting-machine file shows its progress and can be cancelled;
+// cancelled, it leaves the lines and the failures file as they were.
+// (Memory and time of a file of a million lines: bench_stocktaking.)
+void TestStocktaking::longCountMachineFile()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    addStocktaking(QStringLiteral("202607010001"), {{"A100", "Z01", "C01", 5, 0}, {"A100", "Z02", "C02", 2, 0}});
+    auto *counting = qobject_cast<TfrmKCPDD *>(app.openForm(QStringLiteral("frmKCPDD")));
+    QVERIFY(counting);
+    QTemporaryDir files;
+    QByteArray bytes;
+    int lines = 0;
+    while (bytes.size() <= TfrmKCPDD::ProgressWindowBytes * 3 / 2) {
+        ++lines;
+        bytes += QByteArray::number(lines) + (lines % 20000 == 0 ? ",UNKNOWN," : lines % 2 ? ",6900001," : ",6900002,")
+                 + QByteArray::number(lines % 7) + "\r\n";
+    }
+    const QString path = writeFile(files, "long.txt", bytes);
+    QFile::remove(TfrmKCPDD::FailedLinesFile());
+
+    // Cancelled once the reading is under way.
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+    app.messages().clear();
+    int cancelledAt = -1;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, counting, [&] {
+        auto *progress = counting->findChild<QProgressDialog *>(QStringLiteral("ImportProgress"));
+        if (!progress || progress->value() <= 0)
+            return;
+        cancelledAt = progress->value();
+        watch.stop();
+        auto *cancel = progress->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    watch.start();
+    counting->ImportCountMachineFile(path);
+    watch.stop();
+    QVERIFY(cancelledAt > 0 && cancelledAt < 1000);
+    QCOMPARE(app.messages().texts(),
+             QStringList{QStringLiteral("已取消导入文件“%1”，盘点单没有改动。").arg(QDir::toNativeSeparators(path))});
+    QCOMPARE(countLines(counting), (QStringList{"A100/Z01/C01=5:0", "A100/Z02/C02=2:0"}));
+    QVERIFY(!QFile::exists(TfrmKCPDD::FailedLinesFile()));
+    QVERIFY(!counting->findChild<QProgressDialog *>());
+
+    // Read to the end, the progress rising on the way.
+    QList<int> shown; // while reading: thousandths of the file
+    QObject::connect(counting->ProgressBar1, &QProgressBar::valueChanged, counting, [&](int value) {
+        if (counting->ProgressBar1->maximum() == 1000 && value > 0)
+            shown << value;
+    });
+    app.messages().clear();
+    counting->ImportCountMachineFile(path);
+    QVERIFY2(shown.size() >= 3 && shown.first() < 1000 && std::is_sorted(shown.cbegin(), shown.cend()),
+             qPrintable(QString::number(shown.size())));
+    const int unknown = lines / 20000;
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("有%1个条码在库存中不存在，没有导入，已记录在文件%2中。")
+                                                     .arg(unknown)
+                                                     .arg(QDir::toNativeSeparators(TfrmKCPDD::FailedLinesFile()))});
+    // The last line of each barcode stands.
+    const int last1 = lines % 2 ? lines : lines - 1;
+    int last2 = lines % 2 ? lines - 1 : lines;
+    while (last2 % 20000 == 0)
+        last2 -= 2;
+    QCOMPARE(countLines(counting),
+             (QStringList{QStringLiteral("A100/Z01/C01=5:%1").arg(last1 % 7), QStringLiteral("A100/Z02/C02=2:%1").arg(last2 % 7)}));
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnSave")));
+    QCOMPARE(storedCountLines(QStringLiteral("202607010001")),
+             (QStringList{QStringLiteral("1 A100/Z01/C01=5:%1").arg(last1 % 7), QStringLiteral("2 A100/Z02/C02=2:%1").arg(last2 % 7)}));
 }
 
 QTEST_MAIN(TestStocktaking)
