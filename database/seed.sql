@@ -160,7 +160,7 @@ insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pp
 insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmrkd', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
 insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmreportrk', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
 insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmcpcbhs', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
-insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmRptCPCBJLSCX', 1, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '2');
+insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmRptCPCBJLSCX', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
 insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmkcgl', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
 insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmdbd', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');
 insert into yhqxb (groupno, formno, ponoff, psearch, pinsert, pedit, pdelete, pprint, papprove, pcheck, pother1, pother2, pother3, flag) values ('admin', 'frmKCTZD', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, '2');

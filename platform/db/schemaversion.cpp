@@ -3,6 +3,15 @@
 
 namespace vestra::db {
 
+namespace {
+const QString kAdminCostRightsUpgrade = QStringLiteral(
+    "update yhqxb set psearch = 1, pinsert = 1, pedit = 1, pdelete = 1, pprint = 1, papprove = 1, pcheck = 1, "
+    "pother1 = 1, pother2 = 1, pother3 = 1 "
+    "where groupno = 'admin' and flag = '2' and formno in ('frmCPYJZ', 'frmRptCPCBJLSCX') and ponoff = 1 "
+    "and psearch is null and pinsert is null and pedit is null and pdelete is null and pprint is null "
+    "and papprove is null and pcheck is null and pother1 is null and pother2 is null and pother3 is null");
+}
+
 const QList<UpgradeStep> &upgradeSteps()
 {
     // Add a step here, numbered from kFirstSchemaVersion + 1, for every change
@@ -52,6 +61,12 @@ const QList<UpgradeStep> &upgradeSteps()
         // PostgreSQL does: the stored values are rounded once, and triggers
         // round whatever is written from then on.
         {10, {}, {}, sqliteScaleUpgrade},
+        // 12: running and deleting month-end closing now needs the edit
+        // right, and cost price history shows costs only with the price
+        // right. The administrator's rows for both were shipped with only
+        // the open right: give him every right there, unless someone has
+        // already set any of them.
+        {12, {kAdminCostRightsUpgrade}, {kAdminCostRightsUpgrade}},
     };
     return steps;
 }

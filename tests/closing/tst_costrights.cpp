@@ -14,14 +14,17 @@
 #include "framework/windowrights.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
+#include "platform/db/schemaversion.h"
 #include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/testdb.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
 #include <functional>
@@ -162,6 +165,8 @@ private Q_SLOTS:
     void actionsNeedTheirRights();
     void priceColumnNeedsEditRight_data() { test::addBackendRows(); }
     void priceColumnNeedsEditRight();
+    void olderShopsAdministratorKeepsCostWindows_data() { test::addBackendRows(); }
+    void olderShopsAdministratorKeepsCostWindows();
 };
 
 void TestCostRights::actionsNeedTheirRights()
@@ -248,6 +253,35 @@ void TestCostRights::priceColumnNeedsEditRight()
         QVERIFY(window->closeWindow());
         AppFixture::processEvents();
     }
+}
+
+// A shop made before month-end closing needed the edit right shipped the
+// administrator's row with the open right only: its upgrade gives him every
+// right there, but leaves a row someone has already set as it is.
+void TestCostRights::olderShopsAdministratorKeepsCostWindows()
+{
+    QFETCH(QString, backend);
+    test::TestDatabase db(backend);
+    db::Connection &c = db.connection();
+    const QString bits = QStringLiteral("psearch = null, pinsert = null, pedit = null, pdelete = null, pprint = null, "
+                                        "papprove = null, pcheck = null, pother1 = null, pother2 = null, pother3 = null");
+    VESTRA_TRY(c.exec("update yhqxb set " + bits + " where groupno = 'admin' and formno = 'frmCPYJZ'"));
+    VESTRA_TRY(c.exec("update yhqxb set " + bits + " where groupno = 'admin' and formno = 'frmRptCPCBJLSCX'"));
+    VESTRA_TRY(c.exec("update yhqxb set pother1 = 0 where groupno = 'admin' and formno = 'frmRptCPCBJLSCX'"));
+    db::setSchemaVersion(c, 11);
+    c.close();
+
+    db::Connection reopened(db.connectionString());
+    VESTRA_TRY(reopened.open());
+    const auto right = [&](const char *formNo, const char *bit) {
+        QSqlQuery q = reopened.exec(QStringLiteral("select %1 from yhqxb where groupno = 'admin' and formno = :f").arg(QLatin1String(bit)),
+                                    {{QStringLiteral("f"), QString::fromLatin1(formNo)}});
+        return q.next() ? q.value(0) : QVariant();
+    };
+    QCOMPARE(right("frmCPYJZ", "pedit").toInt(), 1);
+    QCOMPARE(right("frmCPYJZ", "pother1").toInt(), 1);
+    QCOMPARE(right("frmRptCPCBJLSCX", "pother1").toInt(), 0);
+    QVERIFY(right("frmRptCPCBJLSCX", "psearch").isNull());
 }
 
 QTEST_MAIN(TestCostRights)
