@@ -6,119 +6,22 @@
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
 #include "tests/support/testdb.h"
+#include "tests/support/throwawayserver.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QtTest>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace vestra::db;
-
-namespace {
-
-// A TCP port nobody listens on now.
-quint16 freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    quint16 port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
-
-// A private PostgreSQL cluster in a temporary folder.
-class ThrowawayServer {
-public:
-    ThrowawayServer()
-    {
-        const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString &version : versions)
-            if (QFileInfo::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/pg_ctl").arg(version)))
-                m_bin = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(version);
-        if (m_bin.isEmpty() || !m_dir.isValid())
-            return;
-        m_port = freePort();
-        m_user = geteuid() == 0 ? QStringLiteral("postgres") : qEnvironmentVariable("USER");
-        if (geteuid() == 0 && QProcess::execute(QStringLiteral("chown"), {QStringLiteral("postgres"), m_dir.path()}) != 0)
-            return;
-        m_ready = run(QStringLiteral("initdb"), {QStringLiteral("-D"), data(), QStringLiteral("-U"), m_user,
-                                                 QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8")})
-                  && start();
-    }
-    ~ThrowawayServer()
-    {
-        if (m_ready)
-            stop();
-    }
-    bool isReady() const { return m_ready; }
-    QString connectionString(const QString &database) const
-    {
-        return ConnectionString::postgres(QStringLiteral("127.0.0.1"), m_port, m_user, QString(), database);
-    }
-    bool start()
-    {
-        return run(QStringLiteral("pg_ctl"),
-                   {QStringLiteral("-D"), data(), QStringLiteral("-w"), QStringLiteral("-l"), m_dir.filePath(QStringLiteral("log")),
-                    QStringLiteral("-o"),
-                    QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(m_port).arg(m_dir.path()),
-                    QStringLiteral("start")});
-    }
-    bool stop()
-    {
-        return run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data(), QStringLiteral("-m"), QStringLiteral("fast"),
-                                              QStringLiteral("-w"), QStringLiteral("stop")});
-    }
-    bool restart() { return stop() && start(); }
-
-private:
-    QString data() const { return m_dir.filePath(QStringLiteral("data")); }
-    bool run(const QString &tool, const QStringList &arguments) const
-    {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        if (geteuid() == 0)
-            process.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), m_bin + tool} + arguments);
-        else
-            process.start(m_bin + tool, arguments);
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-            qWarning("%s failed: %s", qPrintable(tool), process.readAll().constData());
-            return false;
-        }
-        return true;
-    }
-
-    QTemporaryDir m_dir;
-    QString m_bin;
-    QString m_user;
-    quint16 m_port = 0;
-    bool m_ready = false;
-};
-
-} // namespace
+using vestra::test::ThrowawayServer;
 
 class TestReconnect : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void serverStillAway();
     void survivesAServerRestart()
     {
         ThrowawayServer server;
-        if (!server.isReady()) {
-            // Under CI a missing server fails like every other PostgreSQL test.
-            if (vestra::test::backendsRequired())
-                QFAIL("CI is set but no private PostgreSQL server could be started (server programs missing?)");
-            QSKIP("no PostgreSQL server programs to start a private server with");
-        }
+        // Under CI a missing server fails like every other PostgreSQL test.
+        VESTRA_REQUIRE_THROWAWAY_SERVER(server);
         {
             Connection admin(server.connectionString(QStringLiteral("postgres")));
             VESTRA_TRY(admin.open(); admin.exec("create database shop"));
@@ -181,6 +84,73 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"01个", "02双", "03套"}));
     }
 };
+
+// While the server is away every statement, and every unit of work, fails
+// with the lost-connection message (never the words of a first connection
+// attempt, nor only the client library's English); once it is back the
+// session is set up as at the start: quoting, lock waits, the pinned clock.
+void TestReconnect::serverStillAway()
+{
+    ThrowawayServer server;
+    VESTRA_REQUIRE_THROWAWAY_SERVER(server);
+    {
+        Connection admin(server.connectionString(QStringLiteral("postgres")));
+        VESTRA_TRY(admin.open(); admin.exec("create database shop"));
+    }
+    Connection c(server.connectionString(QStringLiteral("shop")));
+    VESTRA_TRY(c.open(); c.installSupport());
+    VESTRA_TRY(c.exec("create table dw (dh varchar(6) not null, mc varchar(20), primary key (dh))"));
+    Clock::pin(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+    const auto unpin = qScopeGuard([] { Clock::unpin(); });
+    VESTRA_TRY(c.exec("select getdate()"));
+
+    QVERIFY(server.stop());
+    const QList<std::function<void()>> actions{
+        [&] { c.exec("select count(*) from dw"); },
+        [&] { c.exec("insert into dw (dh, mc) values ('01', '件')"); },
+        [&] {
+            Transaction unit(c);
+            c.exec("insert into dw (dh, mc) values ('01', '件')");
+            unit.commit();
+        },
+        [&] { c.exec("select count(*) from dw"); }, // a second attempt, still away
+    };
+    for (const auto &action : actions) {
+        try {
+            action();
+            QFAIL("a statement went through while the server was stopped");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.category(), ErrorCategory::ConnectionLost);
+            QVERIFY2(e.message().startsWith(lostConnectionMessage() + QLatin1Char('\n')), qPrintable(e.message()));
+            QVERIFY2(!e.serverText().isEmpty(), "the client library's words are kept below for support");
+        }
+        QVERIFY(!c.inTransaction());
+    }
+
+    QVERIFY(server.start());
+    QString quoting, lockWait;
+    QDateTime now;
+    VESTRA_TRY({
+        QSqlQuery q = c.exec("select current_setting('standard_conforming_strings'), current_setting('lock_timeout')");
+        QVERIFY(q.next());
+        quoting = q.value(0).toString();
+        lockWait = q.value(1).toString();
+        QSqlQuery clock = c.exec("select getdate()");
+        QVERIFY(clock.next());
+        now = clock.value(0).toDateTime();
+    });
+    QCOMPARE(quoting, QStringLiteral("on"));
+    QCOMPARE(lockWait, QStringLiteral("%1s").arg(kLockWaitSeconds));
+    QCOMPARE(now, QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+    VESTRA_TRY({
+        Transaction unit(c);
+        c.exec("insert into dw (dh, mc) values ('01', '件')");
+        unit.commit();
+    });
+    QSqlQuery rows = c.exec("select count(*) from dw");
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toInt(), 1);
+}
 
 QTEST_GUILESS_MAIN(TestReconnect)
 #include "tst_reconnect.moc"
