@@ -259,7 +259,15 @@ void MonthEndForm::startRun(Job job, std::function<void(std::exception_ptr)> don
     m_worker = QThread::create([this, job = std::move(job), connectionString, control] {
         try {
             db::Connection connection(connectionString);
-            connection.open();
+            try {
+                connection.open();
+            } catch (const db::DatabaseError &e) {
+                // The window's own connection worked a moment ago: a server
+                // that cannot be reached now has gone away.
+                if (e.category() != db::ErrorCategory::ConnectionLost)
+                    throw;
+                throw db::databaseError(db::ErrorCategory::ConnectionLost, e.serverText());
+            }
             job(connection, *control);
         } catch (...) {
             m_error = std::current_exception();
@@ -276,7 +284,7 @@ void MonthEndForm::startRun(Job job, std::function<void(std::exception_ptr)> don
         m_error = nullptr;
         auto done = std::move(m_done);
         m_done = nullptr;
-        forms::runGuarded([&] { done(error); });
+        forms::runGuarded([&] { done(error); }, BtnCBHS->text());
         enableButtons();
         Q_EMIT runFinished();
     });

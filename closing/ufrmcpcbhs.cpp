@@ -55,8 +55,8 @@ Tfrmcpcbhs::Tfrmcpcbhs(QWidget *parent) : MonthEndForm(QStringLiteral("frmcpcbhs
         else if (c.field[1] == 's' && c.field[2] == 'r')
             column->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     }
-    connect(BtnCBHS, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCBHSClick(); }); });
-    connect(BtnDelete, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnDeleteClick(); }); });
+    connect(BtnCBHS, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCBHSClick(); }, BtnCBHS->text()); });
+    connect(BtnDelete, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnDeleteClick(); }, BtnDelete->text()); });
 }
 
 Tfrmcpcbhs::~Tfrmcpcbhs() = default;

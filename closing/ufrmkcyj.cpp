@@ -101,8 +101,8 @@ Tfrmkcyj::Tfrmkcyj(QWidget *parent) : TfrmBase(QStringLiteral("frmkcyj"), parent
     StatusBar->addPermanentWidget(PBar);
     outer->addWidget(StatusBar);
 
-    connect(BtnOutData, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnOutDataClick(); }); });
-    connect(BtnDel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnDelClick(); }); });
+    connect(BtnOutData, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnOutDataClick(); }, BtnOutData->text()); });
+    connect(BtnDel, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnDelClick(); }, BtnDel->text()); });
     connect(BtnExit, &QPushButton::clicked, this, [this] { closeWindow(); });
     resize(720, 460);
 }
@@ -222,16 +222,30 @@ void Tfrmkcyj::BtnOutDataClick()
         // A refusal is told once, in the summary below.
         if (outcome.result == ClosingOutcome::Result::Closed)
             setStatus(QStringLiteral("仓库:") + warehouse.name + QStringLiteral("结帐完成......."));
+        // Without the server the other warehouses wait for the next run.
+        if (outcome.connectionLost)
+            break;
     }
     PBar->setValue(static_cast<int>(warehouses.size()));
-    openHistory();
+    try {
+        openHistory();
+    } catch (const db::DatabaseError &error) {
+        // Without the server the summary below still tells what was done.
+        if (error.category() != db::ErrorCategory::ConnectionLost)
+            throw;
+    }
 
     // What became of every warehouse: the closed ones, and the others with why.
     QStringList closed, notClosed;
     bool failed = false;
+    QString lostText; // the server's words when it went away, shown last
     for (const ClosingOutcome &outcome : std::as_const(LastOutcomes)) {
         if (outcome.result == ClosingOutcome::Result::Closed) {
             closed.append(QStringLiteral("%1（%2，%3行）").arg(outcome.name, outcome.number).arg(outcome.lines));
+        } else if (outcome.connectionLost) {
+            failed = true;
+            lostText = outcome.message;
+            notClosed.append(outcome.name + QStringLiteral("：与数据库服务器的连接已断开，没有结帐。"));
         } else {
             failed = failed || outcome.result == ClosingOutcome::Result::Failed;
             notClosed.append(outcome.name + QStringLiteral("：")
@@ -240,12 +254,19 @@ void Tfrmkcyj::BtnOutDataClick()
                              + QString(outcome.message).replace(QLatin1Char('\n'), QString()));
         }
     }
-    QString summary = QStringLiteral("结帐日期%1：\n").arg(date->toString(QStringLiteral("yyyy-MM-dd")));
+    for (qsizetype index = LastOutcomes.size(); index < warehouses.size(); ++index)
+        notClosed.append(warehouses.at(index).name + QStringLiteral("：没有进行。"));
+    QString summary;
+    if (LastOutcomes.last().connectionLost)
+        summary = db::lostConnectionMessage(BtnOutData->text()) + QStringLiteral("\n\n");
+    summary += QStringLiteral("结帐日期%1：\n").arg(date->toString(QStringLiteral("yyyy-MM-dd")));
     summary += closed.isEmpty() ? QStringLiteral("没有仓库结帐。") : QStringLiteral("已结帐仓库：") + closed.join(QStringLiteral("、"));
     if (!notClosed.isEmpty())
         summary += QStringLiteral("\n未结帐仓库：\n") + notClosed.join(QLatin1Char('\n'));
     if (failed)
         summary += QStringLiteral("\n失败记录已写入：") + WarehouseClosing::failureLogPath(*date);
+    if (!lostText.isEmpty())
+        summary += QLatin1Char('\n') + lostText;
     if (failed)
         forms::showError(summary);
     else

@@ -256,6 +256,7 @@ QList<ClosingOutcome> WarehouseClosing::generate(const QList<Warehouse> &warehou
         } catch (const db::DatabaseError &error) {
             outcome.result = ClosingOutcome::Result::Failed;
             outcome.message = error.serverText().isEmpty() ? error.message() : error.serverText();
+            outcome.connectionLost = error.category() == db::ErrorCategory::ConnectionLost;
             appendFailureLog(date, warehouse.name, outcome.message);
         }
         outcomes.append(outcome);

@@ -32,6 +32,7 @@ struct ClosingOutcome {
     Result result = Result::Failed;
     QString message; // why it was refused or failed
     int lines = 0;
+    bool connectionLost = false; // failed because the server went away
 };
 
 // The closing runs of the warehouses (结帐): a run freezes one warehouse at a

@@ -172,8 +172,10 @@ void StockPosting::flush()
             const bool ours = e.category() == db::ErrorCategory::Other
                               || e.category() == db::ErrorCategory::DuplicateKey
                               || e.category() == db::ErrorCategory::ForeignKey;
+            if (!ours)
+                throw;
             throw db::databaseError(e.category(), e.serverText(), e.statement(),
-                                    ours ? QStringLiteral("更新库存数量时发生错误，单据没有保存！") : QString());
+                                    QStringLiteral("更新库存数量时发生错误，单据没有保存！"));
         }
         rows.clear();
     };

@@ -81,7 +81,9 @@ TfrmMulite::TfrmMulite(const QString &formName, QWidget *parent) : TfrmSingle(fo
         button->setFocusPolicy(Qt::NoFocus);
         button->setMinimumWidth(44);
         button->setToolTip(hint);
-        connect(button, &QToolButton::clicked, this, [this, handler] { forms::runGuarded([this, handler] { (this->*handler)(); }); });
+        connect(button, &QToolButton::clicked, this, [this, handler, button] {
+            forms::runGuarded([this, handler] { (this->*handler)(); }, button->text());
+        });
         if (before)
             ToolBar1->insertWidget(before, button);
         else

@@ -145,7 +145,9 @@ QToolButton *TfrmSingle::addButton(const QString &name, const QString &caption, 
     if (!hint.isEmpty())
         button->setToolTip(hint);
     if (handler) {
-        connect(button, &QToolButton::clicked, this, [this, handler] { forms::runGuarded([this, handler] { (this->*handler)(); }); });
+        connect(button, &QToolButton::clicked, this, [this, handler, button] {
+            forms::runGuarded([this, handler] { (this->*handler)(); }, button->text());
+        });
     }
     ToolBar1->addWidget(button);
     return button;
@@ -595,7 +597,7 @@ void TfrmSingle::SaveRecord()
         // again, so the user can correct them and save again.
         if (insideUnit)
             throw;
-        forms::showException(std::current_exception());
+        forms::showException(std::current_exception(), BtnSave ? BtnSave->text() : QString());
     }
 }
 

@@ -138,9 +138,11 @@ QString errorText(const QSqlError &error)
 enum SqliteCode {
     SqliteBusy = 5,
     SqliteLocked = 6,
+    SqliteReadOnly = 8,
     SqliteCantOpen = 14,
     SqliteConstraint = 19,
     SqliteBusySnapshot = 517,
+    SqliteReadOnlyDbMoved = 1032,
     SqliteConstraintForeignKey = 787,
     SqliteConstraintPrimaryKey = 1555,
     SqliteConstraintUnique = 2067,
@@ -160,6 +162,8 @@ ErrorCategory sqliteCategory(const QString &nativeCode)
         return ErrorCategory::ForeignKey;
     case SqliteBusySnapshot:
         return ErrorCategory::SerializationFailure;
+    case SqliteReadOnlyDbMoved:
+        return ErrorCategory::ConnectionLost; // the file is no longer where it was opened
     default:
         break;
     }
@@ -226,11 +230,20 @@ QString userMessage(ErrorCategory category)
     case ErrorCategory::LockTimeout:
         return QStringLiteral("另一个工作站正在使用这些数据，请稍后再试。您的修改仍然保留。");
     case ErrorCategory::ConnectionLost:
-        return QStringLiteral("与数据库的连接已断开，本次操作未完成。请再试一次，程序会自动重新连接。");
+        return lostConnectionMessage();
     case ErrorCategory::Other:
         break;
     }
     return QStringLiteral("数据库操作失败。");
+}
+
+QString lostConnectionMessage(const QString &action)
+{
+    const QString again = action.isEmpty() ? QStringLiteral("请在服务器恢复后再试一次")
+                                            : QStringLiteral("请在服务器恢复后再按“%1”").arg(action);
+    return QStringLiteral("与数据库服务器的连接已断开，本次操作没有完成，没有保存任何修改。\n"
+                          "窗口中的内容都还保留着，%1，程序会自动重新连接。")
+        .arg(again);
 }
 
 DatabaseError databaseError(ErrorCategory category, const QString &serverText, const QString &statement,
@@ -244,10 +257,36 @@ DatabaseError databaseError(ErrorCategory category, const QString &serverText, c
 
 namespace {
 
+// An SQLite file that cannot take writes: moved or deleted while the
+// program had it open, or read-only (the file or its folder). What the user
+// is told, or "" for other failures.
+QString sqliteFileProblem(const QString &nativeCode, const QString &file)
+{
+    bool ok = false;
+    const int code = nativeCode.toInt(&ok);
+    if (!ok || (code & 0xff) != SqliteReadOnly)
+        return {};
+    const QString kept = QStringLiteral("本次操作没有完成，没有保存任何修改。\n窗口中的内容都还保留着，");
+    if (code == SqliteReadOnlyDbMoved)
+        return QStringLiteral("数据库文件“%1”已被移走或删除，").arg(file) + kept
+               + QStringLiteral("请把数据库文件放回原处后再试一次。");
+    return QStringLiteral("数据库文件“%1”是只读的（或所在的文件夹不能写入），").arg(file) + kept
+           + QStringLiteral("请让它可以写入后再试一次。");
+}
+
 DatabaseError errorOf(Backend backend, const QSqlDatabase &db, const QSqlError &error, const QString &statement,
                       const QString &summary = {})
 {
-    return databaseError(categoryOf(backend, db, error), errorText(error), statement, summary);
+    const ErrorCategory category = categoryOf(backend, db, error);
+    QString said = summary;
+    if (backend == Backend::SQLite) {
+        if (const QString problem = sqliteFileProblem(error.nativeErrorCode().trimmed(), db.databaseName());
+            !problem.isEmpty())
+            said = problem;
+    } else if (category == ErrorCategory::ConnectionLost) {
+        said.clear(); // a lost server is told the same way whichever step it broke
+    }
+    return databaseError(category, errorText(error), statement, said);
 }
 
 DatabaseError notOpen(const QString &statement)
@@ -408,7 +447,12 @@ void Connection::open()
         db.setUserName(keys.value(QStringLiteral("user id")));
         db.setPassword(keys.value(QStringLiteral("password")));
         db.setDatabaseName(keys.value(QStringLiteral("initial catalog")));
-        db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+        // A network that vanished without a word (a cable, a switch) is
+        // noticed within about a minute, while idle or waiting for a reply,
+        // instead of after the system's quarter of an hour of retries: the
+        // statement then fails as a lost connection.
+        db.setConnectOptions(QStringLiteral("connect_timeout=15;keepalives=1;keepalives_idle=30;keepalives_interval=10;"
+                                            "keepalives_count=3;tcp_user_timeout=60000"));
     }
     if (!db.open()) {
         const QString text = errorText(db.lastError());
@@ -533,7 +577,16 @@ void Connection::ensureConnected(const QString &sql)
         throw databaseError(ErrorCategory::ConnectionLost, {}, sql);
     close();
     d->lost = true;
-    open();
+    try {
+        open();
+    } catch (const DatabaseError &error) {
+        // The server is still away: the same lost connection for the user,
+        // whatever the client library says about the new attempt (below it).
+        if (error.category() != ErrorCategory::ConnectionLost)
+            throw;
+        d->lost = true;
+        throw databaseError(ErrorCategory::ConnectionLost, error.serverText(), sql);
+    }
 }
 
 // Notes a broken session, so that the next statement reconnects.

@@ -48,6 +48,14 @@ public:
 
 // The Chinese sentence users see for a category of failure.
 QString userMessage(ErrorCategory category);
+// What a user is told when the server went away (stopped, restarted, the
+// network gone) during an action: the connection to the server is lost, the
+// action did not happen and nothing of it was stored, what the window holds
+// is kept, and the action is to be tried again once the server is back (the
+// program reconnects by itself). `action` is the caption of what to press
+// again ("保存"); empty for a plain "try again". userMessage(ConnectionLost)
+// is the sentence without an action.
+QString lostConnectionMessage(const QString &action = {});
 // An error of a category: `summary` (or the category's sentence) with the
 // server's text on the line below it.
 DatabaseError databaseError(ErrorCategory category, const QString &serverText, const QString &statement = {},

@@ -215,7 +215,7 @@ Answer askYesNoCancel(const QString &text, const QString &caption)
     return showMessage(MessageKind::Question, text, caption, Buttons::YesNoCancel);
 }
 
-void showException(std::exception_ptr error)
+void showException(std::exception_ptr error, const QString &action)
 {
     QString text;
     try {
@@ -227,6 +227,9 @@ void showException(std::exception_ptr error)
         return;
     } catch (const db::DatabaseError &e) {
         text = e.message();
+        const QString lost = db::lostConnectionMessage();
+        if (e.category() == db::ErrorCategory::ConnectionLost && !action.isEmpty() && text.startsWith(lost))
+            text.replace(0, lost.size(), db::lostConnectionMessage(action));
     } catch (const std::exception &e) {
         text = QString::fromUtf8(e.what());
     } catch (...) {
@@ -235,13 +238,13 @@ void showException(std::exception_ptr error)
     showError(text, applicationTitle());
 }
 
-bool runGuarded(const std::function<void()> &handler)
+bool runGuarded(const std::function<void()> &handler, const QString &action)
 {
     try {
         handler();
         return true;
     } catch (...) {
-        showException(std::current_exception());
+        showException(std::current_exception(), action);
         return false;
     }
 }

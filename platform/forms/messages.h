@@ -64,9 +64,12 @@ public:
 
 // The default error box for an exception no window handled: the error's text
 // under the application's title. Abort stays silent; a Refusal shows its own box.
-void showException(std::exception_ptr error);
+// `action` is the caption of the button or command that ran ("保存"): a
+// server lost meanwhile is told as a lost connection, with that action to
+// press again once the server is back.
+void showException(std::exception_ptr error, const QString &action = {});
 // Runs an event handler and shows whatever it throws; false when it threw.
-bool runGuarded(const std::function<void()> &handler);
+bool runGuarded(const std::function<void()> &handler, const QString &action = {});
 
 // Runs a dialog (or a window hosted in one) modally; returns its result.
 int execModal(QDialog &dialog);

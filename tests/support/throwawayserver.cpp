@@ -27,15 +27,31 @@ quint16 freePort()
     if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
         && getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
         port = ntohs(address.sin_port);
-    close(fd);
+    ::close(fd);
     return port;
 }
 
 } // namespace
 
+void dropSessionOnWrite(db::Connection &admin, const QString &table)
+{
+    admin.execNative(QStringLiteral("create or replace function vestra_test_drop_session() returns trigger "
+                                    "language plpgsql as $$ begin perform pg_terminate_backend(pg_backend_pid()); "
+                                    "return coalesce(new, old); end $$"));
+    admin.execNative(QStringLiteral("create trigger vestra_test_drop_session before insert or update or delete on %1 "
+                                    "for each row execute function vestra_test_drop_session()")
+                         .arg(table));
+}
+
+void sessionsSurviveWrites(db::Connection &admin, const QString &table)
+{
+    admin.execNative(QStringLiteral("drop trigger if exists vestra_test_drop_session on %1").arg(table));
+}
+
 ThrowawayServer::ThrowawayServer()
 {
-    const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList versions =
+        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &version : versions)
         if (QFileInfo::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/pg_ctl").arg(version)))
             m_bin = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(version);
@@ -52,7 +68,7 @@ ThrowawayServer::ThrowawayServer()
 
 ThrowawayServer::~ThrowawayServer()
 {
-    if (m_ready)
+    if (m_running)
         stop();
 }
 
@@ -63,17 +79,21 @@ QString ThrowawayServer::connectionString(const QString &database) const
 
 bool ThrowawayServer::start()
 {
-    return run(QStringLiteral("pg_ctl"),
-               {QStringLiteral("-D"), data(), QStringLiteral("-w"), QStringLiteral("-l"), m_dir.filePath(QStringLiteral("log")),
-                QStringLiteral("-o"),
-                QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(m_port).arg(m_dir.path()),
-                QStringLiteral("start")});
+    m_running = run(QStringLiteral("pg_ctl"),
+                    {QStringLiteral("-D"), data(), QStringLiteral("-w"), QStringLiteral("-l"),
+                     m_dir.filePath(QStringLiteral("log")), QStringLiteral("-o"),
+                     QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(m_port).arg(m_dir.path()),
+                     QStringLiteral("start")});
+    return m_running;
 }
 
 bool ThrowawayServer::stop()
 {
-    return run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data(), QStringLiteral("-m"), QStringLiteral("fast"),
-                                          QStringLiteral("-w"), QStringLiteral("stop")});
+    const bool stopped = run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data(), QStringLiteral("-m"),
+                                                        QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
+    if (stopped)
+        m_running = false;
+    return stopped;
 }
 
 QString ThrowawayServer::data() const
@@ -86,7 +106,8 @@ bool ThrowawayServer::run(const QString &tool, const QStringList &arguments) con
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     if (geteuid() == 0)
-        process.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), m_bin + tool} + arguments);
+        process.start(QStringLiteral("runuser"),
+                      QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), m_bin + tool} + arguments);
     else
         process.start(m_bin + tool, arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

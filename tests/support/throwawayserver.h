@@ -2,11 +2,25 @@
 #include <QString>
 #include <QTemporaryDir>
 
+namespace vestra::db {
+class Connection;
+}
+
 namespace vestra::test {
 
-// A private PostgreSQL cluster in a temporary folder, for tests that stop
-// and start a server under a running program; the shared one is never
-// touched. Its superuser logs in without a password over TCP on 127.0.0.1.
+// PostgreSQL: from now on the session that writes (inserts, updates or
+// deletes) a row of `table` is ended by the server in the middle of that
+// statement ("terminating connection due to administrator command"), exactly
+// as when the server goes away under a save; the statements before it in the
+// same transaction were sent and done. Until sessionsSurviveWrites. `admin`
+// is another connection.
+void dropSessionOnWrite(db::Connection &admin, const QString &table);
+void sessionsSurviveWrites(db::Connection &admin, const QString &table);
+
+// A private PostgreSQL cluster in a temporary folder, on a free loopback
+// port, for tests that stop and start the server under a running program
+// (the shared test server is never touched). Cheap: fsync off. Stopped and
+// removed on destruction.
 class ThrowawayServer {
 public:
     ThrowawayServer();
@@ -14,9 +28,12 @@ public:
     ThrowawayServer(const ThrowawayServer &) = delete;
     ThrowawayServer &operator=(const ThrowawayServer &) = delete;
 
+    // False when the server programs are missing or the cluster did not start.
     bool isReady() const { return m_ready; }
+    // A connection string to one of its databases ("postgres" is always there).
     QString connectionString(const QString &database) const;
     bool start();
+    // A fast shutdown: sessions are ended, as when a server is stopped.
     bool stop();
     bool restart() { return stop() && start(); }
 
@@ -29,17 +46,18 @@ private:
     QString m_user;
     quint16 m_port = 0;
     bool m_ready = false;
+    bool m_running = false;
 };
 
 } // namespace vestra::test
 
-// Skips a test that needs a private server when the server programs are
-// missing; fails it when backends are required (CI).
-#define VESTRA_REQUIRE_THROWAWAY_SERVER(server)                                                                    \
-    do {                                                                                                           \
-        if (!(server).isReady()) {                                                                                 \
-            if (vestra::test::backendsRequired())                                                                  \
-                QFAIL("CI is set but no private PostgreSQL server could be started (server programs missing?)");  \
-            QSKIP("no PostgreSQL server programs to start a private server with");                                 \
-        }                                                                                                          \
+// Skips a test that needs a private server when the programs to start one are
+// missing, and fails it under CI.
+#define VESTRA_REQUIRE_THROWAWAY_SERVER(server)                                                      \
+    do {                                                                                             \
+        if (!(server).isReady()) {                                                                   \
+            if (vestra::test::backendsRequired())                                                    \
+                QFAIL("CI is set but no private PostgreSQL server could be started (server programs missing?)"); \
+            QSKIP("no PostgreSQL server programs to start a private server with");                  \
+        }                                                                                            \
     } while (0)

@@ -16,6 +16,7 @@ using vestra::test::ThrowawayServer;
 class TestReconnect : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void serverStillAway();
     void survivesAServerRestart()
     {
         ThrowawayServer server;
@@ -83,6 +84,73 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"01个", "02双", "03套"}));
     }
 };
+
+// While the server is away every statement, and every unit of work, fails
+// with the lost-connection message (never the words of a first connection
+// attempt, nor only the client library's English); once it is back the
+// session is set up as at the start: quoting, lock waits, the pinned clock.
+void TestReconnect::serverStillAway()
+{
+    ThrowawayServer server;
+    VESTRA_REQUIRE_THROWAWAY_SERVER(server);
+    {
+        Connection admin(server.connectionString(QStringLiteral("postgres")));
+        VESTRA_TRY(admin.open(); admin.exec("create database shop"));
+    }
+    Connection c(server.connectionString(QStringLiteral("shop")));
+    VESTRA_TRY(c.open(); c.installSupport());
+    VESTRA_TRY(c.exec("create table dw (dh varchar(6) not null, mc varchar(20), primary key (dh))"));
+    Clock::pin(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+    const auto unpin = qScopeGuard([] { Clock::unpin(); });
+    VESTRA_TRY(c.exec("select getdate()"));
+
+    QVERIFY(server.stop());
+    const QList<std::function<void()>> actions{
+        [&] { c.exec("select count(*) from dw"); },
+        [&] { c.exec("insert into dw (dh, mc) values ('01', '件')"); },
+        [&] {
+            Transaction unit(c);
+            c.exec("insert into dw (dh, mc) values ('01', '件')");
+            unit.commit();
+        },
+        [&] { c.exec("select count(*) from dw"); }, // a second attempt, still away
+    };
+    for (const auto &action : actions) {
+        try {
+            action();
+            QFAIL("a statement went through while the server was stopped");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.category(), ErrorCategory::ConnectionLost);
+            QVERIFY2(e.message().startsWith(lostConnectionMessage() + QLatin1Char('\n')), qPrintable(e.message()));
+            QVERIFY2(!e.serverText().isEmpty(), "the client library's words are kept below for support");
+        }
+        QVERIFY(!c.inTransaction());
+    }
+
+    QVERIFY(server.start());
+    QString quoting, lockWait;
+    QDateTime now;
+    VESTRA_TRY({
+        QSqlQuery q = c.exec("select current_setting('standard_conforming_strings'), current_setting('lock_timeout')");
+        QVERIFY(q.next());
+        quoting = q.value(0).toString();
+        lockWait = q.value(1).toString();
+        QSqlQuery clock = c.exec("select getdate()");
+        QVERIFY(clock.next());
+        now = clock.value(0).toDateTime();
+    });
+    QCOMPARE(quoting, QStringLiteral("on"));
+    QCOMPARE(lockWait, QStringLiteral("%1s").arg(kLockWaitSeconds));
+    QCOMPARE(now, QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+    VESTRA_TRY({
+        Transaction unit(c);
+        c.exec("insert into dw (dh, mc) values ('01', '件')");
+        unit.commit();
+    });
+    QSqlQuery rows = c.exec("select count(*) from dw");
+    QVERIFY(rows.next());
+    QCOMPARE(rows.value(0).toInt(), 1);
+}
 
 QTEST_GUILESS_MAIN(TestReconnect)
 #include "tst_reconnect.moc"
