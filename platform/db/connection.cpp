@@ -139,7 +139,9 @@ enum SqliteCode {
     SqliteBusy = 5,
     SqliteLocked = 6,
     SqliteCantOpen = 14,
+    SqliteTooBig = 18,
     SqliteConstraint = 19,
+    SqliteConstraintCheck = 275,
     SqliteBusySnapshot = 517,
     SqliteConstraintForeignKey = 787,
     SqliteConstraintPrimaryKey = 1555,
@@ -160,6 +162,10 @@ ErrorCategory sqliteCategory(const QString &nativeCode)
         return ErrorCategory::ForeignKey;
     case SqliteBusySnapshot:
         return ErrorCategory::SerializationFailure;
+    case SqliteConstraintCheck: // only the check triggers raise it
+        return ErrorCategory::ValueOutOfRange;
+    case SqliteTooBig:
+        return ErrorCategory::ValueTooLong;
     default:
         break;
     }
@@ -184,6 +190,11 @@ ErrorCategory postgresCategory(const QString &sqlState)
         return ErrorCategory::SerializationFailure;
     if (sqlState == QLatin1String("55P03"))
         return ErrorCategory::LockTimeout;
+    if (sqlState == QLatin1String("22003"))
+        return ErrorCategory::ValueOutOfRange;
+    // The only check constraints of the schema are the lengths of texts.
+    if (sqlState == QLatin1String("22001") || sqlState == QLatin1String("23514"))
+        return ErrorCategory::ValueTooLong;
     // Connection exceptions, and the server shutting down or restarting.
     if (sqlState.startsWith(QLatin1String("08")) || sqlState == QLatin1String("57P01")
         || sqlState == QLatin1String("57P02") || sqlState == QLatin1String("57P03"))
@@ -227,6 +238,10 @@ QString userMessage(ErrorCategory category)
         return QStringLiteral("另一个工作站正在使用这些数据，请稍后再试。您的修改仍然保留。");
     case ErrorCategory::ConnectionLost:
         return QStringLiteral("与数据库的连接已断开，本次操作未完成。请再试一次，程序会自动重新连接。");
+    case ErrorCategory::ValueOutOfRange:
+        return QStringLiteral("数值超出字段允许的范围（数量、单价或金额过大），没有保存。请改小后再保存。");
+    case ErrorCategory::ValueTooLong:
+        return QStringLiteral("文字超过字段允许的长度，没有保存。请改短后再保存。");
     case ErrorCategory::Other:
         break;
     }
@@ -237,7 +252,8 @@ DatabaseError databaseError(ErrorCategory category, const QString &serverText, c
                             const QString &summary)
 {
     QString message = summary.isEmpty() ? userMessage(category) : summary;
-    if (!serverText.isEmpty())
+    const bool saysAll = category == ErrorCategory::ValueOutOfRange || category == ErrorCategory::ValueTooLong;
+    if (!serverText.isEmpty() && !saysAll)
         message += QLatin1Char('\n') + serverText;
     return DatabaseError(message, statement, category, serverText);
 }

@@ -52,6 +52,10 @@ const QList<UpgradeStep> &upgradeSteps()
         // PostgreSQL does: the stored values are rounded once, and triggers
         // round whatever is written from then on.
         {10, {}, {}, sqliteScaleUpgrade},
+        // 11: SQLite refuses a decimal beyond its declared precision and a
+        // text longer than its column, as PostgreSQL does. Rows stored
+        // before stay as they are.
+        {11, {}, {}, sqliteCheckUpgrade},
     };
     return steps;
 }
