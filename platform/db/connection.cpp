@@ -140,7 +140,9 @@ enum SqliteCode {
     SqliteLocked = 6,
     SqliteReadOnly = 8,
     SqliteCantOpen = 14,
+    SqliteTooBig = 18,
     SqliteConstraint = 19,
+    SqliteConstraintCheck = 275,
     SqliteBusySnapshot = 517,
     SqliteReadOnlyDbMoved = 1032,
     SqliteConstraintForeignKey = 787,
@@ -164,6 +166,10 @@ ErrorCategory sqliteCategory(const QString &nativeCode)
         return ErrorCategory::SerializationFailure;
     case SqliteReadOnlyDbMoved:
         return ErrorCategory::ConnectionLost; // the file is no longer where it was opened
+    case SqliteConstraintCheck: // only the check triggers raise it
+        return ErrorCategory::ValueOutOfRange;
+    case SqliteTooBig:
+        return ErrorCategory::ValueTooLong;
     default:
         break;
     }
@@ -188,6 +194,11 @@ ErrorCategory postgresCategory(const QString &sqlState)
         return ErrorCategory::SerializationFailure;
     if (sqlState == QLatin1String("55P03"))
         return ErrorCategory::LockTimeout;
+    if (sqlState == QLatin1String("22003"))
+        return ErrorCategory::ValueOutOfRange;
+    // The only check constraints of the schema are the lengths of texts.
+    if (sqlState == QLatin1String("22001") || sqlState == QLatin1String("23514"))
+        return ErrorCategory::ValueTooLong;
     // Connection exceptions, and the server shutting down or restarting.
     if (sqlState.startsWith(QLatin1String("08")) || sqlState == QLatin1String("57P01")
         || sqlState == QLatin1String("57P02") || sqlState == QLatin1String("57P03"))
@@ -231,6 +242,10 @@ QString userMessage(ErrorCategory category)
         return QStringLiteral("另一个工作站正在使用这些数据，请稍后再试。您的修改仍然保留。");
     case ErrorCategory::ConnectionLost:
         return lostConnectionMessage();
+    case ErrorCategory::ValueOutOfRange:
+        return QStringLiteral("数值超出字段允许的范围（数量、单价或金额过大），没有保存。请改小后再保存。");
+    case ErrorCategory::ValueTooLong:
+        return QStringLiteral("文字超过字段允许的长度，没有保存。请改短后再保存。");
     case ErrorCategory::Other:
         break;
     }
@@ -250,7 +265,8 @@ DatabaseError databaseError(ErrorCategory category, const QString &serverText, c
                             const QString &summary)
 {
     QString message = summary.isEmpty() ? userMessage(category) : summary;
-    if (!serverText.isEmpty())
+    const bool saysAll = category == ErrorCategory::ValueOutOfRange || category == ErrorCategory::ValueTooLong;
+    if (!serverText.isEmpty() && !saysAll)
         message += QLatin1Char('\n') + serverText;
     return DatabaseError(message, statement, category, serverText);
 }

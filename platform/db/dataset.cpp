@@ -352,6 +352,8 @@ void DataSet::defineFields(const SelectStatement &statement, const QSqlRecord &r
             if (type == FieldType::String || type == FieldType::Memo)
                 field->m_size = info ? info->length : qMax(0, column.length());
         }
+        if (info && (type == FieldType::Decimal || type == FieldType::Integer))
+            field->setRangeOfColumn(info->type, info->length, info->scale);
         field->m_type = type;
         field->m_origin = origin;
         m_fields.push_back(std::move(field));
@@ -631,7 +633,7 @@ void DataSet::setFieldValue(Field &field, const QVariant &value)
         checkActive();
     if (field.m_kind == FieldKind::Lookup)
         throw DatabaseError(QStringLiteral("字段“%1”是查找字段，不能修改。").arg(field.displayLabel()));
-    const QVariant canonical = Field::convert(value, field.m_type, field.displayLabel());
+    const QVariant canonical = field.checkedValue(value);
     const auto column = std::size_t(field.m_column);
     if (field.m_kind == FieldKind::Calculated) {
         if (m_context)
@@ -650,13 +652,40 @@ void DataSet::setFieldValue(Field &field, const QVariant &value)
         throw DatabaseError(notEditing());
     if (field.onValidate)
         field.onValidate(field, canonical);
-    m_buffer[column] = canonical;
-    m_modified = true;
-    calculateBuffer();
+    // The value and what its handlers work out from it (a line's amount) go
+    // in together or not at all: when a handler refuses, the record is as it
+    // was before the value was typed.
+    std::vector<QVariant> before = m_buffer;
+    const bool modifiedBefore = m_modified;
     const int row = m_current;
-    notify([row, &field](DataSetObserver *o) { o->rowChanged(row, &field); });
-    if (field.onChange)
-        field.onChange(field);
+    try {
+        m_buffer[column] = canonical;
+        m_modified = true;
+        calculateBuffer();
+        notify([row, &field](DataSetObserver *o) { o->rowChanged(row, &field); });
+        if (field.onChange)
+            field.onChange(field);
+    } catch (const std::exception &error) {
+        const bool refusal = dynamic_cast<const DatabaseError *>(&error) || dynamic_cast<const std::overflow_error *>(&error)
+                             || dynamic_cast<const std::domain_error *>(&error);
+        if (!refusal || !isEditing() || m_current != row || m_buffer.size() != before.size())
+            throw; // the handler moved on to another record: nothing to put back
+        m_buffer = std::move(before);
+        m_modified = modifiedBefore;
+        notify([row](DataSetObserver *o) { o->rowChanged(row, nullptr); });
+        const auto *refused = dynamic_cast<const FieldValueError *>(&error);
+        if (refused && refused->field() == &field)
+            throw;
+        if (refused)
+            throw FieldValueError(field, QStringLiteral("“%1”为 %2 时，%3\n“%1”保留原值。")
+                                             .arg(field.displayLabel(), Field::textOf(canonical, field.m_type),
+                                                  refused->message()));
+        if (!dynamic_cast<const DatabaseError *>(&error))
+            throw FieldValueError(field, QStringLiteral("“%1”为 %2 时，由它计算的金额超出程序能计算的范围。\n"
+                                                        "“%1”保留原值。")
+                                             .arg(field.displayLabel(), Field::textOf(canonical, field.m_type)));
+        throw;
+    }
 }
 
 bool DataSet::hasCalculatedFields() const
@@ -1605,6 +1634,8 @@ std::unique_ptr<DataSet> DataSet::clone(QObject *parent) const
         field->m_readOnly = source->m_readOnly;
         field->m_required = source->m_required;
         field->m_displayFormat = source->m_displayFormat;
+        field->m_maximum = source->m_maximum;
+        field->m_scale = source->m_scale;
         field->m_origin = source->m_origin;
         field->m_keyFields = source->m_keyFields;
         field->m_lookupDataSet = source->m_lookupDataSet;

@@ -9,6 +9,9 @@ namespace {
 
 __extension__ typedef __int128 Wide;
 
+// Shown as it stands when an overflow reaches the error box.
+constexpr const char *OverflowText = "数值超出程序能计算的范围（最大约 922,337,203,685,477）。";
+
 constexpr std::int64_t powerOfTen(int exponent)
 {
     std::int64_t result = 1;
@@ -20,7 +23,7 @@ constexpr std::int64_t powerOfTen(int exponent)
 std::int64_t narrow(Wide value)
 {
     if (value > std::numeric_limits<std::int64_t>::max() || value < std::numeric_limits<std::int64_t>::min())
-        throw std::overflow_error("Decimal overflow");
+        throw std::overflow_error(OverflowText);
     return std::int64_t(value);
 }
 
@@ -59,7 +62,7 @@ Decimal Decimal::fromDouble(double value)
 {
     const double scaled = value * double(Scale);
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
-        throw std::overflow_error("Decimal overflow");
+        throw std::overflow_error(OverflowText);
     return fromRaw(std::llround(scaled));
 }
 
@@ -218,7 +221,7 @@ Decimal &Decimal::operator*=(Decimal other)
 Decimal &Decimal::operator/=(Decimal other)
 {
     if (other.m_raw == 0)
-        throw std::domain_error("Decimal division by zero");
+        throw std::domain_error("除数为零，无法计算。");
     m_raw = narrow(divideHalfEven(Wide(m_raw) * Scale, other.m_raw));
     return *this;
 }

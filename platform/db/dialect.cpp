@@ -101,6 +101,10 @@ public:
             out.append(dateTrigger(table.name, dateColumns, QStringLiteral("update of ") + dateColumns.join(QStringLiteral(", "))));
         }
         out += sqliteScaleTriggers(table.name, scaledColumns);
+        QList<ColumnInfo> infos;
+        for (const ColumnDef &c : table.columns)
+            infos.append(c.info());
+        out += sqliteCheckTriggers(table.name, checkedColumns(infos));
         return out;
     }
 
@@ -401,6 +405,54 @@ QStringList sqliteScaleUpgrade(Connection &connection)
         out.append(QStringLiteral("drop trigger if exists vestra_scale_%1_update").arg(table.name));
         out.append(QStringLiteral("update %1 set %2 where %3").arg(table.name, scaledAssignments(columns), offScale(columns, {})));
         out += sqliteScaleTriggers(table.name, columns);
+    }
+    return out;
+}
+
+QList<CheckedColumn> checkedColumns(const QList<ColumnInfo> &columns)
+{
+    QList<CheckedColumn> out;
+    for (const ColumnInfo &c : columns) {
+        const QString type = c.type.toLower();
+        if (isDecimal(type) && c.length > 0)
+            out.append({c.name, c.length, c.scale});
+        else if ((type == QLatin1String("varchar") || type == QLatin1String("nvarchar") || type == QLatin1String("char")
+                  || type == QLatin1String("nchar"))
+                 && c.length > 0)
+            out.append({c.name, c.length, -1});
+    }
+    return out;
+}
+
+QStringList sqliteCheckTriggers(const QString &table, const QList<CheckedColumn> &columns)
+{
+    if (columns.isEmpty())
+        return {};
+    QStringList names;
+    QStringList calls; // a function takes at most 100 arguments: 33 columns to a call
+    for (qsizetype first = 0; first < columns.size(); first += 33) {
+        QStringList arguments;
+        for (const CheckedColumn &c : columns.mid(first, 33))
+            arguments.append(QStringLiteral("new.\"%1\", %2, %3").arg(c.name).arg(c.length).arg(c.scale));
+        calls.append(QStringLiteral("  select vestra_check_row(") + arguments.join(QStringLiteral(", ")) + QStringLiteral(");\n"));
+    }
+    for (const CheckedColumn &c : columns)
+        names.append(QLatin1Char('"') + c.name + QLatin1Char('"'));
+    const auto trigger = [&](const QString &event, const QString &suffix) {
+        return QStringLiteral("create trigger vestra_check_%1_%2 before %3 on %1 begin\n%4end")
+            .arg(table, suffix, event, calls.join(QString()));
+    };
+    return {trigger(QStringLiteral("insert"), QStringLiteral("insert")),
+            trigger(QStringLiteral("update of ") + names.join(QStringLiteral(", ")), QStringLiteral("update"))};
+}
+
+QStringList sqliteCheckUpgrade(Connection &connection)
+{
+    QStringList out;
+    for (const CatalogTable &table : connection.catalog()) {
+        out.append(QStringLiteral("drop trigger if exists vestra_check_%1_insert").arg(table.name));
+        out.append(QStringLiteral("drop trigger if exists vestra_check_%1_update").arg(table.name));
+        out += sqliteCheckTriggers(table.name, checkedColumns(table.columns));
     }
     return out;
 }

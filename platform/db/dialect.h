@@ -40,6 +40,27 @@ QStringList sqliteScaleTriggers(const QString &table, const QList<ScaledColumn> 
 // values to their scales and create the triggers.
 QStringList sqliteScaleUpgrade(Connection &connection);
 
+// A column whose values are checked as they are written: a decimal(p,s)
+// (length p, scale s) or a text of at most `length` characters (scale -1).
+struct CheckedColumn {
+    QString name;
+    int length = 0;
+    int scale = -1;
+};
+// The checked columns of a table, from its declared types.
+QList<CheckedColumn> checkedColumns(const QList<ColumnInfo> &columns);
+
+// SQLite takes any value in any column; PostgreSQL refuses a decimal beyond
+// its declared precision and a text longer than its column. These triggers,
+// before an insert and before an update of any of the columns, refuse the
+// same rows on SQLite (vestra_check_row), with error codes the program
+// reads as the same categories.
+QStringList sqliteCheckTriggers(const QString &table, const QList<CheckedColumn> &columns);
+
+// For an SQLite database made before the check triggers: the statements that
+// create them for every table of its catalog.
+QStringList sqliteCheckUpgrade(Connection &connection);
+
 // What differs between backends: statement translation, value literals,
 // per-connection setup, the DDL of the schema and the catalog.
 class Dialect {

@@ -14,6 +14,8 @@ enum class ErrorCategory {
     SerializationFailure, // a deadlock or a serialization conflict: the unit may be run again
     LockTimeout,         // another workstation holds the data longer than we wait
     ConnectionLost,      // the server is gone (restart, network) or the database is not open
+    ValueOutOfRange,     // a number beyond its column's declared precision
+    ValueTooLong,        // a text longer than its column
 };
 
 // A statement or connection failed. message() is the text a user sees: a
@@ -57,7 +59,8 @@ QString userMessage(ErrorCategory category);
 // is the sentence without an action.
 QString lostConnectionMessage(const QString &action = {});
 // An error of a category: `summary` (or the category's sentence) with the
-// server's text on the line below it.
+// server's text on the line below it. A value out of range or too long says
+// it all in Chinese: the server's English text is kept in serverText() only.
 DatabaseError databaseError(ErrorCategory category, const QString &serverText, const QString &statement = {},
                             const QString &summary = {});
 

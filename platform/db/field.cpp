@@ -1,6 +1,7 @@
 #include "field.h"
 #include "dataset.h"
 #include "errors.h"
+#include <QRegularExpression>
 #include <cmath>
 
 namespace vestra::db {
@@ -52,7 +53,146 @@ QDateTime dateTimeOfText(const QString &text)
     return {};
 }
 
+// What a Chinese input method types in full width (１２３．５, －２) is the
+// same number: full-width forms of ASCII become ASCII, the ideographic
+// space a blank.
+QVariant halfWidth(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    QString text = value.toString();
+    bool changed = false;
+    for (QChar &c : text) {
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E) {
+            c = QChar(char16_t(c.unicode() - 0xFEE0));
+            changed = true;
+        } else if (c.unicode() == 0x3000) {
+            c = u' ';
+            changed = true;
+        }
+    }
+    return changed ? QVariant(text) : value;
+}
+
+constexpr int MaxWholeDigits = 14; // what a money value holds, with room for sums
+
+Decimal largestWithDigits(int wholeDigits, int places)
+{
+    places = qBound(0, places, int(Decimal::Places));
+    std::int64_t raw = 1;
+    for (int i = 0; i < qBound(0, wholeDigits, MaxWholeDigits) + places; ++i)
+        raw *= 10;
+    raw -= 1;
+    for (int i = places; i < Decimal::Places; ++i)
+        raw *= 10;
+    return Decimal::fromRaw(raw);
+}
+
+// Halves away from zero, as a numeric(p,s) column stores a value.
+Decimal roundAsColumn(Decimal value, int places)
+{
+    if (places >= Decimal::Places)
+        return value;
+    std::int64_t unit = 1;
+    for (int i = places; i < Decimal::Places; ++i)
+        unit *= 10;
+    const std::int64_t magnitude = value.raw() < 0 ? -value.raw() : value.raw();
+    std::int64_t rounded = (magnitude / unit) * unit;
+    if (magnitude % unit * 2 >= unit)
+        rounded += unit;
+    return Decimal::fromRaw(value.raw() < 0 ? -rounded : rounded);
+}
+
+QString shownValue(const QVariant &value)
+{
+    QString text = value.metaType() == QMetaType::fromType<Decimal>() ? value.value<Decimal>().toString()
+                                                                        : value.toString().trimmed();
+    if (text.size() > 30)
+        text = text.left(30) + QStringLiteral("…");
+    return text;
+}
+
+QString grouped(Decimal value, int places)
+{
+    QString format = QStringLiteral("#,##0");
+    if (places > 0)
+        format += u'.' + QString(qMin(places, int(Decimal::Places)), u'0');
+    return formatDecimal(value, format);
+}
+
+// Text that is written as a plain number, however many digits it has.
+bool looksNumeric(const QString &text)
+{
+    static const QRegularExpression plain(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+    return plain.match(text).hasMatch();
+}
+
 } // namespace
+
+void Field::setRangeOfColumn(const QString &sqlType, int precision, int scale)
+{
+    const QString t = sqlType.toLower();
+    if ((t == u"decimal" || t == u"numeric") && precision > 0)
+        setRange(largestWithDigits(precision - scale, scale), qMax(0, scale));
+    else if (t == u"money")
+        setRange(largestWithDigits(MaxWholeDigits, 4), 4);
+    else if (t == u"smallmoney")
+        setRange(Decimal::fromRaw(2147483647), 4);
+    else if (t == u"int" || t == u"integer")
+        setRange(Decimal::fromInteger(2147483647), 0);
+    else if (t == u"smallint")
+        setRange(Decimal::fromInteger(32767), 0);
+    else if (t == u"tinyint")
+        setRange(Decimal::fromInteger(255), 0);
+}
+
+QVariant Field::checkedValue(const QVariant &given) const
+{
+    const bool numeric = m_type == FieldType::Decimal || m_type == FieldType::Integer;
+    const QVariant value = m_type == FieldType::String || m_type == FieldType::Memo ? given : halfWidth(given);
+    const auto outOfRange = [&] {
+        const Decimal largest = *m_maximum;
+        return FieldValueError(*this, QStringLiteral("“%1”不能是 %2：允许的范围是 %3 到 %4。")
+                                          .arg(displayLabel(), shownValue(given), grouped(-largest, m_scale),
+                                               grouped(largest, m_scale)));
+    };
+    QVariant canonical;
+    try {
+        canonical = convert(value, m_type, displayLabel());
+    } catch (const DatabaseError &) {
+        // Digits beyond what a number holds are a value out of range, not text.
+        if (numeric && m_maximum && looksNumeric(value.toString()))
+            throw outOfRange();
+        throw;
+    }
+    if (!canonical.isValid())
+        return canonical;
+    // Only what is written to a column has that column's length.
+    if ((m_type == FieldType::String || m_type == FieldType::Memo) && m_size > 0 && !m_origin.isEmpty()) {
+        const qsizetype length = canonical.toString().toUcs4().size();
+        if (length > m_size)
+            throw FieldValueError(*this, QStringLiteral("“%1”最多 %2 个字符，输入的有 %3 个，请改短后再保存。")
+                                             .arg(displayLabel())
+                                             .arg(m_size)
+                                             .arg(length));
+        return canonical;
+    }
+    if (!numeric || !m_maximum)
+        return canonical;
+    Decimal number;
+    try {
+        number = Decimal::fromVariant(canonical);
+    } catch (const std::exception &) {
+        throw outOfRange();
+    }
+    if (m_type == FieldType::Decimal && m_scale >= 0 && value.typeId() == QMetaType::QString) {
+        number = roundAsColumn(number, m_scale);
+        canonical = number.toVariant();
+    }
+    if (number > *m_maximum || number < -*m_maximum)
+        throw outOfRange();
+    return canonical;
+}
 
 DataSet *Field::lookupDataSet() const
 {

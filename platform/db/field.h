@@ -1,5 +1,6 @@
 #pragma once
 #include "decimal.h"
+#include "errors.h"
 #include "event.h"
 #include <QDateTime>
 #include <QPointer>
@@ -7,10 +8,24 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 namespace vestra::db {
 
 class DataSet;
+class Field;
+
+// A value a field does not take: beyond its column's range or length, or a
+// calculation it starts (a line's amount) that goes beyond its own. The
+// message says what is allowed; the field keeps its old value.
+class FieldValueError : public DatabaseError {
+public:
+    FieldValueError(const Field &field, const QString &message) : DatabaseError(message), m_field(&field) {}
+    const Field *field() const { return m_field; }
+
+private:
+    const Field *m_field;
+};
 
 // The kinds of values a field holds. Each has one canonical QVariant form:
 // String/Memo QString, Integer qlonglong, Bool bool, Decimal Decimal,
@@ -50,6 +65,21 @@ public:
     // A required field must not be NULL when the record is posted.
     bool isRequired() const { return m_required; }
     void setRequired(bool required) { m_required = required; }
+    // Numbers: the largest magnitude the field's column takes and the places
+    // it keeps (decimal(12,2): 9999999999.99 and 2), from the column's
+    // declared type; no limit when unknown (scale() < 0). A value beyond it is
+    // refused as it is set; typed text with more places is rounded as the
+    // column rounds it (halves away from zero), so the value shown is the
+    // value stored.
+    std::optional<Decimal> maximum() const { return m_maximum; }
+    int scale() const { return m_scale; }
+    void setRange(std::optional<Decimal> maximum, int scale)
+    {
+        m_maximum = maximum;
+        m_scale = scale;
+    }
+    // The range of a column of that declared type ("decimal", 12, 2; "int").
+    void setRangeOfColumn(const QString &sqlType, int precision, int scale);
     // Display format of numbers, e.g. "0.00" or "#,##0.00" (see formatDecimal).
     QString displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString &format) { m_displayFormat = format; }
@@ -108,6 +138,12 @@ public:
     static QString textOf(const QVariant &value, FieldType type);
     static QString displayTextOf(const QVariant &value, FieldType type, const QString &format);
 
+    // The canonical form of a value set to this field (see convert), refused
+    // with a FieldValueError when it is beyond the column's range or length;
+    // text typed with more places than the column keeps is rounded as the
+    // column rounds it.
+    QVariant checkedValue(const QVariant &given) const;
+
 private:
     friend class DataSet;
     Field(DataSet *dataSet, const QString &name, FieldType type, FieldKind kind)
@@ -124,6 +160,8 @@ private:
     bool m_readOnly = false;
     bool m_required = false;
     QString m_displayFormat;
+    std::optional<Decimal> m_maximum;
+    int m_scale = -1;
     QString m_origin;
     int m_column = -1; // column of the record store, -1 for lookup fields
 

@@ -61,6 +61,10 @@ const QList<UpgradeStep> &upgradeSteps()
         // PostgreSQL does: the stored values are rounded once, and triggers
         // round whatever is written from then on.
         {10, {}, {}, sqliteScaleUpgrade},
+        // 11: SQLite refuses a decimal beyond its declared precision and a
+        // text longer than its column, as PostgreSQL does. Rows stored
+        // before stay as they are.
+        {11, {}, {}, sqliteCheckUpgrade},
         // 12: running and deleting month-end closing now needs the edit
         // right, and cost price history shows costs only with the price
         // right. The administrator's rows for both were shipped with only

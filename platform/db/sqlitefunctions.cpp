@@ -217,6 +217,72 @@ void scaleFunction(sqlite3_context *context, int, sqlite3_value **argv)
     }
 }
 
+// Whether a value written to a decimal(p,s) column is beyond it once
+// rounded to s places, as PostgreSQL refuses it ("numeric field overflow").
+bool beyondPrecision(sqlite3_value *value, sqlite3_int64 precision, sqlite3_int64 scale)
+{
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL || type == SQLITE_BLOB || precision <= 0 || scale < 0 || scale > precision)
+        return false;
+    const double whole = std::pow(10.0, double(precision - scale)); // the first value refused
+    if (type == SQLITE_INTEGER)
+        return std::fabs(double(sqlite3_value_int64(value))) >= whole;
+    if (type == SQLITE_FLOAT) {
+        const double v = std::fabs(sqlite3_value_double(value));
+        if (!std::isfinite(v))
+            return true;
+        if (v < whole * 0.999 || v > whole * 1.001)
+            return v >= whole;
+    }
+    try {
+        bool ok = true;
+        const ExactDecimal x = type == SQLITE_FLOAT ? ExactDecimal::fromDouble(sqlite3_value_double(value))
+                                                    : ExactDecimal::parse(textArgument(value).trimmed(), &ok);
+        if (!ok)
+            return false; // text that is no number: stored as it is, as before
+        const ExactDecimal rounded = x.rounded(static_cast<int>(scale), ExactDecimal::Rounding::HalfAwayFromZero);
+        const ExactDecimal magnitude = rounded.isNegative() ? -rounded : rounded;
+        return !(magnitude < ExactDecimal::fromParts(1, -int(precision - scale)));
+    } catch (const std::exception &) {
+        return true; // beyond even the exact arithmetic
+    }
+}
+
+// Characters, as PostgreSQL's char_length counts them (UTF-8 code points).
+sqlite3_int64 characterCount(sqlite3_value *value)
+{
+    const auto *text = sqlite3_value_text(value);
+    const int bytes = sqlite3_value_bytes(value);
+    sqlite3_int64 count = 0;
+    for (int i = 0; i < bytes; ++i)
+        if ((text[i] & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+// vestra_check_row(x1, p1, s1, x2, p2, s2, …): refuses the row being written
+// when a decimal x (p, s >= 0: decimal(p,s)) is beyond its precision, with
+// SQLITE_CONSTRAINT_CHECK, or a text x (p: its length, s = -1) has more
+// characters than its column takes, with SQLITE_TOOBIG: the codes the
+// program reads as "value out of range" and "text too long". Returns 0.
+void checkRowFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i + 2 < argc; i += 3) {
+        const sqlite3_int64 length = sqlite3_value_int64(argv[i + 1]);
+        const sqlite3_int64 scale = sqlite3_value_int64(argv[i + 2]);
+        if (scale < 0) {
+            if (sqlite3_value_type(argv[i]) != SQLITE_NULL && length > 0 && characterCount(argv[i]) > length) {
+                sqlite3_result_error(context, "value too long for its column", -1);
+                return sqlite3_result_error_code(context, SQLITE_TOOBIG);
+            }
+        } else if (beyondPrecision(argv[i], length, scale)) {
+            sqlite3_result_error(context, "numeric field overflow", -1);
+            return sqlite3_result_error_code(context, SQLITE_CONSTRAINT_CHECK);
+        }
+    }
+    sqlite3_result_int(context, 0);
+}
+
 } // namespace
 
 void registerSqlServerFunctions(QSqlDatabase &database)
@@ -245,6 +311,7 @@ void registerSqlServerFunctions(QSqlDatabase &database)
         {"vestra_div_even", 3, pure, divEvenFunction},
         {"vestra_scale", 2, pure, scaleFunction},
         {"vestra_off_scale", -1, pure, offScaleFunction},
+        {"vestra_check_row", -1, pure, checkRowFunction},
     };
     for (const Function &f : functions)
         sqlite3_create_function_v2(db, f.name, f.arguments, f.flags, nullptr, f.call, nullptr, nullptr, nullptr);

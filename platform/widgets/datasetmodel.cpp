@@ -292,7 +292,9 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
     } else if (role != Qt::EditRole) {
         return false;
     }
-    const QVariant canonical = db::Field::convert(stored, field->type(), field->displayLabel());
+    // What was typed, as the field takes it (full-width digits, the column's
+    // places); a value beyond the column is refused here.
+    const QVariant canonical = field->checkedValue(stored);
     const int row = dataSetRow(index.row());
     if (m_dataSet->value(row, field->index()) == canonical)
         return true; // unchanged: the record is not put into Edit

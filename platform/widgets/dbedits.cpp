@@ -156,9 +156,9 @@ void DBTextEdit::setUpperCase(bool upper)
 
 void DBTextEdit::showField()
 {
+    // No length limit here: a text longer than its field is refused with a
+    // message when it is stored, never cut short as it is typed or pasted.
     const db::Field *field = m_link.isActive() ? m_link.field() : nullptr;
-    const bool text = field && (field->type() == FieldType::String || field->type() == FieldType::Memo);
-    setMaxLength(text && field->size() > 0 ? field->size() : 32767);
     const QSignalBlocker quiet(this);
     setText(field ? field->asString() : QString());
     setCursorPosition(0);
@@ -219,7 +219,10 @@ void DBTextEdit::focusInEvent(QFocusEvent *event)
 void DBTextEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    guarded([this] { updateRecord(); });
+    // A value the field refuses is not left in the box as if it were taken:
+    // the box shows the field's value again under the error box.
+    if (!guarded([this] { updateRecord(); }) && m_link.field())
+        showField();
 }
 
 // ---------------------------------------------------------------------------
@@ -277,18 +280,6 @@ void DBMemo::onTextChanged()
         }
         m_link.setModified(true);
     }
-    // The field's size limits a memo as it limits a text box.
-    const db::Field *field = m_link.field();
-    if (field && field->size() > 0 && toPlainText().size() > field->size()) {
-        m_showing = true;
-        QTextCursor cursor = textCursor();
-        const int at = std::min(cursor.position(), field->size());
-        setPlainText(toPlainText().left(field->size()));
-        cursor = textCursor();
-        cursor.setPosition(at);
-        setTextCursor(cursor);
-        m_showing = false;
-    }
 }
 
 void DBMemo::updateRecord()
@@ -318,7 +309,8 @@ void DBMemo::focusInEvent(QFocusEvent *event)
 void DBMemo::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    guarded([this] { updateRecord(); });
+    if (!guarded([this] { updateRecord(); }) && m_link.field())
+        showField(); // refused (too long): the memo shows the field's text again
 }
 
 // ---------------------------------------------------------------------------

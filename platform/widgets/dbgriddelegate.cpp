@@ -139,9 +139,7 @@ QWidget *DBGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     auto *edit = qobject_cast<QLineEdit *>(QStyledItemDelegate::createEditor(parent, option, index));
     if (!edit)
         edit = new QLineEdit(parent);
-    edit->setFrame(false);
-    if ((field->type() == FieldType::String || field->type() == FieldType::Memo) && field->size() > 0)
-        edit->setMaxLength(field->size());
+    edit->setFrame(false); // a text too long for its field is refused when it is stored, never cut
     DBGridColumn *column = m_grid->column(index.column());
     if (column && column->isButtonEdit()) {
         QAction *button = addEllipsisButton(edit);

@@ -627,8 +627,12 @@ void TestReceipt::lineArithmetic()
         const char *sl, *dj, *je;
     };
     const Step steps[] = {
-        {"dj", "2.345", "3", "2.345", "7.04"}, // 7.035 -> 7.04
-        {"dj", "2.335", "3", "2.335", "7"},    // 7.005 -> 7.00
+        // A typed price keeps the two places of its column (as it is stored),
+        // and the amount follows the price stored.
+        {"dj", "2.345", "3", "2.35", "7.05"},
+        {"sl", "1.5", "1.5", "2.35", "3.52"}, // 3.525 -> 3.52
+        {"sl", "3", "3", "2.35", "7.05"},
+        {"dj", "2.335", "3", "2.34", "7.02"},
         {"je", "10", "3", "3.33", "10"},       // 3.3333 -> 3.33
         {"sl", "4", "4", "3.33", "13.32"},
         {"sl", "-1", "-1", "3.33", "-3.33"},   // warned, kept

@@ -734,6 +734,54 @@ private Q_SLOTS:
         QCOMPARE(text("select qmkcje from cpykc"), QStringLiteral("66.51"));
     }
 
+    // An SQLite database made before the check triggers gets them with its
+    // upgrade: from then on it refuses a decimal beyond its precision and a
+    // text longer than its column, as PostgreSQL does; rows stored before
+    // stay as they are.
+    void upgradeAddsRangeAndLengthChecks()
+    {
+        TestDatabase db(QStringLiteral("sqlite"), Schema::Full);
+        Connection &c = db.connection();
+        QSqlQuery triggers = c.execNative("select name from sqlite_master where type = 'trigger' and name like 'vestra_check_%'");
+        QStringList names;
+        while (triggers.next())
+            names.append(triggers.value(0).toString());
+        QVERIFY(names.contains("vestra_check_xsdcb_insert") && names.contains("vestra_check_xsdcb_update"));
+        for (const QString &name : std::as_const(names))
+            VESTRA_TRY(c.execNative("drop trigger " + name));
+        VESTRA_TRY(c.exec("insert into xsdcb (xsdh, xh, item, sl) values ('202601010001', 1, 'A', 99999999999)"));
+        setSchemaVersion(c, 10);
+        c.close();
+
+        Connection reopened(db.connectionString());
+        VESTRA_TRY(reopened.open());
+        QCOMPARE(schemaVersion(reopened), latestSchemaVersion());
+        QCOMPARE(scalar(reopened, "select count(*) from xsdcb where sl > 9999999999.99").toInt(), 1);
+        const struct {
+            const char *statement;
+            ErrorCategory category;
+        } refused[] = {
+            {"insert into xsdcb (xsdh, xh, item, sl) values ('202601010002', 1, 'A', 10000000000)", ErrorCategory::ValueOutOfRange},
+            {"insert into xsdcb (xsdh, xh, item, je) values ('202601010002', 1, 'A', '-9999999999.995')", ErrorCategory::ValueOutOfRange},
+            {"update xsdcb set cbj = 1000000000 where xh = 1", ErrorCategory::ValueOutOfRange},
+            {"insert into xsdcb (xsdh, xh, item) values ('202601010002', 1, 'A23456789012345678901')", ErrorCategory::ValueTooLong},
+            {"update xsdcb set item = 'A23456789012345678901' where xh = 1", ErrorCategory::ValueTooLong},
+        };
+        for (const auto &r : refused) {
+            try {
+                reopened.exec(QString::fromUtf8(r.statement));
+                QFAIL(r.statement);
+            } catch (const DatabaseError &e) {
+                QVERIFY2(e.category() == r.category, qPrintable(e.message()));
+            }
+        }
+        // At the limits: twenty characters (emoji count as one each), the largest amount.
+        VESTRA_TRY(reopened.exec(QStringLiteral("insert into xsdcb (xsdh, xh, item, sl, cbj) values "
+                                                "('202601010003', 1, '%1', -9999999999.99, 999999999.999)")
+                                     .arg(QString::fromUtf8("👕").repeated(20))));
+        QCOMPARE(scalar(reopened, "select count(*) from xsdcb").toInt(), 2);
+    }
+
     void failedInnerUnitUndoesOnlyItself_data() { vestra::test::addBackendRows(); }
     void failedInnerUnitUndoesOnlyItself()
     {

@@ -85,16 +85,21 @@ private Q_SLOTS:
         name.setDataField("mc");
 
         QCOMPARE(code.text(), QString("A01"));
-        QCOMPARE(code.maxLength(), 6); // varchar(6)
-        QCOMPARE(name.maxLength(), 20);
         QCOMPARE(code.boundField(), f.goods.findField("dh"));
         f.goods.next();
         QCOMPARE(name.text(), QString("长裤"));
 
-        // Auto-edit on: typing puts the record into Edit; capitals, cut at the size.
+        // Auto-edit on: typing puts the record into Edit; capitals. A text
+        // longer than the field (varchar(6)) is not cut: it is refused with
+        // the field's length when it is stored, and the record keeps its value.
         code.selectAll();
         QTest::keyClicks(&code, "b07xyzqq");
         QCOMPARE(f.goods.state(), DataSetState::Edit);
+        QCOMPARE(code.text(), QString("B07XYZQQ"));
+        QVERIFY_THROWS_EXCEPTION(db::FieldValueError, code.updateRecord());
+        QCOMPARE(f.goods.fieldByName("dh")->asString(), QString("A02"));
+        code.selectAll();
+        QTest::keyClicks(&code, "b07xyz");
         QCOMPARE(code.text(), QString("B07XYZ"));
         // Posting without leaving the box stores the typed text.
         VESTRA_TRY(f.goods.post());
