@@ -118,7 +118,8 @@ void InstallPriceGuard()
             for (const QWidget *up = grid; up; up = up->parentWidget())
                 if (const auto *form = qobject_cast<const TfrmBase *>(up))
                     return !form->holdsPriceRight();
-            return !HoldsPriceRight(activeFormNo());
+            // Outside any window (or in one being freed): nobody to ask.
+            return true;
         } catch (const db::DatabaseError &) {
             return true; // the rights cannot be read: show no money
         }
