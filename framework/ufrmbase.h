@@ -14,10 +14,6 @@ class DBGridColumn;
 class GridLayout;
 }
 
-namespace vestra::widgets {
-class DBGridColumn;
-}
-
 namespace vestra {
 
 // The ancestor of the program's windows. It gives every window the standard

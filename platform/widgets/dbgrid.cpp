@@ -206,15 +206,6 @@ const ColumnGuard &DBGrid::columnGuard()
     return installedGuard();
 }
 
-void DBGrid::reapplyGuard()
-{
-    for (int i = 0; i < m_columns.size(); ++i) {
-        m_columns.at(i)->m_guardKey.clear();
-        setColumnHidden(i, !m_columns.at(i)->isVisible());
-    }
-    m_footer->update();
-}
-
 void DBGrid::setDataSource(db::DataSource *source)
 {
     if (source == m_source)

@@ -117,9 +117,6 @@ public:
     // Installs the guard every grid asks about its columns (see ColumnGuard).
     static void setColumnGuard(ColumnGuard guard);
     static const ColumnGuard &columnGuard();
-    // Asks the guard again about every column (the rows' statement or the
-    // user changed) and hides what it refuses.
-    void reapplyGuard();
 
     void setDataSource(db::DataSource *source);
     db::DataSource *dataSource() const { return m_source; }
