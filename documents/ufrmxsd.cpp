@@ -253,6 +253,8 @@ void Tfrmxsd::ShowProfit()
             dialog->deleteLater();
     });
     dialog->Setup(QStringLiteral("销售单据利润"), statement);
+    if (dialog->subjectHidden())
+        return; // it said why
     forms::ShowModalForm(dialog);
 }
 

@@ -17,6 +17,10 @@ public:
     // description of the statement; the dialog's caption stays "单据利润".
     void Setup(const QString &title, const QString &statement);
     QString Title;
+
+protected:
+    // A profit dialog without the profit says so.
+    QString SubjectColumn() const override { return QStringLiteral("xslr"); }
 };
 
 } // namespace vestra

@@ -1,4 +1,5 @@
 #include "ufrmbase.h"
+#include "common/pricerights.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "gridlayoutstore.h"
@@ -11,6 +12,7 @@
 #include "platform/forms/messages.h"
 #include "platform/settings/settings.h"
 #include "platform/widgets/dataaware.h"
+#include "platform/widgets/dbgrid.h"
 #include "platform/widgets/gridlayout.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QSet>
 #include <QStyle>
@@ -63,10 +66,70 @@ void placeTotalsCaption(QWidget *caption, const QWidget *grid, int columnWidthSu
     caption->move(caption->x(), gridBottom - (columnWidthSum < windowWidth ? 20 : 40));
 }
 
+// The form number of the window the user works in: the modal window on top,
+// else the active (or last active) MDI child.
+QString activeFormNo()
+{
+    if (const auto *modal = qobject_cast<const TfrmBase *>(QApplication::activeModalWidget()))
+        return modal->formNo();
+    if (QMdiArea *area = forms::MainMdiArea()) {
+        // A sub-window being freed is no longer one (qobject_cast says so).
+        QObject *active = area->activeSubWindow();
+        auto *sub = qobject_cast<QMdiSubWindow *>(active);
+        if (!sub) {
+            const QList<QMdiSubWindow *> history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+            sub = history.isEmpty() ? nullptr : qobject_cast<QMdiSubWindow *>(static_cast<QObject *>(history.last()));
+        }
+        if (const auto *form = sub ? qobject_cast<const TfrmBase *>(sub->widget()) : nullptr)
+            return form->formNo();
+    }
+    return {};
+}
+
 } // namespace
 
-TfrmBase::TfrmBase(const QString &formName, QWidget *parent) : QWidget(parent)
+bool TfrmBase::holdsPriceRight() const
 {
+    if (m_priceRight < 0)
+        m_priceRight = HoldsPriceRight(m_formNo, m_opener) ? 1 : 0;
+    return m_priceRight == 1;
+}
+
+MoneyColumn MoneyColumnOf(const widgets::DBGridColumn &column)
+{
+    const db::DataSet *rows = column.grid()->dataSet();
+    const db::Field *field = column.field();
+    return {column.fieldName(), column.caption(), rows ? rows->sql() : QString(),
+            field && (field->type() == db::FieldType::Float || field->type() == db::FieldType::Decimal)};
+}
+
+void InstallPriceGuard()
+{
+    if (widgets::DBGrid::columnGuard())
+        return;
+    widgets::DBGrid::setColumnGuard([](const widgets::DBGridColumn &column) {
+        // Nobody signed in: no windows to hide anything in.
+        if (CurrentRightsHolder.isEmpty())
+            return false;
+        const widgets::DBGrid *grid = column.grid();
+        try {
+            if (!IsGuardedMoney(MoneyColumnOf(column)))
+                return false;
+            for (const QWidget *up = grid; up; up = up->parentWidget())
+                if (const auto *form = qobject_cast<const TfrmBase *>(up))
+                    return !form->holdsPriceRight();
+            // Outside any window (or in one being freed): nobody to ask.
+            return true;
+        } catch (const db::DatabaseError &) {
+            return true; // the rights cannot be read: show no money
+        }
+    });
+}
+
+TfrmBase::TfrmBase(const QString &formName, QWidget *parent) : QWidget(parent), m_formNo(formName)
+{
+    InstallPriceGuard();
+    m_opener = activeFormNo();
     setObjectName(uniqueWindowName(formName));
     openWindows().append(this);
     setAttribute(Qt::WA_DeleteOnClose);

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/pricerights.h"
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -9,6 +10,7 @@ namespace vestra::db {
 class Connection;
 }
 namespace vestra::widgets {
+class DBGridColumn;
 class GridLayout;
 }
 
@@ -35,6 +37,17 @@ public:
     // formName: the window's component name, normally its form number.
     explicit TfrmBase(const QString &formName = QStringLiteral("frmBase"), QWidget *parent = nullptr);
     ~TfrmBase() override;
+
+    // The form number the window was made for (its name without "_1", …).
+    QString formNo() const { return m_formNo; }
+    // The price right (pother1) of the signed-in user on this window; a
+    // window without a rights row of its own (a picker, a dialog) goes by
+    // the window it was opened from. Read once per window.
+    bool holdsPriceRight() const;
+    // The form number of the window this one was opened from: the active
+    // window when it was made, unless set.
+    QString openerFormNo() const { return m_opener; }
+    void setOpenerFormNo(const QString &formNo) { m_opener = formNo; }
 
     // Runs FormCreate the first time it is called.
     void ensureCreated();
@@ -115,7 +128,18 @@ protected:
 private:
     bool m_created = false;
     bool m_closeAccepted = false;
+    QString m_formNo;
+    QString m_opener;
+    mutable int m_priceRight = -1; // not read yet
 };
+
+// Installs the guard through which every grid hides the money the price
+// right guards (common/pricerights.h) from a user without it on the grid's
+// window. Every window's constructor makes sure it is in place.
+void InstallPriceGuard();
+// What the price right's classification knows of a grid column: its field
+// name, caption, the statement of its rows and whether it holds decimals.
+MoneyColumn MoneyColumnOf(const widgets::DBGridColumn &column);
 
 // Creates a window of class T and runs its start-up.
 template <typename T, typename... Args>

@@ -1,5 +1,7 @@
 #include "ufrmorderquery.h"
 #include "common/captions.h"
+#include "common/dbhelpers.h"
+#include "common/pricerights.h"
 #include "common/udmpublic.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -221,7 +223,25 @@ void Tfrmorderquery::ShowResultColumns(const QStringList &captions, const QStrin
     buildColumns(captions, names);
     restoreGridLayout(DGmasterDBTableView1);
     FormResize();
+    const QString subject = SubjectColumn();
+    const widgets::DBGridColumn *subjectColumn = subject.isEmpty() ? nullptr : ResultColumn(subject);
+    m_subjectHidden = subjectColumn && subjectColumn->isGuarded();
+    if (m_subjectHidden) {
+        // Without it the rest would mislead (sales without their profit).
+        MasterQuery->close();
+        ShowInfo(PriceRightMissingMessage);
+        return;
+    }
     ResultShown();
+}
+
+widgets::DBGridColumn *Tfrmorderquery::ResultColumn(const QString &alias) const
+{
+    widgets::DBGrid *grid = DGmasterDBTableView1;
+    if (widgets::DBGridColumn *column = grid->columnByField(alias))
+        return column;
+    const QString caption = FieldCaption(alias);
+    return caption.isEmpty() ? nullptr : grid->columnByField(caption);
 }
 
 void Tfrmorderquery::buildColumns(const QStringList &givenCaptions, const QStringList &givenNames)

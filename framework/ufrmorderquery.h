@@ -15,6 +15,7 @@ class Field;
 }
 namespace vestra::widgets {
 class DBGrid;
+class DBGridColumn;
 }
 
 namespace vestra {
@@ -88,6 +89,8 @@ public:
     virtual void DGmasterDBTableView1DblClick();
     // A product dialog reported back; empty in the base.
     virtual void ProductPicked();
+    // The last search found its subject hidden by the price right and said so.
+    bool subjectHidden() const { return m_subjectHidden; }
 
     // The statement a search runs: the translated head, and the tail after
     // one blank when the tail is not blank.
@@ -108,8 +111,15 @@ protected:
     void ShowResultColumns(const QStringList &captions = {}, const QStringList &names = {});
     // Runs after every search that showed a result (descendants follow it).
     virtual void ResultShown() {}
+    // The result column (alias or caption) that is the point of the window,
+    // e.g. the profit of a profit report; empty: none. When the price right
+    // hides it, the search says so and shows no rows (PriceRightMissingMessage).
+    virtual QString SubjectColumn() const { return {}; }
+    // The grid column showing the result field of that alias (or its caption).
+    widgets::DBGridColumn *ResultColumn(const QString &alias) const;
 
 private:
+    bool m_subjectHidden = false;
     void buildColumns(const QStringList &captions, const QStringList &names);
 };
 

@@ -88,20 +88,14 @@ void TfrmOrdMulite::FormCreate()
 {
     TfrmMulite::FormCreate();
 
-    // Codes are shown through their names; prices only with the price right.
-    const bool prices = Rights && Rights->pother1;
+    // Codes are shown through their names. Prices and amounts follow the
+    // price right through the grid's guard (common/pricerights.h).
     for (widgets::DBGridColumn *column : DetailGridDBTableView1->columns()) {
         const db::Field *field = Detaildata->findField(column->fieldName());
         if (!field)
             continue;
         const QString name = column->fieldName().toLower();
-        bool visible = field->isVisible();
-        if (name == SizeField || name == ColourField)
-            visible = false;
-        if (!prices && (name == QLatin1String("dj") || name == QLatin1String("je") || name == QLatin1String("lsj")
-                        || name == QLatin1String("zk")))
-            visible = false;
-        column->setVisible(visible);
+        column->setVisible(field->isVisible() && name != SizeField && name != ColourField);
     }
     // The amount stands right after the price (or the cost).
     widgets::DBGrid *grid = DetailGridDBTableView1;

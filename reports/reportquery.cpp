@@ -363,6 +363,8 @@ void PickProduct(ReportBox *box)
 
 void TReportQueryForm::RunBaseSearch(const QString &head)
 {
+    Chart->clearBars();
+    Chart->hide();
     MemoMaster->setPlainText(head);
     SqlTail.clear();
     Tfrmorderquery::BtnSearchClick();
@@ -381,6 +383,13 @@ db::Field *TReportQueryForm::ResultField(const QString &alias) const
 std::optional<ReportChartSpec> TReportQueryForm::ChartOfKind(int) const
 {
     return std::nullopt;
+}
+
+QString TReportQueryForm::SubjectColumn() const
+{
+    const std::optional<ReportChartSpec> spec = ChartOfKind(reportKind());
+    const widgets::DBGridColumn *column = spec ? ResultColumn(spec->valueColumn) : nullptr;
+    return column && ClassifyMoney(MoneyColumnOf(*column)) == GuardedMoney::Profit ? spec->valueColumn : QString();
 }
 
 void TReportQueryForm::ResultShown()
@@ -405,6 +414,12 @@ void TReportQueryForm::ResultShown()
     if (!value) {
         Chart->clearBars();
         Chart->hide();
+        return;
+    }
+    if (const widgets::DBGridColumn *column = ResultColumn(spec->valueColumn); column && column->isGuarded()) {
+        // The bars would show what the grid hides.
+        Chart->showBars(QStringLiteral("无权查看：") + spec->title, {});
+        Chart->show();
         return;
     }
     QList<db::Field *> labels;

@@ -124,6 +124,9 @@ public:
 protected:
     void FormCreate() override;
     void ResultShown() override;
+    // The chart's measure when it is profit or margin: a profit report
+    // without its profit says so instead of showing the sales alone.
+    QString SubjectColumn() const override;
     // The chart of a kind; none for detail kinds.
     virtual std::optional<ReportChartSpec> ChartOfKind(int kind) const;
 

@@ -1,4 +1,5 @@
 #include "ufrmfrpreport.h"
+#include "common/pricerights.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
 #include "platform/db/dataset.h"
@@ -13,6 +14,8 @@
 #include "ufrmreportdesigner.h"
 
 #include <QComboBox>
+#include <QHash>
+#include <memory>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -263,6 +266,24 @@ void TfrmFRPreport::prepareReport()
     input.dataSets.insert(QStringLiteral("ADOMast"), &master);
     input.dataSets.insert(QStringLiteral("ADODetail"), &lines);
     input.variable = [this](const QString &name) { return frReportGetValue(name); };
+    if (!m_price) {
+        // Without the price right no guarded money prints, whatever the
+        // template (a user may have designed it) shows.
+        auto known = std::make_shared<QHash<QString, bool>>();
+        input.hiddenField = [this, known](const QString &dataSet, const QString &field) {
+            const bool lines = dataSet.compare(QLatin1String("ADODetail"), Qt::CaseInsensitive) == 0;
+            const QString key = (lines ? QStringLiteral("D.") : QStringLiteral("M.")) + field;
+            if (const auto found = known->constFind(key); found != known->cend())
+                return *found;
+            const db::DataSet *rows = lines ? ADODetail : ADOMast;
+            const db::Field *column = rows->findField(field);
+            const bool hidden = IsGuardedMoney({field, field, rows->sql(),
+                                                column && (column->type() == db::FieldType::Float
+                                                           || column->type() == db::FieldType::Decimal)});
+            known->insert(key, hidden);
+            return hidden;
+        };
+    }
     input.printTime = ServerNow();
     frPreview->setReport(report::prepareReport(m_template, input));
     showPageNumber();

@@ -31,6 +31,8 @@ public:
 
 protected:
     std::optional<ReportChartSpec> ChartOfKind(int kind) const override;
+    // Every kind is about the profit, the detail lines too.
+    QString SubjectColumn() const override { return QStringLiteral("xslr"); }
 };
 
 } // namespace vestra

@@ -292,6 +292,9 @@ QString Preparer::expression(const QString &expr, const QString &format, const S
         const QString field = reference.mid(dot + 1).trimmed();
         if (!data->hasField(field))
             return {};
+        // Fields the reader may not see print empty, in sums too.
+        if (m_input.hiddenField && m_input.hiddenField(reference.left(dot), field))
+            return {};
         if (sum) {
             // In the page footer the rows of this page, elsewhere all of them.
             int first = 0, end = data->rowCount();

@@ -31,6 +31,9 @@ struct ReportInput {
     // Answers report variables (visibility conditions, [NAME]); an invalid
     // value for a name it does not know.
     std::function<QVariant(const QString &name)> variable;
+    // Fields (data set name, field name) that print empty whatever the
+    // template says: the money the reader may not see. None when unset.
+    std::function<bool(const QString &dataSet, const QString &field)> hiddenField;
     // The print date and time the pages show.
     QDateTime printTime = QDateTime::currentDateTime();
 };

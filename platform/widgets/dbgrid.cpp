@@ -53,8 +53,28 @@ void DBGridColumn::setCaption(const QString &caption)
     grid()->syncModelColumns();
 }
 
+bool DBGridColumn::isGuarded() const
+{
+    const ColumnGuard &guard = DBGrid::columnGuard();
+    if (!guard)
+        return false;
+    // The answer holds while the column shows the same thing from the same rows.
+    const db::DataSet *dataSet = grid()->dataSet();
+    const db::Field *f = field();
+    const QString key = m_fieldName + QChar(0x1f) + caption() + QChar(0x1f)
+                        + (dataSet ? dataSet->sql() : QString()) + QChar(0x1f)
+                        + (f ? QString::number(int(f->type())) : QString());
+    if (key != m_guardKey) {
+        m_guardKey = key;
+        m_guarded = guard(*this);
+    }
+    return m_guarded;
+}
+
 bool DBGridColumn::isVisible() const
 {
+    if (isGuarded())
+        return false;
     if (m_visibilitySet)
         return m_visible;
     const db::Field *f = field();
@@ -65,7 +85,7 @@ void DBGridColumn::setVisible(bool visible)
 {
     m_visibilitySet = true;
     m_visible = visible;
-    grid()->setColumnHidden(index(), !visible);
+    grid()->setColumnHidden(index(), !isVisible());
     grid()->m_footer->update();
 }
 
@@ -167,6 +187,24 @@ DBGrid::DBGrid(QWidget *parent)
 }
 
 DBGrid::~DBGrid() = default;
+
+namespace {
+ColumnGuard &installedGuard()
+{
+    static ColumnGuard guard;
+    return guard;
+}
+} // namespace
+
+void DBGrid::setColumnGuard(ColumnGuard guard)
+{
+    installedGuard() = std::move(guard);
+}
+
+const ColumnGuard &DBGrid::columnGuard()
+{
+    return installedGuard();
+}
 
 void DBGrid::setDataSource(db::DataSource *source)
 {
@@ -558,7 +596,7 @@ Decimal DBGrid::footerValue(int column) const
 QString DBGrid::footerText(int column) const
 {
     const DBGridColumn *c = this->column(column);
-    if (!c || c->footer() == DBGridColumn::Footer::None)
+    if (!c || c->footer() == DBGridColumn::Footer::None || c->isGuarded())
         return {};
     const Decimal value = footerValue(column);
     if (m_footerOverflow[std::size_t(column)])

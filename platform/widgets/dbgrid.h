@@ -5,6 +5,7 @@
 #include "platform/db/decimal.h"
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 
 namespace vestra::widgets {
 
@@ -35,8 +36,12 @@ public:
 
     QString caption() const;
     void setCaption(const QString &caption);
+    // Shown: the window's choice (or the field's flag), unless guarded.
     bool isVisible() const;
     void setVisible(bool visible);
+    // The installed column guard refuses the column to the signed-in user:
+    // it stays hidden, with its footer, whatever the window sets.
+    bool isGuarded() const;
     int width() const;
     void setWidth(int width);
     // Display format of numbers ("0.00", "#,##0.00"); empty: the field's.
@@ -81,7 +86,14 @@ private:
     // The field's flag decides until the column is shown or hidden itself.
     bool m_visibilitySet = false;
     bool m_visible = true;
+    // The guard's last answer and what it was asked about.
+    mutable QString m_guardKey;
+    mutable bool m_guarded = false;
 };
+
+// Decides for a column of any grid whether the signed-in user may see it.
+// One guard serves every grid of the program; without one nothing is guarded.
+using ColumnGuard = std::function<bool(const DBGridColumn &column)>;
 
 // The data grid of every window: a table view over a dataset bound through a
 // DataSource. The current row follows the dataset's cursor and the other way
@@ -101,6 +113,10 @@ class DBGrid : public QTableView, public GridLayout {
 public:
     explicit DBGrid(QWidget *parent = nullptr);
     ~DBGrid() override;
+
+    // Installs the guard every grid asks about its columns (see ColumnGuard).
+    static void setColumnGuard(ColumnGuard guard);
+    static const ColumnGuard &columnGuard();
 
     void setDataSource(db::DataSource *source);
     db::DataSource *dataSource() const { return m_source; }
