@@ -209,6 +209,15 @@ private Q_SLOTS:
         COMPARE_ROWS(shown(window, {"xsdh", "item"}, {"xssl", "xsdj", "sjxsje"}),
                      group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.number + "|" + l.item; },
                            [](const Line &l) { return QList<Decimal>{l.sl, l.dj, l.je}; }));
+        // 销售折价: what a line was sold below its list price (the sale window
+        // keeps its discount in the price; zj stays 0).
+        const Line &sold = *std::find_if(world.shop.sales.begin(), world.shop.sales.end(), inJanuary);
+        const Decimal listPrice = sold.dj + Decimal(5);
+        world.app.connection().exec(QStringLiteral("update xsdcb set lsj=:lsj, zj=0 where xsdh=:n and item=:item"),
+                                    {{"lsj", listPrice.toVariant()}, {"n", sold.number}, {"item", sold.item}});
+        VESTRA_TRY(search(window, 4));
+        QCOMPARE(shown(window, {"xsdh", "item"}, {"xsjj"}).value(sold.number + "|" + sold.item).value(0),
+                 sold.sl * listPrice - sold.je);
         window->closeWindow();
     }
 
