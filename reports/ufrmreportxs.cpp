@@ -153,6 +153,11 @@ void Tfrmreportxs::BtnSearchClick()
         names.append(QStringLiteral("TcxGDBCum") + field->name());
     }
     ShowResultColumns(captions, names);
+    // The margin rate in percent; its total is the total margin over the total sales.
+    if (widgets::DBGridColumn *rate = DGmasterDBTableView1->columnByField(QStringLiteral("mll"))) {
+        rate->setDisplayFormat(QStringLiteral("0.00%"));
+        rate->setFooterRatio(QStringLiteral("mlje"), QStringLiteral("xsje"), QStringLiteral("0.00%"));
+    }
 }
 
 std::optional<ReportChartSpec> Tfrmreportxs::ChartOfKind(int kind) const

@@ -182,6 +182,20 @@ private Q_SLOTS:
                      withRate(group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.partner; }, figures)));
         QCOMPARE(shown(window, {"khdh"}, {"mll"}).value("C03").value(0), Decimal(-40)); // 0 sold: divisor 1
         const widgets::DBGrid *grid = window->DGmasterDBTableView1;
+        // The rate in percent; its total is the total margin over the total
+        // sales, not the sum of the customers' rates.
+        {
+            Decimal margin, sales;
+            for (const Line &l : world.shop.sales)
+                if (inJanuary(l)) {
+                    margin += l.je - l.sl * l.cbj;
+                    sales += l.je;
+                }
+            const int rate = grid->columnByName("TcxGDBCummll")->index();
+            QCOMPARE(grid->footerText(rate), db::formatDecimal(margin / sales, "0.00%"));
+            QVERIFY(grid->footerText(rate).endsWith('%'));
+            QVERIFY(grid->model()->index(0, rate).data().toString().endsWith('%'));
+        }
         QCOMPARE(grid->columnByName("TcxGDBCumcbje")->caption(), QString("成本金额"));
         QCOMPARE(grid->columnByName("TcxGDBCumxsje")->caption(), FieldCaption("xsje"));
 
