@@ -365,10 +365,6 @@ void TfrmSingle::BtnDeleteClick()
 
 void TfrmSingle::BtnSaveClick()
 {
-    // A column the table requires, left empty: said in the window's words
-    // before the database refuses it, and the record stays as typed.
-    if (!CheckRequiredFields(this, MastData))
-        return;
     SaveRecord();
 }
 
@@ -606,6 +602,11 @@ void TfrmSingle::CancelRecord()
 void TfrmSingle::SaveRecord()
 {
     CheckBeforeSave();
+    // A column the table requires, left empty: said in the window's words
+    // (after the window's own checks) before the database refuses it, and
+    // the record stays as typed.
+    if (!CheckRequiredFields(this, MastData))
+        throw db::Abort();
     db::Connection &connection = connectionOf(MastData);
     const bool insideUnit = connection.inTransaction();
     try {
