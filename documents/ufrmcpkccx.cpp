@@ -168,11 +168,19 @@ void Tfrmcpkccx::BtnSearchClick()
 {
     BuildStatement();
     Tfrmorderquery::BtnSearchClick();
-    // Quantities and money as plain numbers; every sum as a quantity.
+    // Quantities and money as plain numbers; every sum as a quantity. A
+    // warehouse without stock rows in the result sums plain zeros, which a
+    // backend may hand back as whole numbers: its column is a quantity all
+    // the same, with its total.
     for (widgets::DBGridColumn *column : DGmasterDBTableView1->columns()) {
         const db::Field *field = column->field();
-        if (!field || (field->type() != db::FieldType::Float && field->type() != db::FieldType::Decimal))
+        if (!field)
             continue;
+        if (field->type() == db::FieldType::Integer) {
+            column->setFooterSum(widgets::TotalFormat);
+        } else if (field->type() != db::FieldType::Float && field->type() != db::FieldType::Decimal) {
+            continue;
+        }
         column->setDisplayFormat(QStringLiteral("0.##"));
     }
 }

@@ -1,4 +1,6 @@
 #include "udmlookup.h"
+#include "lookupwrites.h"
+#include "common/sqltext.h"
 #include "common/udmpublic.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -116,6 +118,25 @@ void TDMLookup::RefreshForDocument()
             dataSet->refresh();
         else
             dataSet->open();
+    }
+    // The rest of the master data, as other workstations may have changed it
+    // since the login (a new 销售方式, salesperson or warehouse). The whole
+    // stock table is read only where it is needed; the window catalogue
+    // changes with the program, not with the shop.
+    for (db::DataSet *dataSet : dataSets()) {
+        if (dataSet->isActive() && dataSet != ADOCpda && dataSet != ADOCPKC && dataSet != ADOFORMINFO
+            && dataSet != ADOCM && dataSet != ADOYS && dataSet != ADODW)
+            dataSet->refresh();
+    }
+}
+
+void LookupTableWritten(const QString &table)
+{
+    if (!DMLookup || table.isEmpty())
+        return;
+    for (db::DataSet *dataSet : DMLookup->dataSets()) {
+        if (dataSet->isActive() && TableOfSql(dataSet->sql()).compare(table, Qt::CaseInsensitive) == 0)
+            dataSet->refresh();
     }
 }
 

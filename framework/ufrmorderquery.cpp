@@ -32,6 +32,12 @@ bool isQuantity(const QString &caption)
     return caption.contains(QStringLiteral("数量"));
 }
 
+// Rates (毛利率, 折扣率) are not summed: a sum of rates means nothing.
+bool isRate(const QString &caption)
+{
+    return caption.endsWith(QStringLiteral("率"));
+}
+
 // Prices are not summed.
 bool isPrice(const QString &caption)
 {
@@ -268,7 +274,7 @@ void Tfrmorderquery::buildColumns(const QStringList &givenCaptions, const QStrin
             continue;
         if (!isQuantity(caption))
             column->setDisplayFormat(CurrencyFormat);
-        if (!isPrice(caption))
+        if (!isPrice(caption) && !isRate(caption))
             column->setFooterSum();
     }
 }

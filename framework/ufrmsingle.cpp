@@ -1,9 +1,11 @@
 #include "ufrmsingle.h"
+#include "framework/fieldrefusal.h"
 #include "common/captions.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
 #include "common/sqltext.h"
 #include "common/udmpublic.h"
+#include "framework/lookupwrites.h"
 #include "framework/ufrmpublicsearch.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
@@ -76,6 +78,16 @@ bool isDuplicatePrimaryKey(const db::DatabaseError &error, db::DataSet *data, co
         return q.next() && q.value(0).toInt() > 0;
     } catch (const db::DatabaseError &) {
         return false;
+    }
+}
+
+// The record is written: names and drop-downs of the open windows follow.
+// A lookup that cannot be read now is read again when a window opens.
+void tableWritten(const db::DataSet *data)
+{
+    try {
+        LookupTableWritten(TableOfSql(data->sql()));
+    } catch (const db::DatabaseError &) {
     }
 }
 
@@ -290,8 +302,21 @@ void TfrmSingle::UpdateButtons(QObject *sender)
     for (QToolButton *button : {BtnExit, BtnFirst, BtnPrior, BtnNext, BtnLast})
         button->setEnabled(!editing);
 
-    if (open && !editing && !MastData->isEmpty() && MastData->findField(CheckFlagField))
+    const bool audited = open && !editing && !MastData->isEmpty() && MastData->findField(CheckFlagField);
+    if (audited)
         BtnCheck->setText(currentCheckFlag() == 1 ? AuditCaption : UnauditCaption);
+
+    // An audited or closed record cannot be modified or deleted: the buttons
+    // say why instead of refusing once clicked.
+    const int checkFlag = audited ? currentCheckFlag() : 0;
+    const bool locked = checkFlag == 2 || checkFlag == 3;
+    const QString why = checkFlag == 3 ? QStringLiteral("当前记录已结案，不能修改或删除。")
+                                       : QStringLiteral("当前记录已审核，不能修改或删除；反审核后才能修改。");
+    for (const auto &[button, hint] : {std::pair{BtnEdit, QStringLiteral("Alt+ E")}, std::pair{BtnDelete, QStringLiteral("Alt + D")}}) {
+        if (locked)
+            button->setEnabled(false);
+        button->setToolTip(locked ? why : hint);
+    }
 }
 
 void TfrmSingle::BtnFirstClick()
@@ -579,6 +604,11 @@ void TfrmSingle::CancelRecord()
 void TfrmSingle::SaveRecord()
 {
     CheckBeforeSave();
+    // A column the table requires, left empty: said in the window's words
+    // (after the window's own checks) before the database refuses it, and
+    // the record stays as typed.
+    if (!CheckRequiredFields(this, MastData))
+        throw db::Abort();
     db::Connection &connection = connectionOf(MastData);
     const bool insideUnit = connection.inTransaction();
     try {
@@ -590,6 +620,8 @@ void TfrmSingle::SaveRecord()
             FlushDataSet(MastData);
             transaction.commit();
         }
+        if (!insideUnit)
+            tableWritten(MastData);
     } catch (...) {
         // Inside a larger unit of work (a delete) the unit that opened the
         // transaction reports. Otherwise the unit has rolled back: the record
@@ -622,6 +654,7 @@ void TfrmSingle::DeleteRecord()
         SaveRecord();
         transaction.commit();
     } // a failed delete is rolled back here, the record back in place
+    tableWritten(MastData);
     MastData->refresh();
 }
 
@@ -644,6 +677,7 @@ void TfrmSingle::CheckRecord()
         check->setValue(checkFlag == 1 ? QStringLiteral("2") : QStringLiteral("1"));
         MastData->post();
         transaction.commit();
+        tableWritten(MastData);
     } catch (...) {
         if (MastData->isEditing())
             MastData->cancel();

@@ -1,4 +1,5 @@
 #include "codetableform.h"
+#include "framework/fieldrefusal.h"
 #include "common/dbhelpers.h"
 #include "common/sqltext.h"
 #include "platform/db/connection.h"
@@ -181,9 +182,8 @@ void TfrmCodeTable::BtnSaveClick()
             return;
         }
         if (CodeExists(MastData->fieldByName(CodeField)->asString())) {
-            forms::showError(m_definition.duplicateMessage);
-            if (!m_definition.keepRowOnDuplicate)
-                CancelRecord();
+            // The row stays as typed, on the code to correct.
+            RefuseField(this, MastData->fieldByName(CodeField), m_definition.duplicateMessage, true);
             return;
         }
     }

@@ -29,9 +29,6 @@ struct CodeTableDefinition {
     QString searchSql; // OrdQuery: the columns the search dialog offers
     QString duplicateMessage; // a new code that already exists
     QList<CodeUseCheck> useChecks; // run in order before a delete
-    // The new row stays open for correction after a duplicate code instead
-    // of being discarded.
-    bool keepRowOnDuplicate = false;
     // The list cannot be used while a row is being added or modified.
     bool lockListWhileEditing = false;
 };

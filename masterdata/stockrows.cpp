@@ -21,4 +21,18 @@ QString StockRowExistsMessage(const QString &warehouse, const QString &item, con
         .arg(warehouse, item, colour, size);
 }
 
+QString BarcodeHolder(db::Connection &connection, const QString &barcode, const QString &item, const QString &cmdh,
+                      const QString &ysdh)
+{
+    QSqlQuery holder = connection.exec(
+        QStringLiteral("select Top 1 item from cpkc where tm=%1 and not (item=%2 and cmdh=%3 and ysdh=%4)")
+            .arg(db::QuotedStr(barcode), db::QuotedStr(item), db::QuotedStr(cmdh), db::QuotedStr(ysdh)));
+    return holder.next() ? holder.value(0).toString() : QString();
+}
+
+QString BarcodeTakenMessage(const QString &barcode, const QString &item)
+{
+    return QStringLiteral("条码编号：%1已被货品：%2使用，请用新的条码编号！").arg(barcode, item);
+}
+
 } // namespace vestra

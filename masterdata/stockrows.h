@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 
+namespace vestra::db {
+class Connection;
+}
+
 namespace vestra {
 
 // Stock rows (cpkc) are keyed by warehouse, product, size and colour: one row
@@ -15,5 +19,15 @@ bool StockRowExists(const QString &ckdh, const QString &item, const QString &cmd
 // colour and size names, the product's code).
 QString StockRowExistsMessage(const QString &warehouse, const QString &item, const QString &colour,
                               const QString &size);
+
+// A barcode stands for one product in one size and one colour, in every
+// warehouse. Every path that gives a stock row a barcode asks this first:
+// the product of a stock row that carries the barcode for another product,
+// size or colour; empty when none does.
+QString BarcodeHolder(db::Connection &connection, const QString &barcode, const QString &item, const QString &cmdh,
+                      const QString &ysdh);
+
+// "条码编号：%s已被货品：%s使用，请用新的条码编号！"
+QString BarcodeTakenMessage(const QString &barcode, const QString &item);
 
 } // namespace vestra

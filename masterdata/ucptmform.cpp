@@ -1,6 +1,9 @@
 #include "ucptmform.h"
+#include "framework/fieldrefusal.h"
 #include "common/captions.h"
+#include "common/dbhelpers.h"
 #include "common/udmpublic.h"
+#include "framework/lookupwrites.h"
 #include "framework/udmlookup.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -40,7 +43,11 @@ TCPTMForm::TCPTMForm(QWidget *parent) : TfrmBase(QStringLiteral("CPTMForm"), par
     CPTMData->beforeInsert.connect(nullptr, [](db::DataSet &data) { data.fieldByName(OpeningField)->setReadOnly(false); });
     CPTMData->beforeEdit.connect(nullptr, [](db::DataSet &data) { data.fieldByName(OpeningField)->setReadOnly(true); });
     CPTMData->beforePost.connect(this, [this](db::DataSet &data) {
+        // Refused rows stay as typed, on the field to correct.
+        if (!CheckRequiredFields(this, &data))
+            throw db::Abort();
         refuseSecondStockRow();
+        refuseTakenBarcode();
         if (data.state() == db::DataSetState::Insert)
             data.fieldByName(QStringLiteral("cksl"))->setValue(data.fieldByName(OpeningField)->value());
     });
@@ -258,6 +265,7 @@ void TCPTMForm::BtnSaveClick()
     // On failure the rows stay pending, so nothing typed is lost.
     try {
         CPTMData->updateBatch();
+        LookupTableWritten(QStringLiteral("cpkc")); // barcodes scanned in open documents find the new rows
     } catch (const db::DatabaseError &error) {
         forms::showError(QStringLiteral("库存记录没有保存：%1\n输入的行仍保留在窗口中，可以改正后再保存，或按“取消”放弃。")
                              .arg(error.message()));
@@ -302,6 +310,30 @@ void TCPTMForm::refuseSecondStockRow()
                                               field("ysmc")->displayText(), field("cmmc")->displayText())
                         + QStringLiteral("\n请改正仓库、商品、颜色或尺码，或按“取消”放弃这一行。"));
         throw db::Abort(); // the row stays as typed
+    }
+}
+
+void TCPTMForm::refuseTakenBarcode()
+{
+    const auto field = [this](const char *name) { return CPTMData->fieldByName(QLatin1String(name)); };
+    const QString barcode = field("tm")->asString().trimmed();
+    if (barcode.isEmpty())
+        return;
+    const QString item = field("item")->asString(), cmdh = field("cmdh")->asString(), ysdh = field("ysdh")->asString();
+    QString holder = BarcodeHolder(SharedConnection(), barcode, item, cmdh, ysdh);
+    // A row typed in this window and not saved yet counts as well.
+    const auto sameText = [](const QVariant &a, const QString &b) { return a.toString().compare(b, Qt::CaseInsensitive) == 0; };
+    for (int row = 0; holder.isEmpty() && row < CPTMData->recordCount(); ++row) {
+        if (row == CPTMData->currentRow() || !sameText(CPTMData->value(row, field("tm")->index()).toString().trimmed(), barcode))
+            continue;
+        const QVariant rowItem = CPTMData->value(row, field("item")->index());
+        if (!sameText(rowItem, item) || !sameText(CPTMData->value(row, field("cmdh")->index()), cmdh)
+            || !sameText(CPTMData->value(row, field("ysdh")->index()), ysdh))
+            holder = rowItem.toString();
+    }
+    if (!holder.isEmpty()) {
+        RefuseField(this, field("tm"), BarcodeTakenMessage(barcode, holder));
+        throw db::Abort();
     }
 }
 

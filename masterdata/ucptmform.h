@@ -87,6 +87,8 @@ private:
     // Refuses (after saying which) a row whose warehouse, product, size and
     // colour another stock row has already.
     void refuseSecondStockRow();
+    // A barcode another product, size or colour carries (stored or typed here) is refused.
+    void refuseTakenBarcode();
 };
 
 } // namespace vestra

@@ -21,7 +21,6 @@ Tfrmck::Tfrmck(QWidget *parent)
                             {QStringLiteral("select ckdh1,ckdh2 from dbdzb where ckdh1=:code or ckdh2=:code"),
                              CodeInUseMessage(Subject, QStringLiteral("调拨单"))},
                             {QStringLiteral("select ckdh from cpkc where ckdh=:code"), CodeInUseMessage(Subject, QStringLiteral("库存表"))}},
-              .keepRowOnDuplicate = true,
               .lockListWhileEditing = true,
           },
           parent)

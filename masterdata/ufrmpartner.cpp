@@ -1,4 +1,5 @@
 #include "ufrmpartner.h"
+#include "framework/fieldrefusal.h"
 #include "common/dbhelpers.h"
 #include "framework/udmlookup.h"
 #include "platform/db/connection.h"
@@ -223,13 +224,13 @@ void TfrmPartner::BtnSaveClick()
             edtCode->setFocus();
             return;
         }
+        // Refused, the partner stays as typed, on the field to correct.
         if (MastData->state() == db::DataSetState::Insert && CodeExists(code)) {
-            forms::showError(DuplicateMessage);
-            CancelRecord();
+            RefuseField(this, MastData->fieldByName(m_kind.codeField), DuplicateMessage, true);
             return;
         }
         if (MastData->fieldByName(NameField)->asString().trimmed().isEmpty()) {
-            forms::showError(EmptyNameMessage);
+            RefuseField(this, MastData->fieldByName(NameField), EmptyNameMessage, true);
             return;
         }
     }

@@ -9,6 +9,7 @@
 #include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbgrid.h"
+#include "stockrows.h"
 #include "ucptmform.h"
 #include "ufrmcpdasel.h"
 #include "ufrmlbsel.h"
@@ -108,17 +109,6 @@ QAction *buttonOf(QLineEdit *box)
 
 // --- Barcode rules -----------------------------------------------------------------
 
-QString BarcodeTakenMessage(const QString &barcode, const QString &item)
-{
-    return QStringLiteral("条码编号：%1已被货品：%2使用，请用新的条码编号！").arg(barcode, item);
-}
-
-QString BarcodeHolder(const QString &barcode)
-{
-    QSqlQuery query = SharedConnection().exec(QStringLiteral("select Top 1 item from cpkc where tm=") + db::QuotedStr(barcode));
-    return query.next() ? query.value(0).toString() : QString();
-}
-
 void WriteBarcodeChanges(db::Connection &connection, const QList<BarcodeChange> &changes)
 {
     db::Transaction transaction(connection);
@@ -150,13 +140,9 @@ void WriteBarcodeChanges(db::Connection &connection, const QList<BarcodeChange> 
         if (isBlank(change.newBarcode))
             continue;
         const QString barcode = change.newBarcode.toString();
-        const QString sql = QStringLiteral("select Top 1 item from cpkc where tm=") + db::QuotedStr(barcode)
-                            + QStringLiteral(" and not (item=") + db::QuotedStr(change.item) + QStringLiteral(" and cmdh=")
-                            + db::QuotedStr(change.cmdh) + QStringLiteral(" and ysdh=") + db::QuotedStr(change.ysdh)
-                            + QLatin1Char(')');
-        QSqlQuery holder = connection.exec(sql);
-        if (holder.next())
-            throw db::DatabaseError(BarcodeTakenMessage(barcode, holder.value(0).toString()), sql);
+        const QString holder = BarcodeHolder(connection, barcode, change.item, change.cmdh, change.ysdh);
+        if (!holder.isEmpty())
+            throw db::DatabaseError(BarcodeTakenMessage(barcode, holder));
     }
     transaction.commit();
 }
@@ -333,7 +319,8 @@ void TfrmTMManager::checkBarcode(db::Field &field, const QVariant &value)
             throw db::Abort();
         }
     }
-    const QString holder = BarcodeHolder(barcode);
+    const auto valueOf = [this](const char *name) { return TMData->fieldByName(QLatin1String(name))->asString(); };
+    const QString holder = BarcodeHolder(SharedConnection(), barcode, valueOf("item"), valueOf("cmdh"), valueOf("ysdh"));
     if (!holder.isEmpty()) {
         ShowInfo(BarcodeTakenMessage(barcode, holder));
         throw db::Abort();

@@ -32,16 +32,10 @@ struct BarcodeChange {
     QVariant newBarcode;
 };
 
-// The product of some stock row that carries the barcode; empty when none.
-QString BarcodeHolder(const QString &barcode);
-
 // Writes the changes in one transaction (joining an open one). A change that
 // finds no stock row any more (another workstation changed or removed it
 // meanwhile) throws db::ConflictError; on any error nothing is written.
 void WriteBarcodeChanges(db::Connection &connection, const QList<BarcodeChange> &changes);
-
-// "条码编号：%s已被货品：%s使用，请用新的条码编号！"
-QString BarcodeTakenMessage(const QString &barcode, const QString &item);
 
 // --- The barcode list -------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "ufrmygda.h"
+#include "framework/fieldrefusal.h"
 #include "common/dbhelpers.h"
 #include "common/password.h"
 #include "common/runtime.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace vestra {
@@ -26,18 +26,11 @@ namespace {
 
 const QString CodeField = QStringLiteral("dh");
 const QString PasswordField = QStringLiteral("password");
+// The list's password column: stars for a password that is set, never the
+// stored hash (a grid's cells are read by screen readers and copied).
+const QString PasswordShownField = QStringLiteral("passwordshown");
 // Both pickers carry this caption.
 const QString PickerCaption = QStringLiteral("部门资料查询");
-
-// Shows a stored password as a row of stars, whatever it holds.
-class MaskedTextDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant &value, const QLocale &) const override
-    {
-        return value.toString().isEmpty() ? QString() : QStringLiteral("******");
-    }
-};
 
 } // namespace
 
@@ -134,9 +127,7 @@ void Tfrmygda::buildContent()
     cxGrid1DBTableView1->setReadOnly(true);
     for (const char *field : {"dh", "mc", "bmdh", "groupno"})
         cxGrid1DBTableView1->addColumn(QLatin1String(field))->setWidth(80);
-    widgets::DBGridColumn *password = cxGrid1DBTableView1->addColumn(PasswordField);
-    password->setWidth(80);
-    cxGrid1DBTableView1->setItemDelegateForColumn(password->index(), new MaskedTextDelegate(cxGrid1DBTableView1));
+    cxGrid1DBTableView1->addColumn(PasswordShownField)->setWidth(80);
     for (const char *field : {"ywyflag", "czyflag"})
         cxGrid1DBTableView1->addColumn(QLatin1String(field))->setWidth(80);
     cxGrid1DBTableView1->addColumn(QStringLiteral("bz"))->setWidth(160);
@@ -151,7 +142,17 @@ void Tfrmygda::buildContent()
 
 void Tfrmygda::FormCreate()
 {
+    if (MastData->connection() && !MastData->findField(PasswordShownField)) {
+        MastData->fetchFields();
+        MastData->addCalculatedField(PasswordShownField, db::FieldType::String, 6);
+        MastData->onCalcFields.connect(this, [](db::DataSet &data) {
+            const bool set = !data.fieldByName(PasswordField)->asString().isEmpty();
+            data.fieldByName(PasswordShownField)->setAsString(set ? QStringLiteral("******") : QString());
+        });
+    }
     TfrmSingle::FormCreate();
+    if (db::Field *shown = MastData->findField(PasswordShownField))
+        shown->setDisplayLabel(MastData->fieldByName(PasswordField)->displayLabel());
     // Group and department come from their pickers, never from typing.
     MastData->fieldByName(QStringLiteral("groupno"))->setReadOnly(true);
     MastData->fieldByName(QStringLiteral("bmdh"))->setReadOnly(true);
@@ -225,43 +226,48 @@ void Tfrmygda::btnDepartmentClick()
 
 // --- Saving ----------------------------------------------------------------------------
 
-QString Tfrmygda::validationMessage() const
+db::Field *Tfrmygda::refusedField(QString &message) const
 {
-    if (MastData->fieldByName(QStringLiteral("mc"))->asString().trimmed().isEmpty())
-        return QStringLiteral("名称不能为空值！");
-    if (isOperator() && MastData->fieldByName(QStringLiteral("groupno"))->asString().trimmed().isEmpty())
-        return QStringLiteral("员工安全组不能为空！");
-    if (isOperator() && MastData->fieldByName(PasswordField)->asString().isEmpty())
-        return QStringLiteral("密码不能为空!");
-    return {};
+    db::Field *name = MastData->fieldByName(QStringLiteral("mc"));
+    if (name->asString().trimmed().isEmpty()) {
+        message = QStringLiteral("名称不能为空值！");
+        return name;
+    }
+    if (!isOperator())
+        return nullptr; // an employee who does not log in needs neither group nor password
+    db::Field *group = MastData->fieldByName(QStringLiteral("groupno"));
+    if (group->asString().trimmed().isEmpty()) {
+        message = LabelOfField(this, group) + QStringLiteral("不能为空！");
+        return group;
+    }
+    db::Field *password = MastData->fieldByName(PasswordField);
+    if (password->asString().isEmpty()) {
+        message = QStringLiteral("密码不能为空!");
+        return password;
+    }
+    return nullptr;
 }
 
 void Tfrmygda::BtnSaveClick()
 {
     if (MastData->isEditing()) {
         StoreTypedValues(this);
+        // Every refusal leaves the employee as typed, on the field to correct.
         if (MastData->state() == db::DataSetState::Insert && code().trimmed().isEmpty()) {
             // A clear word instead of the database's, and no rights held under an empty number.
-            forms::showError(QStringLiteral("员工编号不能为空！"));
-            edtdh->setFocus();
+            RefuseField(this, MastData->fieldByName(CodeField), QStringLiteral("员工编号不能为空！"), true);
             return;
         }
-        const QString refusal = validationMessage();
-        if (!refusal.isEmpty()) {
-            ShowInfo(refusal);
-            CancelRecord();
+        QString refusal;
+        if (const db::Field *field = refusedField(refusal)) {
+            RefuseField(this, field, refusal);
             return;
         }
         if (MastData->state() == db::DataSetState::Insert
             && !OpenSql(QStringLiteral("select dh from ygda where dh=") + db::QuotedStr(code()))->isEmpty()) {
-            forms::showError(QStringLiteral("员工编号己存在，请选择其它编号！"));
-            CancelRecord();
+            RefuseField(this, MastData->fieldByName(CodeField), QStringLiteral("员工编号己存在，请选择其它编号！"), true);
             return;
         }
-        // Said, but saved: an employee who is not an operator needs none.
-        // Said here, before the save's unit of work opens.
-        if (MastData->fieldByName(PasswordField)->asString().isEmpty())
-            ShowInfo(QStringLiteral("密码不能为空!"));
     }
     TfrmSingle::BtnSaveClick();
 }
@@ -288,7 +294,7 @@ void Tfrmygda::encodeChangedPassword()
     db::Field *password = MastData->fieldByName(PasswordField);
     const QString value = password->asString();
     if (value.isEmpty())
-        return; // said before the save (BtnSaveClick); an employee who is not an operator needs none
+        return; // an employee who is not an operator needs none; an operator is refused before the save
     if (value == password->oldValue().toString() || value == m_encodedPassword)
         return; // as stored, or hashed by a save that failed: never twice
     m_encodedPassword = HashPassword(value);

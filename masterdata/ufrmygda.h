@@ -67,8 +67,8 @@ private:
     // The code chosen in the search dialog, or nothing when it was not confirmed.
     std::optional<QString> pick(const QString &sql);
     void setPicked(const QString &fieldName, const QString &code);
-    // The first refusal of the record being saved, or empty.
-    QString validationMessage() const;
+    // The first field that stops the save, with its message in `message`; null when none does.
+    db::Field *refusedField(QString &message) const;
     void encodeChangedPassword();
     QString code() const;
     bool isOperator() const;

@@ -18,6 +18,11 @@ const QString Figures = QStringLiteral(
     "sum(isnull(sl,0)) as xssl,sum(isnull(je,0)) as xsje,sum(Round(isnull(sl,0)*isnull(D.cbj,0),2)) as cbje,"
     "(sum(isnull(je,0))-sum(isnull(sl,0)*isnull(D.cbj,0))) as mlje,"
     "Round((sum(isnull(je,0))-sum(isnull(sl,0)*isnull(D.cbj,0)))/(((case isnull(sum(je),0) when 0 then 1 else sum(je) end))),4) as mll ");
+// What a line was sold below its list price: its quantity at the list
+// price less its amount. The sale keeps its discount in the price, never in
+// the line's zj, which is read only for a line without a list price.
+const QString PriceReduction = QStringLiteral(
+    "(case when D.lsj is null then isnull(D.zj,0) else Round(isnull(D.sl,0)*D.lsj,2)-isnull(D.je,0) end)");
 // The lines with their product (C) and category (P). Both joins go by key
 // and can neither add nor drop a line, so they are left out when nothing
 // reads them.
@@ -106,8 +111,9 @@ QString Tfrmreportxs::Statement(int kind, const QString &conditions) const
                    "select M.djrq,M.xsdh,D.item,(select pm from cpda C where c.item=D.item) as pmgg,"
                    "(select mc from dw where dh=(select dwdh from cpda C where c.item=D.item)) as dwmc,"
                    "(select Y.mc from ys Y where Y.dh=D.ysdh) as cxysmc,(select mc from cm M where M.dh=D.cmdh) as cxcmmc,"
-                   "D.sl as xssl,D.dj as xsdj,(D.zj) as xsjj,IsNull(D.je,0) as sjxsje from xsdcb D "
-                   "left outer join xsdzb M on M.xsdh=D.xsdh ")
+                   "D.sl as xssl,D.dj as xsdj,")
+               + PriceReduction
+               + QStringLiteral(" as xsjj,IsNull(D.je,0) as sjxsje from xsdcb D left outer join xsdzb M on M.xsdh=D.xsdh ")
                + (byCategory ? QStringLiteral("left outer join cpda C on D.item=C.item ") : QString()) + conditions;
     }
 }
@@ -147,6 +153,11 @@ void Tfrmreportxs::BtnSearchClick()
         names.append(QStringLiteral("TcxGDBCum") + field->name());
     }
     ShowResultColumns(captions, names);
+    // The margin rate in percent; its total is the total margin over the total sales.
+    if (widgets::DBGridColumn *rate = DGmasterDBTableView1->columnByField(QStringLiteral("mll"))) {
+        rate->setDisplayFormat(QStringLiteral("0.00%"));
+        rate->setFooterRatio(QStringLiteral("mlje"), QStringLiteral("xsje"), QStringLiteral("0.00%"));
+    }
 }
 
 std::optional<ReportChartSpec> Tfrmreportxs::ChartOfKind(int kind) const

@@ -228,6 +228,9 @@ Decimal &Decimal::operator/=(Decimal other)
 
 QString formatDecimal(Decimal value, const QString &format)
 {
+    // A percent sign after the digits shows the value in hundredths ("0.00%": 0.1234 -> 12.34%).
+    if (format.contains(u'%'))
+        value *= Decimal(100);
     const auto isPattern = [](QChar c) { return c == u'0' || c == u'#' || c == u',' || c == u'.'; };
     qsizetype begin = 0;
     while (begin < format.size() && !isPattern(format[begin]))

@@ -138,6 +138,13 @@ void DBGridColumn::setFooter(Footer footer, const QString &format)
     grid()->invalidateFooter();
 }
 
+void DBGridColumn::setFooterRatio(const QString &numeratorField, const QString &denominatorField, const QString &format)
+{
+    m_footerNumerator = numeratorField;
+    m_footerDenominator = denominatorField;
+    setFooter(Footer::Ratio, format);
+}
+
 // ---------------------------------------------------------------------------
 // DBGrid
 
@@ -558,14 +565,44 @@ void DBGrid::computeFooter() const
     m_footerDirty = false;
     m_footerValues.assign(std::size_t(m_columns.size()), Decimal());
     m_footerOverflow.assign(std::size_t(m_columns.size()), false);
+    m_footerBlank.assign(std::size_t(m_columns.size()), false);
     const db::DataSet *ds = dataSet();
     if (!ds || !ds->isActive())
         return;
     const int rows = m_model->rowCount();
+    // Throws when the sum leaves the range of money.
+    const auto sumOf = [&](const db::Field &field) {
+        Decimal sum;
+        for (int row = 0; row < rows; ++row) {
+            bool ok = false;
+            const Decimal value = Decimal::fromVariant(ds->value(row, field.index()), &ok);
+            if (ok)
+                sum += value;
+        }
+        return sum;
+    };
     for (int i = 0; i < m_columns.size(); ++i) {
         const DBGridColumn *column = m_columns.at(i);
         if (column->footer() == DBGridColumn::Footer::Count) {
             m_footerValues[std::size_t(i)] = Decimal::fromInteger(rows);
+            continue;
+        }
+        if (column->footer() == DBGridColumn::Footer::Ratio) {
+            const db::Field *numerator = ds->findField(column->footerNumerator());
+            const db::Field *denominator = ds->findField(column->footerDenominator());
+            m_footerBlank[std::size_t(i)] = true;
+            if (!numerator || !denominator)
+                continue;
+            try {
+                const Decimal divisor = sumOf(*denominator);
+                if (divisor != Decimal()) {
+                    m_footerValues[std::size_t(i)] = sumOf(*numerator) / divisor;
+                    m_footerBlank[std::size_t(i)] = false;
+                }
+            } catch (const std::exception &) {
+                m_footerOverflow[std::size_t(i)] = true;
+                m_footerBlank[std::size_t(i)] = false;
+            }
             continue;
         }
         const db::Field *field = m_model->fieldAt(i);
@@ -573,12 +610,7 @@ void DBGrid::computeFooter() const
             continue;
         Decimal sum;
         try {
-            for (int row = 0; row < rows; ++row) {
-                bool ok = false;
-                const Decimal value = Decimal::fromVariant(ds->value(row, field->index()), &ok);
-                if (ok)
-                    sum += value;
-            }
+            sum = sumOf(*field);
         } catch (const std::exception &) {
             m_footerOverflow[std::size_t(i)] = true; // beyond the range of money
         }
@@ -601,6 +633,8 @@ QString DBGrid::footerText(int column) const
     const Decimal value = footerValue(column);
     if (m_footerOverflow[std::size_t(column)])
         return QStringLiteral("#####");
+    if (m_footerBlank[std::size_t(column)])
+        return {};
     return formatFooter(column, value);
 }
 

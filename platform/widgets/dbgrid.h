@@ -25,7 +25,7 @@ inline const QString TotalFormat = QStringLiteral("#,##0.00");
 class DBGridColumn : public QObject {
     Q_OBJECT
 public:
-    enum class Footer { None, Sum, Count };
+    enum class Footer { None, Sum, Count, Ratio };
 
     DBGrid *grid() const;
     // The column's number (its logical index, which moving it keeps).
@@ -67,6 +67,12 @@ public:
     void setFooter(Footer footer, const QString &format = {});
     void setFooterSum(const QString &format = {}) { setFooter(Footer::Sum, format); }
     QString footerFormat() const { return m_footerFormat; }
+    // The footer of a rate: the sum of one field over the sum of another
+    // (a margin rate's total is the total margin over the total sales, not
+    // the sum of the rates); blank when the divisor sums to 0.
+    void setFooterRatio(const QString &numeratorField, const QString &denominatorField, const QString &format = {});
+    QString footerNumerator() const { return m_footerNumerator; }
+    QString footerDenominator() const { return m_footerDenominator; }
 
 private:
     friend class DBGrid;
@@ -82,6 +88,8 @@ private:
     bool m_buttonEdit = false;
     Footer m_footer = Footer::None;
     QString m_footerFormat;
+    QString m_footerNumerator;
+    QString m_footerDenominator;
     int m_width = 90;
     // The field's flag decides until the column is shown or hidden itself.
     bool m_visibilitySet = false;
@@ -230,6 +238,7 @@ private:
     mutable bool m_footerDirty = true;
     mutable std::vector<db::Decimal> m_footerValues;
     mutable std::vector<bool> m_footerOverflow;
+    mutable std::vector<bool> m_footerBlank; // a ratio over nothing
 };
 
 } // namespace vestra::widgets

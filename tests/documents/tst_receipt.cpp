@@ -465,7 +465,10 @@ void TestReceipt::deletedLinesRenumberAndDelete()
     exec(QStringLiteral("update rkdzb set checkflag='2' where rkdh='%1'").arg(number));
     window->MastData->refresh();
     app.messages().clear();
-    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnDelete")));
+    QVERIFY(!AppFixture::clickButton(window, QStringLiteral("BtnDelete")));
+    QVERIFY(!window->BtnEdit->isEnabled());
+    QCOMPARE(window->BtnDelete->toolTip(), QStringLiteral("当前记录已审核，不能修改或删除；反审核后才能修改。"));
+    forms::runGuarded([window] { window->DeleteRecord(); });
     QCOMPARE(app.messages().texts(), QStringList{"当前记录已被审核或结案，不能被删除！"});
     exec(QStringLiteral("update rkdzb set checkflag='1' where rkdh='%1'").arg(number));
     window->MastData->refresh();

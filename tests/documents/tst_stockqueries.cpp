@@ -137,6 +137,20 @@ private Q_SLOTS:
         QCOMPARE(columnValues(window, "总计"), QStringList({"12.00"}));
         QCOMPARE(columnValues(window, "外仓"), QStringList({"7.00"}));
 
+        // A product held in the first warehouse only: every warehouse's
+        // column has its total, the empty ones 0.
+        exec("insert into cpda (item,pm,dwdh,cbj,cplb,flag) values ('C300','帽子','001',3,'001',1)");
+        exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl) values ('001','C300','Z01','C01',3)");
+        window->edthh1->setText("C300");
+        window->BtnSearch->click();
+        QCOMPARE(columnValues(window, "产品型号"), QStringList({"C300"}));
+        const widgets::DBGrid *grid = window->DGmasterDBTableView1;
+        QStringList totals;
+        for (int column = 0; column < grid->columnCount(); ++column)
+            if (const QString caption = grid->column(column)->caption(); caption.contains(u'仓') || caption == "门店")
+                totals << caption + '=' + grid->footerText(column);
+        QCOMPARE(totals, QStringList({"总仓=3.00", "门店=0.00", "外仓=0.00"}));
+
         // A range without warehouses: no rows.
         window->edthh1->clear();
         range("X1", "甲", "X2", "乙");

@@ -60,8 +60,9 @@ private Q_SLOTS:
 
     void refreshRules_data() { test::addBackendRows(); }
 
-    // The module does not see new master data until a document window
-    // refreshes it; a closed dataset is opened on demand.
+    // The module does not see master data written elsewhere until a
+    // document window refreshes it, which reads every master table again
+    // (not the stock table); a closed dataset is opened on demand.
     void refreshRules()
     {
         QFETCH(QString, backend);
@@ -76,11 +77,13 @@ private Q_SLOTS:
         DMLookup->RefreshForDocument();
         QCOMPARE(TDMLookup::CodeOfName(DMLookup->ADOYS, "藏青"), QString("Z01"));
         QVERIFY(DMLookup->ADOCpda->locate("item", "NEW1"));
-        QCOMPARE(TDMLookup::NameOfCode(DMLookup->ADOCK, "Z9"), QString()); // not refreshed
+        QCOMPARE(TDMLookup::NameOfCode(DMLookup->ADOCK, "Z9"), QString("新仓"));
+        QVERIFY(!DMLookup->ADOCPKC->isActive());
 
+        VESTRA_TRY(c.exec("insert into ck (dh,mc,flag) values ('Z8','后仓',1)"));
         DMLookup->ADOCK->close();
         TDMLookup::EnsureOpen(DMLookup->ADOCK);
-        QCOMPARE(TDMLookup::NameOfCode(DMLookup->ADOCK, "Z9"), QString("新仓"));
+        QCOMPARE(TDMLookup::NameOfCode(DMLookup->ADOCK, "Z8"), QString("后仓"));
         destroyDMLookup();
     }
 };

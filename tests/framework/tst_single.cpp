@@ -362,9 +362,18 @@ void TestSingle::auditFlipsAndBlocks()
     QCOMPARE(window->MastData->state(), db::DataSetState::Browse);
     QVERIFY(!SharedConnection().inTransaction());
 
-    // An audited record can be neither modified nor deleted, by button or key.
-    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnEdit")));
+    // An audited record can be neither modified nor deleted, by button or
+    // key: both buttons are disabled and say why; the operations themselves
+    // still refuse.
+    for (QToolButton *button : {window->BtnEdit, window->BtnDelete}) {
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->toolTip(), QStringLiteral("当前记录已审核，不能修改或删除；反审核后才能修改。"));
+    }
+    altKey(window, Qt::Key_E);
     altKey(window, Qt::Key_D);
+    QCOMPARE(app.messages().texts(), QStringList());
+    forms::runGuarded([window] { window->EditRecord(); });
+    forms::runGuarded([window] { window->DeleteRecord(); });
     QCOMPARE(app.messages().texts(), (QStringList{QStringLiteral("当前记录已被审核或结案，不能被修改！"),
                                                   QStringLiteral("当前记录已被审核或结案，不能被删除！")}));
     QCOMPARE(window->MastData->state(), db::DataSetState::Browse);
@@ -374,11 +383,15 @@ void TestSingle::auditFlipsAndBlocks()
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnCheck")));
     QCOMPARE(queryText(QStringLiteral("select checkflag from ys where dh='01'")), QStringLiteral("1"));
     QCOMPARE(window->BtnCheck->text(), QStringLiteral("审核"));
+    QVERIFY(window->BtnEdit->isEnabled() && window->BtnDelete->isEnabled());
+    QCOMPARE(window->BtnEdit->toolTip(), QStringLiteral("Alt+ E"));
 
     // A closed record cannot be un-audited; moving onto it flips the caption.
     app.messages().clear();
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnLast")));
     QCOMPARE(window->BtnCheck->text(), QStringLiteral("反审核"));
+    QVERIFY(!window->BtnEdit->isEnabled() && !window->BtnDelete->isEnabled());
+    QCOMPARE(window->BtnDelete->toolTip(), QStringLiteral("当前记录已结案，不能修改或删除。"));
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnCheck")));
     QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("本单已经结案，不能够被修改!")});
     QCOMPARE(queryText(QStringLiteral("select checkflag from ys where dh='02'")), QStringLiteral("3"));

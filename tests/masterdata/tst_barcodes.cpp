@@ -152,6 +152,8 @@ private Q_SLOTS:
     void closingWithChangesAsks();
     void stockRowEntryAddsRows_data() { test::addBackendRows(); }
     void stockRowEntryAddsRows();
+    void stockRowEntryRefusalsKeepTheRow_data() { test::addBackendRows(); }
+    void stockRowEntryRefusalsKeepTheRow();
 };
 
 void TestBarcodes::listOnceAcrossWarehousesAndSavedToAll()
@@ -540,6 +542,78 @@ void TestBarcodes::stockRowEntryAddsRows()
     // The list was queried again and shows the new row.
     QCOMPARE(window->TMData->recordCount(), 5);
     QVERIFY(window->TMData->locate(QStringLiteral("tm"), QStringLiteral("6905")));
+}
+
+// The entry refuses, in words and before the database does, a row without a
+// warehouse and a barcode another product, size or colour carries; the row
+// stays as typed with the focus on the field to correct. The same product,
+// size and colour may carry its barcode in a further warehouse.
+void TestBarcodes::stockRowEntryRefusalsKeepTheRow()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    TfrmTMManager *window = openList(app);
+    QVERIFY(window);
+
+    const struct {
+        const char *item;
+        const char *colour;
+        const char *size;
+        const char *warehouse; // empty: none chosen
+        const char *barcode;
+        QString refusal;       // empty: saved
+        const char *focus;
+    } cases[] = {
+        {"a01", "白色", "M", "", "6907", QStringLiteral("仓库不能为空！"), "cbCk"},
+        {"a01", "白色", "M", "二店", "6901", TakenMessage.arg(QStringLiteral("6901"), QStringLiteral("B01")), "edtTm"},
+        {"a01", "黑色", "M", "二店", "6901", TakenMessage.arg(QStringLiteral("6901"), QStringLiteral("B01")), "edtTm"},
+        {"b01", "黑色", "S", "二店", "6901", QString(), nullptr},
+    };
+    app.messages().onModal([&](QDialog &dialog) {
+        auto *entry = dialog.findChild<TCPTMForm *>();
+        QVERIFY(entry);
+        const auto choose = [](widgets::DBLookupComboBox *box, const QString &name) {
+            const int index = box->findText(name);
+            QVERIFY2(index >= 0, qPrintable(name));
+            box->setCurrentIndex(index);
+            Q_EMIT box->activated(index);
+        };
+        for (const auto &item : cases) {
+            app.messages().clear();
+            QVERIFY(AppFixture::clickButton(entry, QStringLiteral("BtnAppend")));
+            QTest::keyClicks(entry->edtItem, QLatin1String(item.item));
+            entry->edtItem->updateRecord();
+            choose(entry->cbYs, QString::fromUtf8(item.colour));
+            choose(entry->cbCm, QLatin1String(item.size));
+            if (*item.warehouse)
+                choose(entry->cbCk, QString::fromUtf8(item.warehouse));
+            QTest::keyClicks(entry->edtTm, QLatin1String(item.barcode));
+            QTest::keyClicks(entry->edtQty, QStringLiteral("2"));
+            QVERIFY(AppFixture::clickButton(entry, QStringLiteral("BtnSave")));
+            if (item.refusal.isEmpty()) {
+                QCOMPARE(app.messages().texts(), QStringList());
+                QCOMPARE(entry->CPTMData->state(), db::DataSetState::Browse);
+                QVERIFY(!entry->CPTMData->hasPendingChanges());
+                continue;
+            }
+            QCOMPARE(app.messages().texts(), QStringList{item.refusal});
+            QCOMPARE(entry->CPTMData->state(), db::DataSetState::Insert);
+            QVERIFY(entry->pnlEntry->isEnabled());
+            QCOMPARE(entry->edtTm->text(), QLatin1String(item.barcode));
+            QCOMPARE(entry->edtQty->text().toDouble(), 2.0);
+            QVERIFY(entry->focusWidget());
+            QCOMPARE(entry->focusWidget()->objectName(), QLatin1String(item.focus));
+            QVERIFY(AppFixture::clickButton(entry, QStringLiteral("btnCancel")));
+            QVERIFY(!entry->CPTMData->hasPendingChanges());
+        }
+        QVERIFY(AppFixture::clickButton(entry, QStringLiteral("BtnExit")));
+    });
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAddStock")));
+    QCOMPARE(app.messages().pendingDrivers(), 0);
+    QCOMPARE(barcodesOf("A01", "002", "002"), QStringList());
+    QCOMPARE(barcodesOf("A01", "002", "001"), QStringList{"001|"});
+    QCOMPARE(barcodesOf("B01", "001", "001"), (QStringList{"001|6901", "003|6901"}));
 }
 
 QTEST_MAIN(TestBarcodes)

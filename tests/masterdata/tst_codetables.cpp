@@ -4,6 +4,7 @@
 // rights and closing during an edit. One table of the windows drives the
 // cases on every backend.
 #include "common/dbhelpers.h"
+#include "framework/udmlookup.h"
 #include "framework/ufrmpublicsearch.h"
 #include "masterdata/codetableform.h"
 #include "platform/db/field.h"
@@ -12,6 +13,7 @@
 #include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QInputMethodEvent>
@@ -50,7 +52,6 @@ struct CodeWindow {
     const char *codeLabel;
     const char *nameLabel;
     const char *duplicateMessage;
-    bool keepsDuplicateRow;
     bool locksList;
     // In the order the window checks them.
     QList<BlockingReference> blocking;
@@ -61,39 +62,39 @@ struct CodeWindow {
 const QList<CodeWindow> &codeWindows()
 {
     static const QList<CodeWindow> windows = {
-        {"frmdw", "dw", "代号", "单位名称", "单位编号己存在，请选择其它编号！", false, false,
+        {"frmdw", "dw", "代号", "单位名称", "单位编号己存在，请选择其它编号！", false,
          {{{"cpda", "item, pm, dwdh", "'P1', '衬衫', 'U1'"}, "单位编号己在产品档案中使用，不能删除！"}},
          {}},
-        {"frmys", "ys", "颜色代码", "颜色名称", "颜色编号己存在，请选择其它编号！", false, true,
+        {"frmys", "ys", "颜色代码", "颜色名称", "颜色编号己存在，请选择其它编号！", true,
          {{{"rkdcb", "rkdh, item, cmdh, ysdh", "'202401050001', 'P1', '001', 'U1'"}, "颜色编号己在入库单中使用，不能删除！"},
           {{"xsdcb", "xsdh, item, cmdh, ysdh, xh", "'202401050001', 'P1', '001', 'U1', 1"}, "颜色编号己在销售单中使用，不能删除！"},
           {{"dbdcb", "dbdh, item, cmdh, ysdh, xh", "'202401050001', 'P1', '001', 'U1', 1"}, "颜色编号己在调拨单中使用，不能删除！"},
           {{"cpkc", "ckdh, item, cmdh, ysdh", "'001', 'P1', '001', 'U1'"}, "颜色编号己在产品库存中使用，不能删除！"}},
          {{"pdzbcb", "pddh, item, cmdh, ysdh, xh", "'202401050001', 'P1', '001', 'U1', 1"},
           {"cmyszcb", "zdh, cmysdh, flag", "'Z1', 'U1', '2'"}}},
-        {"frmcm", "cm", "代号", "名称", "尺码编号己存在，请选择其它编号！", false, true,
+        {"frmcm", "cm", "代号", "名称", "尺码编号己存在，请选择其它编号！", true,
          {{{"rkdcb", "rkdh, item, cmdh, ysdh", "'202401050001', 'P1', 'U1', '001'"}, "尺码编号己在入库单中使用，不能删除！"},
           {{"xsdcb", "xsdh, item, cmdh, ysdh, xh", "'202401050001', 'P1', 'U1', '001', 1"}, "尺码编号己在销售单中使用，不能删除！"},
           {{"dbdcb", "dbdh, item, cmdh, ysdh, xh", "'202401050001', 'P1', 'U1', '001', 1"}, "尺码编号己在调拨单中使用，不能删除！"},
           {{"cpkc", "ckdh, item, cmdh, ysdh", "'001', 'P1', 'U1', '001'"}, "尺码编号己在产品库存中使用，不能删除！"}},
          {{"pdzbcb", "pddh, item, cmdh, ysdh, xh", "'202401050001', 'P1', 'U1', '001', 1"},
           {"cmyszcb", "zdh, cmysdh, flag", "'Z1', 'U1', '1'"}}},
-        {"frmbm", "bm", "代号", "名称", "部门编号己存在，请选择其它编号！", false, true,
+        {"frmbm", "bm", "代号", "名称", "部门编号己存在，请选择其它编号！", true,
          {{{"ygda", "dh, mc, bmdh", "'E1', '张三', 'U1'"}, "部门编号己在员工档案中使用，不能删除！"}},
          {}},
-        {"frmck", "ck", "仓库代号", "仓库名称", "仓库编号己存在，请选择其它编号！", true, true,
+        {"frmck", "ck", "仓库代号", "仓库名称", "仓库编号己存在，请选择其它编号！", true,
          {{{"rkdzb", "rkdh, ckdh", "'202401050001', 'U1'"}, "仓库编号己在入库单中使用，不能删除！"},
           {{"xsdzb", "xsdh, ckdh", "'202401050001', 'U1'"}, "仓库编号己在销售单中使用，不能删除！"},
           {{"dbdzb", "dbdh, ckdh1, ckdh2", "'202401050001', '001', 'U1'"}, "仓库编号己在调拨单中使用，不能删除！"},
           {{"dbdzb", "dbdh, ckdh1, ckdh2", "'202401050002', 'U1', '001'"}, "仓库编号己在调拨单中使用，不能删除！"},
           {{"cpkc", "ckdh, item, cmdh, ysdh", "'U1', 'P1', '001', '001'"}, "仓库编号己在库存表中使用，不能删除！"}},
          {{"pdzbzb", "pddh, ckdh", "'202401050001', 'U1'"}}},
-        {"frmfktj", "fktj", "代号", "名称", "付款方式己存在，请选择其它编号！", false, false,
+        {"frmfktj", "fktj", "代号", "名称", "付款方式己存在，请选择其它编号！", false,
          {{{"khcsda", "khcsdh, khcsflag, mc, fktj", "'K1', '1', '客户', 'U1'"}, "付款方式己在客户厂商档案！中使用，不能删除！"},
           {{"rkdzb", "rkdh, fktj", "'202401050001', 'U1'"}, "付款方式己在入库单！中使用，不能删除！"},
           {{"xsdzb", "xsdh, fktj", "'202401050001', 'U1'"}, "付款方式己在销售单！中使用，不能删除！"}},
          {}},
-        {"frmxsfs", "xsfs", "代号", "名称", "销售方式己存在，请选择其它编号！", false, false,
+        {"frmxsfs", "xsfs", "代号", "名称", "销售方式己存在，请选择其它编号！", false,
          {{{"xsdzb", "xsdh, xsfs", "'202401050001', 'U1'"}, "销售方式己在销售单！中使用，不能删除！"}},
          {}},
     };
@@ -193,8 +194,51 @@ private Q_SLOTS:
     void closingDuringEditAsksOnce();
     void emptyCodeRefused_data() { test::addBackendRows(); }
     void emptyCodeRefused();
+    void newMasterDataReachesOpenWindows_data() { test::addBackendRows(); }
+    void newMasterDataReachesOpenWindows();
     void columnWidthsRemembered();
 };
+
+// Master data written at this workstation reaches the open windows at
+// once: a new 销售方式 is in the open sale's drop-down, a new salesperson's
+// name in the lookups its header shows; a 销售方式 written at another
+// workstation shows once a document window is opened.
+void TestCodeTables::newMasterDataReachesOpenWindows()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    QWidget *sale = app.openForm(QStringLiteral("frmxsd"));
+    QVERIFY(sale);
+    auto *ways = sale->findChild<widgets::DBLookupComboBox *>(QStringLiteral("cxDBLookupComboBox4"));
+    QVERIFY(ways);
+    QCOMPARE(ways->findText(QStringLiteral("批发")), -1);
+
+    TfrmCodeTable *form = openCodeWindow(app, QStringLiteral("frmxsfs"));
+    QVERIFY(form);
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnAppend")));
+    type(form->edtdh, QStringLiteral("N1"));
+    type(form->edtmc, QStringLiteral("批发"));
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList());
+    QVERIFY(ways->findText(QStringLiteral("批发")) >= 0);
+
+    auto *employees = qobject_cast<TfrmSingle *>(app.openForm(QStringLiteral("frmygda")));
+    QVERIFY(employees);
+    QVERIFY(AppFixture::clickButton(employees, QStringLiteral("BtnAppend")));
+    type(employees->findChild<QLineEdit *>(QStringLiteral("edtdh")), QStringLiteral("E20"));
+    type(employees->findChild<QLineEdit *>(QStringLiteral("edtmc")), QStringLiteral("zhao"));
+    employees->findChild<QAbstractButton *>(QStringLiteral("chkywyflag"))->click();
+    QVERIFY(AppFixture::clickButton(employees, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList());
+    QCOMPARE(DMLookup->ADOYGDA->lookup(QStringLiteral("dh"), QStringLiteral("E20"), QStringLiteral("mc")).toString(),
+             QStringLiteral("ZHAO"));
+
+    // Another workstation's: read when a document window opens.
+    addCode(QStringLiteral("xsfs"), QStringLiteral("N2"), QStringLiteral("团购"));
+    QCOMPARE(ways->findText(QStringLiteral("团购")), -1);
+    QVERIFY(app.openForm(QStringLiteral("frmrkd")));
+    QVERIFY(ways->findText(QStringLiteral("团购")) >= 0);
+}
 
 void TestCodeTables::addModifyAndDuplicate()
 {
@@ -249,19 +293,18 @@ void TestCodeTables::addModifyAndDuplicate()
         QCOMPARE(app.messages().shown().first().kind, forms::MessageKind::Error);
         QCOMPARE(app.messages().shown().first().caption, QStringLiteral("提示"));
         QCOMPARE(app.messages().shown().first().text, QString::fromUtf8(spec.duplicateMessage));
-        if (spec.keepsDuplicateRow) {
-            // Left open for correction, as typed.
-            QCOMPARE(form->MastData->state(), db::DataSetState::Insert);
-            QCOMPARE(form->edtdh->text(), taken);
-            QCOMPARE(form->edtmc->text(), QStringLiteral("重复"));
-            QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnCancel")));
-        }
+        // Left open for correction, as typed, on the code.
+        QCOMPARE(form->MastData->state(), db::DataSetState::Insert);
+        QCOMPARE(form->edtdh->text(), taken);
+        QCOMPARE(form->edtmc->text(), QStringLiteral("重复"));
+        QCOMPARE(form->focusWidget(), form->edtdh);
+        QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnCancel")));
         QCOMPARE(form->MastData->state(), db::DataSetState::Browse);
         QCOMPARE(count(QStringLiteral("select count(*) from ") + table), rows + 1);
     }
 
-    // The warehouse's row, once corrected, is saved.
-    if (spec.keepsDuplicateRow) {
+    // The row, once corrected, is saved.
+    {
         app.messages().clear();
         QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnAppend")));
         type(form->edtdh, QStringLiteral("N1"));
@@ -366,8 +409,10 @@ void TestCodeTables::auditFlipsCaption()
     QCOMPARE(form->BtnCheck->text(), QStringLiteral("反审核"));
     QCOMPARE(queryText(QStringLiteral("select checkflag from bm where dh='D1'")), QStringLiteral("2"));
 
-    // An audited row passes the in-use checks but not the audit state.
-    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnDelete")));
+    // An audited row cannot be deleted: the button is disabled, and the
+    // delete itself passes the in-use checks but not the audit state.
+    QVERIFY(!AppFixture::clickButton(form, QStringLiteral("BtnDelete")));
+    forms::runGuarded([form] { form->DeleteRecord(); });
     QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("当前记录已被审核或结案，不能被删除！")});
     QCOMPARE(count(QStringLiteral("select count(*) from bm where dh='D1'")), 1);
 

@@ -185,8 +185,8 @@ private Q_SLOTS:
     void operatorGetsGroupRightsAndLogsIn();
     void operatorBoxRemovesOnlyUserRows_data() { test::addBackendRows(); }
     void operatorBoxRemovesOnlyUserRows();
-    void employeeRefusalsDiscardChanges_data() { test::addBackendRows(); }
-    void employeeRefusalsDiscardChanges();
+    void employeeRefusalsKeepWhatWasTyped_data() { test::addBackendRows(); }
+    void employeeRefusalsKeepWhatWasTyped();
     void failedSaveLeavesNeitherRowNorRights_data() { test::addBackendRows(); }
     void failedSaveLeavesNeitherRowNorRights();
     void employeeDeleteChecksDocumentsThenTakesRights_data() { test::addBackendRows(); }
@@ -252,7 +252,7 @@ void TestPartners::partnerCodesPerKind()
     QCOMPARE(count(QStringLiteral("select count(*) from khcsda where khcsdh='A01'")), 2);
     QVERIFY(bitOf(QStringLiteral("select flag from khcsda where khcsdh='A01' and khcsflag='2'")));
 
-    // The same supplier code again: refused, and the new row is dropped.
+    // The same supplier code again: refused, and the new row stays as typed.
     QVERIFY(AppFixture::clickButton(suppliers, QStringLiteral("BtnAppend")));
     typeInto(suppliers->edtCode, QStringLiteral("a01"));
     typeInto(suppliers->editor(QStringLiteral("mc")), QStringLiteral("重复"));
@@ -260,8 +260,11 @@ void TestPartners::partnerCodesPerKind()
     QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("客户编号己存在，请选择其它编号！")});
     QCOMPARE(app.messages().shown().first().kind, forms::MessageKind::Error);
     QCOMPARE(app.messages().shown().first().caption, QStringLiteral("提示"));
-    QCOMPARE(suppliers->MastData->state(), db::DataSetState::Browse);
+    QCOMPARE(suppliers->MastData->state(), db::DataSetState::Insert);
+    QCOMPARE(suppliers->editor(QStringLiteral("mc"))->text(), QStringLiteral("重复"));
+    QCOMPARE(suppliers->focusWidget(), suppliers->edtCode);
     QCOMPARE(count(QStringLiteral("select count(*) from khcsda where khcsdh='A01'")), 2);
+    QVERIFY(AppFixture::clickButton(suppliers, QStringLiteral("btnCancel")));
 
     // An empty code, then an empty name, is refused with the row left open for it.
     app.messages().clear();
@@ -464,6 +467,20 @@ void TestPartners::operatorGetsGroupRightsAndLogsIn()
     QCOMPARE(VerifyPassword(QStringLiteral("Secret9"), storedPassword(QStringLiteral("E01"))), db::PasswordCheck::Ok);
     const QStringList groupRights = rightsAsUserRows(QStringLiteral("0001"));
     QVERIFY(groupRights.size() > 50);
+
+    // The list shows that a password is set, never what is stored.
+    const QAbstractItemModel *list = form->cxGrid1DBTableView1->model();
+    bool starsShown = false;
+    for (int row = 0; row < list->rowCount(); ++row) {
+        for (int column = 0; column < list->columnCount(); ++column) {
+            const QModelIndex cell = list->index(row, column);
+            for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::AccessibleTextRole), int(Qt::ToolTipRole)})
+                QVERIFY(!cell.data(role).toString().contains(storedPassword(QStringLiteral("E01")).left(20)));
+            starsShown = starsShown || cell.data().toString() == QStringLiteral("******");
+        }
+    }
+    QVERIFY(starsShown);
+    QVERIFY(list->headerData(4, Qt::Horizontal).toString() == QStringLiteral("密码"));
     QCOMPARE(rightsOf(QStringLiteral("E01")), groupRights);
 
     Tfrmlogin login;
@@ -543,9 +560,11 @@ void TestPartners::operatorBoxRemovesOnlyUserRows()
     QCOMPARE(app.messages().modalRuns(), QStringList(2, QStringLiteral("部门资料查询")));
 }
 
-// Each refusal of the save discards what was typed and writes nothing; an
-// employee who is no operator is saved without a password, after a word.
-void TestPartners::employeeRefusalsDiscardChanges()
+// Each refusal of the save writes nothing and keeps what was typed: the
+// employee stays in editing with the focus on the field to correct, and is
+// saved once it is corrected. The group is named as its label reads. An
+// employee who is no operator is saved without a password, unasked.
+void TestPartners::employeeRefusalsKeepWhatWasTyped()
 {
     QFETCH(QString, backend);
     AppFixture app(backend);
@@ -559,39 +578,52 @@ void TestPartners::employeeRefusalsDiscardChanges()
         const char *name;
         const char *group;
         const char *password;
-        bool isOperator;
         const char *message;
         forms::MessageKind kind;
+        const char *focus; // the editor to correct
     } cases[] = {
-        {"E10", "", "0001", "pw", true, "名称不能为空值！", forms::MessageKind::Information},
-        {"E11", "wu", "", "pw", true, "员工安全组不能为空！", forms::MessageKind::Information},
-        {"E12", "wu", "0001", "", true, "密码不能为空!", forms::MessageKind::Information},
-        {"ADMIN", "wu", "0001", "pw", true, "员工编号己存在，请选择其它编号！", forms::MessageKind::Error},
+        {"E10", "", "0001", "pw", "名称不能为空值！", forms::MessageKind::Information, "edtmc"},
+        {"E11", "wu", "", "pw", "用户组不能为空！", forms::MessageKind::Information, "edtgroupno"},
+        {"E12", "wu", "0001", "", "密码不能为空!", forms::MessageKind::Information, "edtpassword"},
+        {"ADMIN", "wu", "0001", "pw", "员工编号己存在，请选择其它编号！", forms::MessageKind::Error, "edtdh"},
+        {"", "wu", "0001", "pw", "员工编号不能为空！", forms::MessageKind::Error, "edtdh"},
     };
     for (const auto &item : cases) {
         app.messages().clear();
         addEmployee(app, form, QLatin1String(item.code), QString::fromUtf8(item.name), QLatin1String(item.group),
-                    QLatin1String(item.password), item.isOperator);
+                    QLatin1String(item.password), true);
         QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
         QCOMPARE(app.messages().texts(), QStringList{QString::fromUtf8(item.message)});
         QCOMPARE(app.messages().shown().first().kind, item.kind);
         QCOMPARE(app.messages().shown().first().caption, QStringLiteral("提示"));
-        QCOMPARE(form->MastData->state(), db::DataSetState::Browse);
+        QCOMPARE(form->MastData->state(), db::DataSetState::Insert);
+        QCOMPARE(form->edtdh->text(), QLatin1String(item.code));
+        QCOMPARE(form->edtmc->text(), QString::fromUtf8(item.name).toUpper());
+        QCOMPARE(form->edtgroupno->text(), QLatin1String(item.group));
+        QVERIFY(form->chkczyflag->isChecked());
+        QVERIFY(form->focusWidget());
+        QCOMPARE(form->focusWidget()->objectName(), QLatin1String(item.focus));
         QCOMPARE(count(QStringLiteral("select count(*) from ygda")), employees);
         QCOMPARE(count(QStringLiteral("select count(*) from yhqxb")), rights);
+        QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnCancel")));
     }
     QCOMPARE(storedPassword(QStringLiteral("admin")), db::encodePassword(QStringLiteral("admin")));
 
-    // No code: said, and the row stays open for one.
+    // Corrected after the refusal, the same record is saved.
     app.messages().clear();
-    addEmployee(app, form, QString(), QStringLiteral("wu"), QStringLiteral("0001"), QStringLiteral("pw"), true);
+    addEmployee(app, form, QStringLiteral("E14"), QStringLiteral("sun"), QString(), QStringLiteral("pw"), true);
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
-    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("员工编号不能为空！")});
-    QCOMPARE(form->MastData->state(), db::DataSetState::Insert);
-    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb")), rights);
-    QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnCancel")));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("用户组不能为空！")});
+    app.messages().onModal(chooseInSearch(QStringLiteral("0001")));
+    form->edtgroupno->buttonAction()->trigger();
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("用户组不能为空！")});
+    QCOMPARE(form->MastData->state(), db::DataSetState::Browse);
+    QCOMPARE(queryText(QStringLiteral("select mc from ygda where dh='E14'")), QStringLiteral("SUN"));
+    QCOMPARE(VerifyPassword(QStringLiteral("pw"), storedPassword(QStringLiteral("E14"))), db::PasswordCheck::Ok);
+    QCOMPARE(rightsOf(QStringLiteral("E14")), rightsAsUserRows(QStringLiteral("0001")));
 
-    // Modifying: the name cleared is put back.
+    // Modifying: the name cleared stays cleared for the user to retype.
     app.messages().clear();
     QVERIFY(selectEmployee(form, QStringLiteral("admin")));
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnEdit")));
@@ -599,15 +631,18 @@ void TestPartners::employeeRefusalsDiscardChanges()
     QTest::keyClick(form->edtmc, Qt::Key_Backspace);
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
     QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("名称不能为空值！")});
-    QCOMPARE(form->edtmc->text(), QStringLiteral("超级用户"));
+    QCOMPARE(form->MastData->state(), db::DataSetState::Edit);
+    QCOMPARE(form->edtmc->text(), QString());
     QCOMPARE(queryText(QStringLiteral("select mc from ygda where dh='admin'")), QStringLiteral("超级用户"));
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnCancel")));
+    QCOMPARE(form->edtmc->text(), QStringLiteral("超级用户"));
 
-    // A salesperson needs no password: told, and saved all the same.
+    // A salesperson needs no password: not asked for one, and saved.
     app.messages().clear();
     addEmployee(app, form, QStringLiteral("E13"), QStringLiteral("zhao"), QString(), QString(), false);
     form->chkywyflag->click();
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
-    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("密码不能为空!")});
+    QCOMPARE(app.messages().texts(), QStringList());
     QCOMPARE(form->MastData->state(), db::DataSetState::Browse);
     QVERIFY(bitOf(QStringLiteral("select ywyflag from ygda where dh='E13'")));
     QVERIFY(storedPassword(QStringLiteral("E13")).isEmpty());

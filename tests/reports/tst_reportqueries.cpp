@@ -182,6 +182,20 @@ private Q_SLOTS:
                      withRate(group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.partner; }, figures)));
         QCOMPARE(shown(window, {"khdh"}, {"mll"}).value("C03").value(0), Decimal(-40)); // 0 sold: divisor 1
         const widgets::DBGrid *grid = window->DGmasterDBTableView1;
+        // The rate in percent; its total is the total margin over the total
+        // sales, not the sum of the customers' rates.
+        {
+            Decimal margin, sales;
+            for (const Line &l : world.shop.sales)
+                if (inJanuary(l)) {
+                    margin += l.je - l.sl * l.cbj;
+                    sales += l.je;
+                }
+            const int rate = grid->columnByName("TcxGDBCummll")->index();
+            QCOMPARE(grid->footerText(rate), db::formatDecimal(margin / sales, "0.00%"));
+            QVERIFY(grid->footerText(rate).endsWith('%'));
+            QVERIFY(grid->model()->index(0, rate).data().toString().endsWith('%'));
+        }
         QCOMPARE(grid->columnByName("TcxGDBCumcbje")->caption(), QString("成本金额"));
         QCOMPARE(grid->columnByName("TcxGDBCumxsje")->caption(), FieldCaption("xsje"));
 
@@ -209,6 +223,15 @@ private Q_SLOTS:
         COMPARE_ROWS(shown(window, {"xsdh", "item"}, {"xssl", "xsdj", "sjxsje"}),
                      group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.number + "|" + l.item; },
                            [](const Line &l) { return QList<Decimal>{l.sl, l.dj, l.je}; }));
+        // 销售折价: what a line was sold below its list price (the sale window
+        // keeps its discount in the price; zj stays 0).
+        const Line &sold = *std::find_if(world.shop.sales.begin(), world.shop.sales.end(), inJanuary);
+        const Decimal listPrice = sold.dj + Decimal(5);
+        world.app.connection().exec(QStringLiteral("update xsdcb set lsj=:lsj, zj=0 where xsdh=:n and item=:item"),
+                                    {{"lsj", listPrice.toVariant()}, {"n", sold.number}, {"item", sold.item}});
+        VESTRA_TRY(search(window, 4));
+        QCOMPARE(shown(window, {"xsdh", "item"}, {"xsjj"}).value(sold.number + "|" + sold.item).value(0),
+                 sold.sl * listPrice - sold.je);
         window->closeWindow();
     }
 
