@@ -789,6 +789,10 @@ void TestBackup::serverLostDuringBackupAndRestore()
     db::Connection shop(server.connectionString(QStringLiteral("shop")));
     VESTRA_TRY(shop.createDatabase(db::hashPassword(QStringLiteral("总店"))));
     VESTRA_TRY(shop.exec(QStringLiteral("insert into cpda (item, pm) values ('P-001', '备份里的货品')")));
+    // Enough rows in a table dumped late that the tools are still at work
+    // when the server stops at the first table (a tiny shop is done first).
+    VESTRA_TRY(shop.execNative(QStringLiteral("insert into ygda (dh, mc, password) select lpad(to_hex(g), 6, '0'), "
+                                              "'员工', repeat('x', 200) from generate_series(1, 300000) g")));
     QTemporaryDir folder;
     const QString first = folder.filePath(QStringLiteral("first"));
     VESTRA_TRY(db::backupDatabase(shop, first));
