@@ -21,10 +21,11 @@ extern TDMLookup *DMLookup;
 // name-to-code conversions. The datasets are not filtered by `flag`, so the
 // names of codes no longer in use still resolve.
 //
-// Refresh rules: the module never refreshes itself when master data
-// changes. A document window calls RefreshForDocument when it is created;
-// windows that need the warehouses call EnsureOpen(ADOCK). The login
-// recreates the whole module (createDMLookup).
+// Refresh rules: a window that writes a master table says so
+// (LookupTableWritten), and the open datasets on that table are read again
+// at once. What other workstations write is read when a document window is
+// created (RefreshForDocument); windows that need the warehouses call
+// EnsureOpen(ADOCK). The login recreates the whole module (createDMLookup).
 class TDMLookup : public QObject {
     Q_OBJECT
 public:
