@@ -94,7 +94,6 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<test::ThrowawayServer> m_server;
-    QByteArray m_sharedServer;
 };
 
 void TestClosingLost::initTestCase()
@@ -102,13 +101,11 @@ void TestClosingLost::initTestCase()
     m_server = std::make_unique<test::ThrowawayServer>();
     VESTRA_REQUIRE_THROWAWAY_SERVER(*m_server);
     // The fixture's databases go to the private server, which this test stops.
-    m_sharedServer = qgetenv("VESTRA_TEST_PG");
-    qputenv("VESTRA_TEST_PG", m_server->connectionString(QStringLiteral("postgres")).toUtf8());
+    m_server->serveFixtures();
 }
 
 void TestClosingLost::cleanupTestCase()
 {
-    qputenv("VESTRA_TEST_PG", m_sharedServer);
     m_server.reset();
 }
 

@@ -95,21 +95,18 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<test::ThrowawayServer> m_server;
-    QByteArray m_sharedServer;
 };
 
 void TestLostServer::initTestCase()
 {
     m_server = std::make_unique<test::ThrowawayServer>();
     // The fixture's databases go to the private server, which this test stops.
-    m_sharedServer = qgetenv("VESTRA_TEST_PG");
     if (m_server->isReady())
-        qputenv("VESTRA_TEST_PG", m_server->connectionString(QStringLiteral("postgres")).toUtf8());
+        m_server->serveFixtures();
 }
 
 void TestLostServer::cleanupTestCase()
 {
-    qputenv("VESTRA_TEST_PG", m_sharedServer);
     m_server.reset();
 }
 

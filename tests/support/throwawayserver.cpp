@@ -68,8 +68,18 @@ ThrowawayServer::ThrowawayServer()
 
 ThrowawayServer::~ThrowawayServer()
 {
+    if (m_servesFixtures)
+        qputenv("VESTRA_TEST_PG", m_sharedFixtureServer);
     if (m_running)
         stop();
+}
+
+void ThrowawayServer::serveFixtures()
+{
+    if (!m_servesFixtures)
+        m_sharedFixtureServer = qgetenv("VESTRA_TEST_PG");
+    m_servesFixtures = true;
+    qputenv("VESTRA_TEST_PG", connectionString(QStringLiteral("postgres")).toUtf8());
 }
 
 QString ThrowawayServer::connectionString(const QString &database) const

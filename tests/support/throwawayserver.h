@@ -36,6 +36,9 @@ public:
     // A fast shutdown: sessions are ended, as when a server is stopped.
     bool stop();
     bool restart() { return stop() && start(); }
+    // The test fixtures' PostgreSQL databases go to this server (whatever
+    // VESTRA_TEST_PG named) until it is destroyed.
+    void serveFixtures();
 
 private:
     QString data() const;
@@ -47,6 +50,8 @@ private:
     quint16 m_port = 0;
     bool m_ready = false;
     bool m_running = false;
+    bool m_servesFixtures = false;
+    QByteArray m_sharedFixtureServer;
 };
 
 } // namespace vestra::test
