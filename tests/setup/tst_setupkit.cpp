@@ -455,6 +455,37 @@ private Q_SLOTS:
             QVERIFY2(started.maps.contains(folder + library), qPrintable(library));
     }
 
+    // A damaged setup file (a flipped byte in the setup window it carries,
+    // or its end cut off) says so and leaves no temporary files behind.
+    void damagedSetupFileRefused()
+    {
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("tmp")));
+        QProcessEnvironment env = homeEnvironment(home.path());
+        env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
+        const QString flipped = home.filePath(QStringLiteral("flipped"));
+        const QString cut = home.filePath(QStringLiteral("cut"));
+        QVERIFY(QFile::copy(kSetupFile, flipped) && QFile::copy(kSetupFile, cut));
+        const Run python = runProgram(QStringLiteral("python3"),
+                                      {QStringLiteral("-c"),
+                                       QStringLiteral("import sys, zipfile\n"
+                                                      "info = zipfile.ZipFile(sys.argv[1]).getinfo('setup/vestra-setup')\n"
+                                                      "with open(sys.argv[1], 'r+b') as f:\n"
+                                                      "    f.seek(info.header_offset + 30 + len(info.filename) + len(info.extra) + 4096)\n"
+                                                      "    b = f.read(1); f.seek(-1, 1); f.write(bytes([b[0] ^ 0xFF]))\n"),
+                                       flipped},
+                                      env);
+        QVERIFY2(python.exitCode == 0, qPrintable(python.output));
+        QVERIFY(QFile::resize(cut, QFileInfo(cut).size() - 100));
+        for (const QString &file : {flipped, cut}) {
+            const Run run = runProgram(file, {QStringLiteral("--folder"), home.filePath(QStringLiteral("shop")), QStringLiteral("--no-start")}, env);
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.output.contains(QStringLiteral("安装程序文件已损坏")), qPrintable(run.output));
+            QCOMPARE(QDir(home.filePath(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+            QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("shop"))));
+        }
+    }
+
     // A disk without room for the installation is refused before anything
     // is written, saying how much is needed; a disk that fills up while
     // unpacking (here: out of file entries) gives the system's reason. Both
