@@ -135,6 +135,18 @@ QString sqlServerProfileConnection(const QString &server, const QString &databas
         + QStringLiteral(";Auto Translate=False");
 }
 
+ConnectProfile serverProfile(const QString &accountSetName, const QString &connectionString)
+{
+    const QMap<QString, QString> keys = db::ConnectionString::parse(connectionString);
+    ConnectProfile profile;
+    profile.accountSetName = accountSetName;
+    profile.serverName = keys.value(QStringLiteral("data source"));
+    profile.databaseName = keys.value(QStringLiteral("initial catalog"));
+    profile.isDefault = true;
+    profile.setConnectionString(connectionString);
+    return profile;
+}
+
 // ---------------------------------------------------------------------------
 
 ConnectProfileFile::ConnectProfileFile(const QString &path) : m_path(path) {}
@@ -188,6 +200,26 @@ bool ConnectProfileFile::rewrite(const QList<ConnectProfile> &profiles) const
     }
     file.setPermissions(kPrivate);
     return file.commit();
+}
+
+bool ConnectProfileFile::addAsDefault(const ConnectProfile &profile) const
+{
+    const Contents contents = load();
+    if (contents.status != Status::Ok)
+        return false;
+    QList<ConnectProfile> profiles = contents.profiles;
+    const QString connection = profile.connectionString();
+    bool present = false;
+    for (ConnectProfile &other : profiles) {
+        other.isDefault = !present && other.connectionString() == connection;
+        present = present || other.isDefault;
+    }
+    if (!present) {
+        ConnectProfile added = profile;
+        added.isDefault = true;
+        profiles.append(added);
+    }
+    return rewrite(profiles);
 }
 
 std::optional<ConnectProfile> ConnectProfileFile::firstDefault(const QList<ConnectProfile> &profiles)
