@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -141,7 +142,8 @@ Tfrmworkstation::Tfrmworkstation(const ConnectProfile &profile, QWidget *parent)
     memoCommands->setObjectName(QStringLiteral("memoCommands"));
     memoCommands->setReadOnly(true);
     memoCommands->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memoCommands->setMinimumHeight(150);
+    memoCommands->setMinimumHeight(170);
+    memoCommands->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     BtnCopy = new QPushButton(QStringLiteral("复制命令[&C]"), access);
     BtnCopy->setObjectName(QStringLiteral("BtnCopy"));
     auto *networkRow = new QHBoxLayout;
@@ -152,10 +154,8 @@ Tfrmworkstation::Tfrmworkstation(const ConnectProfile &profile, QWidget *parent)
     accessLayout->addWidget(lblServer);
     accessLayout->addLayout(networkRow);
     accessLayout->addWidget(memoCommands, 1);
-    accessLayout->addWidget(wrappedLabel(QStringLiteral("这两个设置文件属于系统管理员，本软件无权修改。请在服务器电脑的终端中执行上面的命令"
-                                                        "（会要求输入系统管理员密码）；开着防火墙时，还要允许本店网络访问端口 %1。")
-                                             .arg(server.port),
-                                         access));
+    lblRoot = wrappedLabel(QString(), access);
+    accessLayout->addWidget(lblRoot);
 
     BtnClose = new QPushButton(QStringLiteral("关闭[&E]"), this);
     BtnClose->setObjectName(QStringLiteral("BtnClose"));
@@ -176,8 +176,9 @@ Tfrmworkstation::Tfrmworkstation(const ConnectProfile &profile, QWidget *parent)
     connect(BtnCopy, &QPushButton::clicked, this, [this] { BtnCopyClick(); });
     connect(BtnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(edtnetwork, &QLineEdit::textChanged, this, [this] { updateAdvice(); });
+    connect(edtport, &QLineEdit::textChanged, this, [this] { updateAdvice(); });
 
-    resize(620, 640);
+    resize(820, 720);
     CheckServer();
 }
 
@@ -194,12 +195,17 @@ void Tfrmworkstation::CheckServer()
     } catch (const db::DatabaseError &e) {
         problem = e.message();
     }
+    showServerState(listen, problem);
+}
+
+void Tfrmworkstation::showServerState(const QString &listen, const QString &problem)
+{
     QString text;
     if (!problem.isEmpty())
         text = QStringLiteral("现在连不上数据库服务器（%1）。服务器启动后，按下面的命令设置。").arg(problem);
     else if (listensOnNetwork(listen))
         text = QStringLiteral("服务器已在网络上接受连接（listen_addresses = '%1'）。"
-                              "只需确认 pg_hba.conf 里有下面第二条命令加的那一行。").arg(listen);
+                              "只需确认 pg_hba.conf 里有下面列出的那一行。").arg(listen);
     else
         text = QStringLiteral("服务器现在只接受本机的连接（listen_addresses = '%1'），其他电脑连不上。"
                               "请执行下面的命令：让服务器在网络上接受连接，并允许本店网络用密码登录这个数据库。").arg(listen);
@@ -209,6 +215,9 @@ void Tfrmworkstation::CheckServer()
 
 void Tfrmworkstation::updateAdvice()
 {
+    lblRoot->setText(QStringLiteral("这两个设置文件属于系统管理员，本软件无权修改。请在服务器电脑的终端中执行上面的命令"
+                                    "（会要求输入系统管理员密码）；开着防火墙时，还要允许本店网络访问端口 %1。")
+                         .arg(edtport->text().trimmed()));
     QString network = edtnetwork->text().trimmed();
     const qsizetype slash = network.indexOf(QLatin1Char('/'));
     const QString normal = slash > 0 ? networkOf(network.left(slash), network.mid(slash + 1).toInt()) : QString();

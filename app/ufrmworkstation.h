@@ -29,6 +29,8 @@ public:
     void BtnCopyClick();
     // Reads the server's listening addresses again and updates the advice.
     void CheckServer();
+    // Shows what the server listens on (or why it could not be asked).
+    void showServerState(const QString &listenAddresses, const QString &problem);
 
     QLabel *lblAccountSet = nullptr;
     QLineEdit *edtaddress = nullptr;
@@ -41,6 +43,7 @@ public:
     QLineEdit *edtnetwork = nullptr;
     QPlainTextEdit *memoCommands = nullptr;
     QPushButton *BtnCopy = nullptr;
+    QLabel *lblRoot = nullptr;
     QPushButton *BtnClose = nullptr;
 
 private:

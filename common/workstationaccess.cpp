@@ -107,14 +107,14 @@ ServerAccessAdvice serverAccessAdvice(const QString &database, const QString &ro
 {
     ServerAccessAdvice advice;
     advice.listenSetting = QStringLiteral("listen_addresses = '*'");
-    advice.hbaLine = QStringLiteral("host    %1    %2    %3    scram-sha-256")
+    advice.hbaLine = QStringLiteral("host %1 %2 %3 scram-sha-256")
                          .arg(hbaName(database), hbaName(role), network);
     // ALTER SYSTEM keeps the setting in postgresql.auto.conf, whichever
     // version and folder the server has; the server names its own pg_hba.conf.
     QStringList lines;
     lines << QStringLiteral("sudo -u postgres psql -c \"ALTER SYSTEM SET listen_addresses = '*'\"");
-    lines << QStringLiteral("echo %1 | sudo tee -a \"$(sudo -u postgres psql -tAc 'show hba_file')\"")
-                 .arg(shellQuoted(advice.hbaLine));
+    lines << QStringLiteral("hba=$(sudo -u postgres psql -tAc 'show hba_file')");
+    lines << QStringLiteral("echo %1 | sudo tee -a \"$hba\"").arg(shellQuoted(advice.hbaLine));
     lines << QStringLiteral("sudo systemctl restart postgresql");
     advice.commands = lines.join(QLatin1Char('\n'));
     return advice;

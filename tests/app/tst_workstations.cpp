@@ -138,8 +138,8 @@ private Q_SLOTS:
                 station.edtnetwork->setText(QStringLiteral("192.168.1.0/24"));
                 const QString database = db::ConnectionString::parse(serverConnection).value(QStringLiteral("initial catalog"));
                 QVERIFY(station.memoCommands->toPlainText().contains(
-                    QStringLiteral("host    %1    ").arg(database)));
-                QVERIFY(station.memoCommands->toPlainText().contains(QStringLiteral("192.168.1.0/24    scram-sha-256")));
+                    QStringLiteral("host %1 ").arg(database)));
+                QVERIFY(station.memoCommands->toPlainText().contains(QStringLiteral("192.168.1.0/24 scram-sha-256")));
 
                 // Refused: a short passphrase, two that differ.
                 station.edtaddress->setText(db::ConnectionString::parse(serverConnection)

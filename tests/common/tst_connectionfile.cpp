@@ -146,12 +146,12 @@ private Q_SLOTS:
 
         const ServerAccessAdvice advice = serverAccessAdvice(QStringLiteral("mavrek"), QStringLiteral("mavrek"),
                                                              QStringLiteral("192.168.1.0/24"));
-        QCOMPARE(advice.hbaLine, QStringLiteral("host    mavrek    mavrek    192.168.1.0/24    scram-sha-256"));
+        QCOMPARE(advice.hbaLine, QStringLiteral("host mavrek mavrek 192.168.1.0/24 scram-sha-256"));
         QCOMPARE(advice.listenSetting, QStringLiteral("listen_addresses = '*'"));
-        QVERIFY(advice.commands.contains(QStringLiteral("echo 'host    mavrek    mavrek    192.168.1.0/24    scram-sha-256' | sudo tee -a")));
+        QVERIFY(advice.commands.contains(QStringLiteral("echo 'host mavrek mavrek 192.168.1.0/24 scram-sha-256' | sudo tee -a")));
         // A name that is not a plain word is quoted in pg_hba.conf.
         QVERIFY(serverAccessAdvice(QStringLiteral("Shop 1"), QStringLiteral("a\"b"), QStringLiteral("10.0.0.0/8"))
-                    .hbaLine.startsWith(QStringLiteral("host    \"Shop 1\"    \"a\"\"b\"    10.0.0.0/8")));
+                    .hbaLine.startsWith(QStringLiteral("host \"Shop 1\" \"a\"\"b\" 10.0.0.0/8")));
     }
 };
 
