@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -178,7 +179,7 @@ Tfrmworkstation::Tfrmworkstation(const ConnectProfile &profile, QWidget *parent)
     connect(edtnetwork, &QLineEdit::textChanged, this, [this] { updateAdvice(); });
     connect(edtport, &QLineEdit::textChanged, this, [this] { updateAdvice(); });
 
-    resize(820, 720);
+    resize(820, 680);
     CheckServer();
 }
 
@@ -226,7 +227,7 @@ void Tfrmworkstation::updateAdvice()
         return;
     }
     const ServerAccessAdvice advice = serverAccessAdvice(m_database, m_role, normal);
-    memoCommands->setPlainText(QStringLiteral("# postgresql.conf：\n#   %1\n# pg_hba.conf 加一行：\n#   %2\n\n%3\n")
+    memoCommands->setPlainText(QStringLiteral("# postgresql.conf：\n#   %1\n# pg_hba.conf 加一行：\n#   %2\n\n%3")
                                    .arg(advice.listenSetting, advice.hbaLine, advice.commands));
 }
 
@@ -313,7 +314,8 @@ std::optional<ConnectProfile> ImportConnectionFile(QWidget *parent)
     QInputDialog ask(parent);
     ask.setObjectName(QStringLiteral("frmpassphrase"));
     ask.setWindowTitle(QStringLiteral("导入连接文件"));
-    ask.setLabelText(QStringLiteral("请输入导出这个连接文件时设置的口令："));
+    ask.setLabelText(QStringLiteral("连接文件：%1\n请输入导出这个连接文件时设置的口令：").arg(QFileInfo(path).fileName()));
+    ask.setMinimumWidth(400);
     ask.setTextEchoMode(QLineEdit::Password);
     ask.setOkButtonText(QStringLiteral("确定"));
     ask.setCancelButtonText(QStringLiteral("取消"));
