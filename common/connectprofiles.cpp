@@ -208,17 +208,24 @@ bool ConnectProfileFile::addAsDefault(const ConnectProfile &profile) const
     if (contents.status != Status::Ok)
         return false;
     QList<ConnectProfile> profiles = contents.profiles;
-    const QString connection = profile.connectionString();
-    bool present = false;
-    for (ConnectProfile &other : profiles) {
-        other.isDefault = !present && other.connectionString() == connection;
-        present = present || other.isDefault;
+    ConnectProfile added = profile;
+    added.isDefault = true;
+    // The profile window selects by server and database, first match in
+    // the file: a profile of the same server and database is replaced in
+    // its place (a new password, a new name), never followed by a twin.
+    qsizetype same = -1;
+    for (qsizetype i = 0; i < profiles.size(); ++i) {
+        const ConnectProfile &other = profiles.at(i);
+        if (same < 0
+            && (other.connectionString() == profile.connectionString()
+                || (other.serverName == profile.serverName && other.databaseName == profile.databaseName)))
+            same = i;
+        profiles[i].isDefault = false;
     }
-    if (!present) {
-        ConnectProfile added = profile;
-        added.isDefault = true;
+    if (same >= 0)
+        profiles[same] = added;
+    else
         profiles.append(added);
-    }
     return rewrite(profiles);
 }
 

@@ -61,9 +61,9 @@ public:
     // The first profile marked default, in file order.
     static std::optional<ConnectProfile> firstDefault(const QList<ConnectProfile> &profiles);
 
-    // Adds the profile as the one default (the others lose their marks), or
-    // marks the first profile of the same connection string when there is
-    // one; false when the file cannot be written.
+    // Adds the profile as the one default (the others lose their marks); it
+    // replaces the first profile of the same connection string, or of the
+    // same server and database. False when the file cannot be written.
     bool addAsDefault(const ConnectProfile &profile) const;
 
     static QByteArray encodeRecord(const ConnectProfile &profile);

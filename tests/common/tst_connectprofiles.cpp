@@ -187,7 +187,8 @@ private Q_SLOTS:
     }
 
     // An imported server profile becomes the one default; importing the
-    // same connection again marks the stored one instead of adding a twin.
+    // same connection, or the same server and database, again replaces the
+    // stored one instead of adding a twin.
     void addAsDefaultKeepsOneMark()
     {
         const QString file = dir.filePath(QStringLiteral("import.ini"));
@@ -210,6 +211,17 @@ private Q_SLOTS:
         QCOMPARE(stored.size(), 2);
         QVERIFY(stored.at(0).isDefault);
         QVERIFY(!stored.at(1).isDefault);
+
+        // The server's role got a new password: a new file replaces the old
+        // profile, whose stale password 选择 would otherwise still find first.
+        const QString renewed = postgresProfileConnection(QStringLiteral("192.168.1.10"), 5432, QStringLiteral("mavrek"),
+                                                          QStringLiteral("new"), QStringLiteral("mavrek"));
+        QVERIFY(profiles.addAsDefault(serverProfile(QStringLiteral("总店"), renewed)));
+        stored = profiles.load().profiles;
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(1).connectionString(), renewed);
+        QVERIFY(stored.at(1).isDefault);
+        QVERIFY(!stored.at(0).isDefault);
     }
 
     void connectionStringForms()
