@@ -228,6 +228,34 @@ private Q_SLOTS:
         QCOMPARE(stock.cksl.toString(2), QStringLiteral("-4.00"));
     }
 
+    // A server that does not answer (switched off, not yet open to the
+    // network): the import asks before it stores the profile.
+    void unreachableServerIsAskedAbout()
+    {
+        Computer here;
+        QTemporaryDir handOver;
+        const QString file = handOver.filePath(QStringLiteral("店.vconn"));
+        const QString connection = db::ConnectionString::postgres(QStringLiteral("127.0.0.1"), 1, QStringLiteral("mavrek"),
+                                                                  QStringLiteral("pw"), QStringLiteral("mavrek"));
+        QVERIFY(ConnectionFile::write(file, {QStringLiteral("总店"), connection}, Passphrase));
+        MessageScript script;
+        TfrmSelectServer window;
+        window.show();
+        importWith(script, window, file, Passphrase); // the question answered No
+        QCOMPARE(script.texts().size(), 1);
+        QVERIFY2(script.texts().constFirst().startsWith(QStringLiteral("现在连不上数据库服务器 127.0.0.1:1")),
+                 qPrintable(script.texts().constFirst()));
+        QVERIFY(ConnectProfileFile().load().profiles.isEmpty());
+
+        script.clear();
+        script.answer(forms::Answer::Yes);
+        importWith(script, window, file, Passphrase);
+        QCOMPARE(script.texts().size(), 2);
+        const QList<ConnectProfile> stored = ConnectProfileFile().load().profiles;
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.constFirst().connectionString(), connection);
+    }
+
     // A local account set cannot be shared: the window is not offered for it.
     void localAccountSetHasNoWorkstations()
     {
