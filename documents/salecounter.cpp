@@ -127,7 +127,11 @@ SaleCounter::SaleCounter(TfrmOrdMulite *window, QLineEdit *barcodeBox, QWidget *
     connect(edtCash, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(window->DetailDs, &db::DataSource::dataChanged, this, [this] { refresh(); });
     connect(window->DetailDs, &db::DataSource::stateChanged, this, [this] { refresh(); });
-    connect(window->MastDs, &db::DataSource::stateChanged, this, [this] { refresh(); });
+    connect(window->MastDs, &db::DataSource::stateChanged, this, [this](db::DataSetState state) {
+        if (state != db::DataSetState::Edit && state != db::DataSetState::Insert)
+            m_discounted.clear();
+        refresh();
+    });
     window->Detaildata->afterOpen.connect(this, [this](db::DataSet &) { refresh(); });
     window->Detaildata->afterDelete.connect(this, [this](db::DataSet &) { refresh(); });
     refresh();
@@ -206,11 +210,17 @@ void SaleCounter::ApplyDiscount()
             || db::Decimal::fromVariant(lines->value(row, retail->index())).isZero())
             continue;
         lines->setCurrentRow(row);
-        if (db::Decimal::fromVariant(zk->value()) == *discount)
-            continue;
-        lines->edit();
-        zk->setAsDecimal(*discount);
-        lines->post();
+        const std::uint32_t record = lines->bookmark().record;
+        const db::Decimal now = db::Decimal::fromVariant(zk->value());
+        const auto known = m_discounted.constFind(record);
+        const db::Decimal own = known != m_discounted.constEnd() && known->given == now ? known->own : now;
+        const db::Decimal given = RoundMoney(own * *discount / db::Decimal(100));
+        if (given != now) {
+            lines->edit();
+            zk->setAsDecimal(given);
+            lines->post();
+        }
+        m_discounted.insert(record, {own, db::Decimal::fromVariant(zk->value())});
     }
 }
 

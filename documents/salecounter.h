@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/db/decimal.h"
 #include <QFrame>
+#include <QHash>
 
 class QLabel;
 class QLineEdit;
@@ -15,10 +16,13 @@ class TfrmOrdMulite;
 // keyboard (F6 barcode, F7 discount, F8 cash, F12 check out; Tab walks
 // barcode, discount, cash, 结账).
 //
-// The whole-bill discount sets the discount (zk, percent of the retail
-// price) of every line that has a retail price and is no gift; each line's
-// price and amount follow by the line arithmetic, rounded as a typed
-// discount is, so the amount due is the sum of the rounded lines.
+// The whole-bill discount is a percentage taken on every line that has a
+// retail price and is no gift: the line's own discount (zk, percent of the
+// retail price) times the bill's, so 95 on a line at 80 gives 76. Price and
+// amount follow by the line arithmetic, rounded as a typed discount is, and
+// the amount due is the sum of the rounded lines. A second bill discount
+// replaces the first (never compounds); a line whose discount or price the
+// clerk changed after it takes the bill's discount on what was typed.
 //
 // Checking out saves the sale; the cash must cover the amount due (no cash
 // typed: paid exactly). A saved sale is announced with its number and the
@@ -57,6 +61,12 @@ private:
 
     TfrmOrdMulite *m_window;
     QLineEdit *m_barcodeBox;
+    // Per line (its record): the discount before the bill's, and the one
+    // the bill's discount gave it. Forgotten when the sale is left.
+    struct BillDiscounted {
+        db::Decimal own, given;
+    };
+    QHash<std::uint32_t, BillDiscounted> m_discounted;
 };
 
 } // namespace vestra
