@@ -21,6 +21,8 @@ namespace vestra {
 namespace {
 
 const QString MoneyFormat = QStringLiteral("#,##0.00");
+// Shown until the first sale is saved.
+const QString KeysHint = QStringLiteral("F6 条码 · F7 整单折扣 · F8 实收 · F12 结账 · Tab 依次切换");
 // How long the main window's status bar shows a saved sale.
 constexpr int StatusTimeoutMs = 60 * 1000;
 
@@ -57,7 +59,8 @@ SaleCounter::SaleCounter(TfrmOrdMulite *window, QLineEdit *barcodeBox, QWidget *
         "QLabel#lblDue { color: #b3261e; font-size: 22pt; font-weight: bold; }"
         "QLabel#lblChange { color: #1f2d3d; font-size: 13pt; font-weight: bold; }"
         "QLabel#lblChange[short=\"true\"] { color: #b3261e; }"
-        "QLabel#lblCounterStatus { color: #2e6b30; }"));
+        "QLabel#lblCounterStatus { color: #2e6b30; }"
+        "QLabel#lblCounterStatus[hint=\"true\"] { color: #8a96a3; }"));
 
     lblDue = new QLabel(this);
     lblDue->setObjectName(QStringLiteral("lblDue"));
@@ -90,6 +93,8 @@ SaleCounter::SaleCounter(TfrmOrdMulite *window, QLineEdit *barcodeBox, QWidget *
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblCounterStatus"));
     lblStatus->setWordWrap(true);
+    lblStatus->setText(KeysHint);
+    lblStatus->setProperty("hint", true);
 
     auto *dueCaption = caption(QStringLiteral("应收"), this);
     auto *discountCaption = caption(QStringLiteral("整单折扣% F7"), this);
@@ -113,6 +118,7 @@ SaleCounter::SaleCounter(TfrmOrdMulite *window, QLineEdit *barcodeBox, QWidget *
     grid->addWidget(btnCheckout, 2, 3);
     grid->addWidget(lblStatus, 3, 0, 1, 4);
     grid->setColumnStretch(3, 1);
+    setMaximumWidth(360);
 
     // Tab walks barcode, discount, cash, 结账.
     if (m_barcodeBox)
@@ -262,6 +268,9 @@ void SaleCounter::Saved(const QString &number)
 
 void SaleCounter::showStatus(const QString &text)
 {
+    lblStatus->setProperty("hint", false);
+    lblStatus->style()->unpolish(lblStatus);
+    lblStatus->style()->polish(lblStatus);
     lblStatus->setText(text);
     if (auto *main = qobject_cast<QMainWindow *>(m_window->window()))
         main->statusBar()->showMessage(text, StatusTimeoutMs);
