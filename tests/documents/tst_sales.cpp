@@ -730,6 +730,14 @@ void TestSales::counterPanelByKeyboard()
     type(window, QStringLiteral("6900300"));
     press(window, Qt::Key_Return);
     QCOMPARE(counter->lblDue->text(), QStringLiteral("¥ 99.90"));
+
+    // 保存 on the toolbar (Alt+S) says so too, and stays on the saved sale.
+    press(window, Qt::Key_S, Qt::AltModifier);
+    QVERIFY(!window->MastData->isEditing());
+    const QString secondNumber = header(window, "xsdh")->asString();
+    QVERIFY(secondNumber != firstNumber);
+    QCOMPARE(storedLines(secondNumber), QStringList{"1 T100 1@99.9=99.9"});
+    QCOMPARE(app.mainWindow().statusBar()->currentMessage(), QStringLiteral("销售单 %1 已保存").arg(secondNumber));
 }
 
 // The menu entry under 销售管理, the toolbar and desktop buttons, and the
