@@ -370,6 +370,7 @@ insert into sjzdcb (tablename,fieldname,dcompontcaption,Tcompontcaption,Ecompont
 insert into sjzdcb (tablename,fieldname,dcompontcaption,Tcompontcaption,Ecompontcaption,fieldtype,fieldlength,flag,bz) values ('ygda','czyflag','操作员标识','操作員標識','Operator','bit',1,1,NULL);
 insert into sjzdcb (tablename,fieldname,dcompontcaption,Tcompontcaption,Ecompontcaption,fieldtype,fieldlength,flag,bz) values ('ygda','flag','使用标识','使用標識','In use','bit',1,1,NULL);
 insert into sjzdcb (tablename,fieldname,dcompontcaption,Tcompontcaption,Ecompontcaption,fieldtype,fieldlength,flag,bz) values ('ygda','checkflag','审核标识','審核標識','Audit state','char',1,1,NULL);
+insert into sjzdcb (tablename,fieldname,dcompontcaption,Tcompontcaption,Ecompontcaption,fieldtype,fieldlength,flag,bz) values ('ygda','mrckdh','默认仓库','默認倉庫','Default warehouse','varchar',6,1,NULL);
 
 -- yhqxb (用户权限)
 insert into sjzdcb (tablename,fieldname,dcompontcaption,Tcompontcaption,Ecompontcaption,fieldtype,fieldlength,flag,bz) values ('yhqxb','groupno','组或用户编号','組或用戶編號','Holder','varchar',6,0,NULL);

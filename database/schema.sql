@@ -22,6 +22,7 @@ create table ygda (
   czyflag bit,
   flag bit,
   checkflag char(1),
+  mrckdh varchar(6),
   primary key (dh)
 );
 

@@ -3,6 +3,8 @@
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
 #include "documents/documentparts.h"
+#include "documents/salecounter.h"
+#include "documents/saledefaults.h"
 #include "documents/ufrmxslr.h"
 #include "framework/stockposting.h"
 #include "framework/udmlookup.h"
@@ -62,7 +64,11 @@ Tfrmxsd::Tfrmxsd(QWidget *parent) : TfrmOrdMulite(QStringLiteral("frmxsd"), pare
     resize(1000, 560);
 }
 
-Tfrmxsd::~Tfrmxsd() = default;
+Tfrmxsd::~Tfrmxsd()
+{
+    // The panel follows the datasets, which outlive this part of the window.
+    delete m_counter;
+}
 
 void Tfrmxsd::buildHeader()
 {
@@ -119,6 +125,8 @@ void Tfrmxsd::buildHeader()
         header.layout()->setColumnStretch(column, 1);
     header.followCode(QStringLiteral("khcsdh"), QStringLiteral("khmc"));
     header.followCode(QStringLiteral("ywy"), QStringLiteral("ywymc"));
+    m_counter = new SaleCounter(this, cxDBTextEdit4, headerArea());
+    header.layout()->addWidget(m_counter, 0, 6, 4, 1);
 }
 
 void Tfrmxsd::buildLines()
@@ -137,6 +145,21 @@ void Tfrmxsd::UpdateButtons(QObject *sender)
     TfrmOrdMulite::UpdateButtons(sender);
     if (cxButton1)
         cxButton1->setEnabled(BtnSearch->isEnabled());
+}
+
+void Tfrmxsd::AppendRecord()
+{
+    TfrmOrdMulite::AppendRecord();
+    if (MastData->isActive() && MastData->isEditing())
+        SaleDefaults::read(CurrentUserNo).applyTo(*MastData);
+}
+
+void Tfrmxsd::BtnSaveClick()
+{
+    const bool wasEditing = MastData->isActive() && MastData->isEditing();
+    TfrmOrdMulite::BtnSaveClick();
+    if (wasEditing && !MastData->isEditing())
+        m_counter->Saved(MastData->fieldByName(QStringLiteral("xsdh"))->asString());
 }
 
 // --- Header boxes ------------------------------------------------------------

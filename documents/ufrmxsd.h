@@ -16,6 +16,7 @@ namespace vestra {
 
 class BarcodeBox;
 class HeaderPickBox;
+class SaleCounter;
 
 // The sales document (销售单): goods sold from one warehouse to one customer
 // by one salesperson. Saving takes the lines out of the warehouse's stock;
@@ -34,6 +35,9 @@ class HeaderPickBox;
 //
 // At the counter: the barcode box keeps the focus, every scan adds a line or
 // one more piece, and Enter in the grid walks quantity, discount and price.
+// A new sale starts with the user's defaults (SaleDefaults); the counter
+// panel (SaleCounter) shows the amount due, takes a whole-bill discount and
+// the cash, and checks out.
 class Tfrmxsd : public TfrmOrdMulite {
     Q_OBJECT
 public:
@@ -51,6 +55,7 @@ public:
     widgets::DBMemo *cxDBMemo1 = nullptr;                     // bz
     QLineEdit *cxDBTextEdit4 = nullptr;                       // barcode entry (not stored)
     QPushButton *cxButton1 = nullptr;                         // 本单利润
+    SaleCounter *counter() const { return m_counter; }
 
     // The customer search (客户资料); the chosen code goes into khcsdh.
     void CustomerPick();
@@ -71,8 +76,13 @@ public:
     bool PrintRecord() override;
     bool HasPrintout() const override { return true; }
     void UpdateButtons(QObject *sender = nullptr) override;
+    // A new sale gets the user's warehouse, the walk-in customer, cash and
+    // the user as salesperson, where they exist (SaleDefaults).
+    void AppendRecord() override;
 
 protected:
+    // A saved sale is announced with its number.
+    void BtnSaveClick() override;
     // The negative-stock question, line by line in grid order.
     bool ConfirmSave() override;
 
@@ -84,6 +94,7 @@ private:
     HeaderPickBox *m_customerBox = nullptr;
     HeaderPickBox *m_salespersonBox = nullptr;
     BarcodeBox *m_barcodeBox = nullptr;
+    SaleCounter *m_counter = nullptr;
     bool m_quietPrice = false; // dj set by the window (new line, gift): no warning
 };
 

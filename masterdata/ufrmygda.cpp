@@ -3,6 +3,7 @@
 #include "common/dbhelpers.h"
 #include "common/password.h"
 #include "common/runtime.h"
+#include "framework/udmlookup.h"
 #include "framework/ufrmpublicsearch.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
@@ -91,6 +92,17 @@ void Tfrmygda::buildContent()
     chkczyflag = checkBox(QStringLiteral("czyflag"));
     chkflag = checkBox(QStringLiteral("flag"));
     chkflag->hide();
+    edtmrckdh = new widgets::DBLookupComboBox(contentArea());
+    edtmrckdh->setObjectName(QStringLiteral("edtmrckdh"));
+    edtmrckdh->setDataSource(MastDs);
+    edtmrckdh->setDataField(QStringLiteral("mrckdh"));
+    if (TDMLookup *lookup = DMLookup) {
+        TDMLookup::EnsureOpen(lookup->ADOCK);
+        edtmrckdh->setListDataSet(lookup->ADOCK);
+    }
+    edtmrckdh->setKeyField(QStringLiteral("dh"));
+    edtmrckdh->setListField(QStringLiteral("mc"));
+    edtmrckdh->setToolTip(QStringLiteral("操作员新开销售单时默认的仓库"));
 
     auto *fields = new QGridLayout;
     fields->setHorizontalSpacing(8);
@@ -115,8 +127,9 @@ void Tfrmygda::buildContent()
     boxes->addWidget(chkczyflag);
     boxes->addStretch(1);
     fields->addLayout(boxes, 2, 3);
-    place(edtbz, 3, 0, 3);
-    fields->addWidget(chkflag, 4, 1);
+    place(edtmrckdh, 3, 0);
+    place(edtbz, 4, 0, 3);
+    fields->addWidget(chkflag, 5, 1);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
     fields->setColumnMinimumWidth(2, 70);

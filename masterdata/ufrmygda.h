@@ -10,6 +10,7 @@ namespace vestra::widgets {
 class DBButtonEdit;
 class DBCheckBox;
 class DBGrid;
+class DBLookupComboBox;
 class DBTextEdit;
 }
 
@@ -46,6 +47,7 @@ public:
     widgets::DBButtonEdit *edtbmdh = nullptr;    // filled by its picker only
     widgets::DBTextEdit *edtpassword = nullptr;  // masked
     widgets::DBTextEdit *edtbz = nullptr;
+    widgets::DBLookupComboBox *edtmrckdh = nullptr; // an operator's default warehouse (new sales start with it)
     widgets::DBCheckBox *chkywyflag = nullptr;
     widgets::DBCheckBox *chkczyflag = nullptr;
     widgets::DBCheckBox *chkflag = nullptr; // hidden

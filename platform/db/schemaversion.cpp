@@ -1,5 +1,6 @@
 #include "schemaversion.h"
 #include "dialect.h"
+#include "schemaloader.h"
 
 namespace vestra::db {
 
@@ -10,6 +11,32 @@ const QString kAdminCostRightsUpgrade = QStringLiteral(
     "where groupno = 'admin' and flag = '2' and formno in ('frmCPYJZ', 'frmRptCPCBJLSCX') and ponoff = 1 "
     "and psearch is null and pinsert is null and pedit is null and pdelete is null and pprint is null "
     "and papprove is null and pcheck is null and pother1 is null and pother2 is null and pother3 is null");
+
+const QString kDefaultWarehouseCaption = QStringLiteral(
+    "insert into sjzdcb (tablename,fieldname,dcompontcaption,Tcompontcaption,Ecompontcaption,fieldtype,fieldlength,"
+    "flag,bz) select 'ygda','mrckdh','默认仓库','默認倉庫','Default warehouse','varchar',6,1,NULL "
+    "where not exists (select 1 from sjzdcb where tablename='ygda' and fieldname='mrckdh')");
+
+// SQLite: the column, when a database made before it lacks it, and the
+// length checks of ygda written again so they include it.
+QStringList sqliteDefaultWarehouseUpgrade(Connection &connection)
+{
+    QStringList out;
+    bool present = false;
+    for (const ColumnInfo &column : connection.columns(QStringLiteral("ygda")))
+        present = present || column.name.compare(QLatin1String("mrckdh"), Qt::CaseInsensitive) == 0;
+    if (!present)
+        out.append(QStringLiteral("alter table ygda add column mrckdh VARCHAR(6) COLLATE NOCASE"));
+    out.append(QStringLiteral("drop trigger if exists vestra_check_ygda_insert"));
+    out.append(QStringLiteral("drop trigger if exists vestra_check_ygda_update"));
+    QList<ColumnInfo> columns;
+    if (const TableDef *ygda = shippedSchema().table(QStringLiteral("ygda")))
+        for (const ColumnDef &column : ygda->columns)
+            columns.append(column.info());
+    out += sqliteCheckTriggers(QStringLiteral("ygda"), checkedColumns(columns));
+    out.append(kDefaultWarehouseCaption);
+    return out;
+}
 }
 
 const QList<UpgradeStep> &upgradeSteps()
@@ -71,6 +98,13 @@ const QList<UpgradeStep> &upgradeSteps()
         // the open right: give him every right there, unless someone has
         // already set any of them.
         {12, {kAdminCostRightsUpgrade}, {kAdminCostRightsUpgrade}},
+        // 13: an operator's default warehouse (ygda.mrckdh), which a new
+        // sale starts with.
+        {13,
+         {},
+         {QStringLiteral("alter table ygda add column if not exists mrckdh citext check (char_length(mrckdh) <= 6)"),
+          QStringLiteral("comment on column ygda.mrckdh is 'varchar(6)'"), kDefaultWarehouseCaption},
+         sqliteDefaultWarehouseUpgrade},
     };
     return steps;
 }

@@ -1,11 +1,14 @@
 // Not a test: saves pictures of the sales and transfer windows in the main
 // window at 1366 × 768 on a fresh local database, for a look at the layout:
-// a sale of 20 lines being edited, the profit dialog of a saved sale, and a
-// transfer being edited.
+// a sale of 20 lines being edited, the profit dialog of a saved sale, a
+// sale at the counter (defaults, scans, whole-bill discount, cash and the
+// status of the sale before), and a transfer being edited.
 //   sales_screens <folder>   (offscreen or under Xvfb)
 #include "app/ufrmmain.h"
 #include "app/vestraapplication.h"
 #include "common/dbhelpers.h"
+#include "common/shopsettings.h"
+#include "documents/salecounter.h"
 #include "documents/ufrmdbd.h"
 #include "documents/ufrmxsd.h"
 #include "documents/ufrmxslr.h"
@@ -19,6 +22,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QThread>
@@ -125,6 +129,40 @@ int main(int argc, char *argv[])
     sale->cxButton1->click();
     settle();
     sale->close();
+    settle();
+
+    // At the counter: the administrator sells from 南京路店 as salesperson,
+    // to the walk-in customer, for cash.
+    exec("update ygda set mrckdh='002', ywyflag=1 where dh='admin'");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('LS','1','门市散客',1)");
+    SetWalkInCustomer(QStringLiteral("LS"));
+    for (int p = 1; p <= 5; ++p)
+        exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values ('002','T00%1','002','001',20,20,'69012340%1')")
+                 .arg(p));
+    for (db::DataSet *lookup : DMLookup->dataSets())
+        TDMLookup::Reread(lookup);
+    auto *counterSale = qobject_cast<Tfrmxsd *>(fixture.openForm(QStringLiteral("frmxsd")));
+    if (!counterSale)
+        return 1;
+    SaleCounter *counter = counterSale->counter();
+    const auto scan = [&](const char *barcode) {
+        counterSale->cxDBTextEdit4->setText(QLatin1String(barcode));
+        counterSale->BarcodeBoxEnter();
+    };
+    counterSale->BtnAppend->click();
+    scan("690123405");
+    counter->edtCash->setText(QStringLiteral("500"));
+    counter->Checkout();
+    for (const char *barcode : {"690123401", "690123402", "690123401", "690123404"})
+        scan(barcode);
+    counter->edtDiscount->setText(QStringLiteral("95"));
+    counter->ApplyDiscount();
+    counter->edtCash->setText(QStringLiteral("1000"));
+    counterSale->cxDBTextEdit4->setFocus();
+    settle();
+    main.grab().save(folder + QStringLiteral("/counter-1366.png"));
+    fixture.messages().answer(forms::Answer::Yes);
+    counterSale->close();
     settle();
 
     auto *transfer = qobject_cast<Tfrmdbd *>(fixture.openForm(QStringLiteral("frmdbd")));

@@ -5,13 +5,18 @@
 // the keyboard, and the stock left consistent after every save.
 #include "app/ufrmmain.h"
 #include "common/captions.h"
+#include "common/shopsettings.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
+#include "documents/salecounter.h"
+#include "documents/saledefaults.h"
 #include "documents/ufrmxsd.h"
 #include "documents/ufrmxslr.h"
 #include "framework/stockposting.h"
 #include "framework/udmlookup.h"
 #include "framework/ufrmpublicsearch.h"
+#include "masterdata/ufrmkhda.h"
+#include "masterdata/ufrmygda.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
@@ -20,7 +25,10 @@
 #include "tests/support/appfixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -159,6 +167,10 @@ private Q_SLOTS:
     void profitDialog_data() { test::addBackendRows(); }
     void profitDialog();
     void clerkAtTheCounter();
+    void saleDefaults_data() { test::addBackendRows(); }
+    void saleDefaults();
+    void counterPanelByKeyboard_data() { test::addBackendRows(); }
+    void counterPanelByKeyboard();
     void reachableFromEverywhere();
 };
 
@@ -534,6 +546,198 @@ void TestSales::clerkAtTheCounter()
     QVERIFY(!window->MastData->isEditing());
     QCOMPARE(storedLines(header(window, "xsdh")->asString()), (QStringList{"1 P200 2@160=320", "2 Q100 1@12=12"}));
     QCOMPARE(stock("P200"), QStringLiteral("0"));
+}
+
+// A walk-in customer LS, a second warehouse 02, and the administrator a
+// salesperson (the shipped payment terms have 现金 as 001).
+static void addCounterSettings()
+{
+    exec("insert into ck (dh,mc,flag) values ('02','门店',1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('LS','1','门市散客',1)");
+    exec("update ygda set ywyflag=1 where dh='admin'");
+    for (db::DataSet *data : DMLookup->dataSets())
+        TDMLookup::Reread(data);
+}
+
+static QString defaultsText(const SaleDefaults &d)
+{
+    return QStringLiteral("%1|%2|%3|%4").arg(d.warehouse, d.customer, d.payment, d.salesperson);
+}
+
+// The operator's warehouse set in the employee window and the walk-in
+// customer marked in the customer window reach a new sale, with cash and
+// the user as salesperson; each default is left out when its row is missing
+// or not to be used.
+void TestSales::saleDefaults()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    addCounterSettings();
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('LONGCODE9','1','长编号客户',1)");
+
+    auto *employees = qobject_cast<Tfrmygda *>(app.openForm(QStringLiteral("frmygda")));
+    QVERIFY(employees);
+    QVERIFY(employees->MastData->locate(QStringLiteral("dh"), QStringLiteral("admin")));
+    QVERIFY(AppFixture::clickButton(employees, QStringLiteral("BtnEdit")));
+    employees->edtmrckdh->setFocus();
+    for (int i = 0; i < 5 && employees->edtmrckdh->currentText() != QStringLiteral("门店"); ++i)
+        QTest::keyClick(employees->edtmrckdh, Qt::Key_Down);
+    QCOMPARE(employees->MastData->fieldByName("mrckdh")->asString(), QStringLiteral("02"));
+    QVERIFY(AppFixture::clickButton(employees, QStringLiteral("BtnSave")));
+    QCOMPARE(queryText("select mrckdh from ygda where dh='admin'"), QStringLiteral("02"));
+    employees->close();
+
+    auto *customers = qobject_cast<Tfrmkhda *>(app.openForm(QStringLiteral("frmkhda")));
+    QVERIFY(customers);
+    QVERIFY(customers->MastData->locate(QStringLiteral("khdh"), QStringLiteral("LS")));
+    QVERIFY(!customers->chkWalkIn->isChecked());
+    customers->chkWalkIn->click();
+    QCOMPARE(WalkInCustomer(), QStringLiteral("LS"));
+    // A code longer than the parameter holds is refused; LS stays.
+    QVERIFY(customers->MastData->locate(QStringLiteral("khdh"), QStringLiteral("LONGCODE9")));
+    customers->chkWalkIn->click();
+    QCOMPARE(app.messages().texts(), QStringList{"散客的客户编号不能超过8个字符！"});
+    QVERIFY(!customers->chkWalkIn->isChecked());
+    QCOMPARE(WalkInCustomer(), QStringLiteral("LS"));
+    QVERIFY(customers->MastData->locate(QStringLiteral("khdh"), QStringLiteral("LS")));
+    QVERIFY(customers->chkWalkIn->isChecked());
+    customers->close();
+
+    Tfrmxsd *window = openSale(app);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
+    QCOMPARE(QStringLiteral("%1|%2|%3|%4").arg(header(window, "ckdh")->asString(), header(window, "khcsdh")->asString(),
+                                               header(window, "fktj")->asString(), header(window, "ywy")->asString()),
+             QStringLiteral("02|LS|001|admin"));
+    QCOMPARE(window->cxDBTextEdit3->text(), QStringLiteral("门市散客"));
+    QCOMPARE(window->cxDBButtonEdit1->text(), QStringLiteral("超级用户"));
+
+    // Each default alone is left out when its row may not be used.
+    const struct {
+        const char *breakIt, *mendIt, *expected;
+    } cases[] = {
+        {"update ck set flag=0 where dh='02'", "update ck set flag=1 where dh='02'", "|LS|001|admin"},
+        {"update ygda set czyflag=0 where dh='admin'", "update ygda set czyflag=1 where dh='admin'", "|LS|001|admin"},
+        {"update khcsda set khcsflag='2' where khcsdh='LS'", "update khcsda set khcsflag='1' where khcsdh='LS'", "02||001|admin"},
+        {"update fktj set flag=0 where dh='001'", "update fktj set flag=1 where dh='001'", "02|LS||admin"},
+        {"update ygda set ywyflag=0 where dh='admin'", "update ygda set ywyflag=1 where dh='admin'", "02|LS|001|"},
+    };
+    for (const auto &c : cases) {
+        exec(QString::fromUtf8(c.breakIt));
+        QCOMPARE(defaultsText(SaleDefaults::read(QStringLiteral("admin"))), QString::fromUtf8(c.expected));
+        exec(QString::fromUtf8(c.mendIt));
+    }
+    QCOMPARE(defaultsText(SaleDefaults::read(QStringLiteral("admin"))), QStringLiteral("02|LS|001|admin"));
+    // Another user, no operator's warehouse and no salesperson.
+    QCOMPARE(defaultsText(SaleDefaults::read(QStringLiteral("Y02"))), QStringLiteral("|LS|001|"));
+}
+
+// The key goes where the keyboard's focus is (the window when it is elsewhere).
+static void press(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && window->isAncestorOf(focus) ? focus : window, key, modifiers);
+    AppFixture::processEvents();
+}
+
+static void type(QWidget *window, const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClicks(focus && window->isAncestorOf(focus) ? focus : window, text);
+}
+
+// A sale at the counter from the keyboard alone: the defaults, three scans,
+// a whole-bill discount typed twice (the second replaces the first), cash
+// too short and then enough, the change, checkout, and the next sale ready
+// in the barcode box.
+void TestSales::counterPanelByKeyboard()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    addCounterSettings();
+    exec("update ygda set mrckdh='01' where dh='admin'");
+    exec("insert into cpda (item,pm,dwdh,cbj,lsj,zk,flag) values ('T100','T恤','001',40,99.9,100,1)");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values ('01','T100','999','999',5,5,'6900300')");
+    SetWalkInCustomer(QStringLiteral("LS"));
+    for (db::DataSet *data : DMLookup->dataSets())
+        TDMLookup::Reread(data);
+
+    Tfrmxsd *window = openSale(app);
+    SaleCounter *counter = window->counter();
+    QVERIFY(counter);
+    window->activateWindow();
+    press(window, Qt::Key_A, Qt::AltModifier);
+    QVERIFY(window->MastData->isEditing());
+    press(window, Qt::Key_F6);
+    QCOMPARE(QApplication::focusWidget(), window->cxDBTextEdit4);
+    for (const char *barcode : {"6900200", "6900300", "6900200"}) {
+        type(window, QLatin1String(barcode));
+        press(window, Qt::Key_Return);
+    }
+    QCOMPARE(window->Detaildata->recordCount(), 2);
+    QCOMPARE(counter->lblDue->text(), QStringLiteral("¥ 419.90"));
+
+    // Tab leads to the discount; 90 first, then 95 instead: 80 × 95 % = 76
+    // on the sweater, 95 on the T-shirt, whose 94.905 rounds to 94.90.
+    press(window, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), counter->edtDiscount);
+    type(window, QStringLiteral("90"));
+    press(window, Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), counter->edtCash);
+    QCOMPARE(counter->lblDue->text(), QStringLiteral("¥ 377.91"));
+    press(window, Qt::Key_F7);
+    QCOMPARE(QApplication::focusWidget(), counter->edtDiscount);
+    type(window, QStringLiteral("95"));
+    press(window, Qt::Key_Return);
+    QCOMPARE(counter->lblDue->text(), QStringLiteral("¥ 398.90"));
+
+    // Too little cash is refused; enough shows the change.
+    type(window, QStringLiteral("300"));
+    QCOMPARE(counter->lblChange->text(), QStringLiteral("还差 98.90"));
+    press(window, Qt::Key_Return);
+    QCOMPARE(app.messages().texts(), QStringList{"实收金额不足，还差98.90元！"});
+    QVERIFY(window->MastData->isEditing());
+    press(window, Qt::Key_F8);
+    type(window, QStringLiteral("500"));
+    QCOMPARE(counter->lblChange->text(), QStringLiteral("101.10"));
+    const QString firstNumber = header(window, "xsdh")->asString();
+    press(window, Qt::Key_F12);
+
+    QCOMPARE(storedLines(firstNumber), (QStringList{"1 P200 2@152=304", "2 T100 1@94.9=94.9"}));
+    QStringList stored;
+    for (const char *column : {"ckdh", "khcsdh", "fktj", "ywy"})
+        stored << queryText(QStringLiteral("select %1 from xsdzb where xsdh='%2'").arg(QLatin1String(column), firstNumber));
+    QCOMPARE(stored.join(QLatin1Char('|')), QStringLiteral("01|LS|001|admin"));
+    QCOMPARE(queryText(QStringLiteral("select zk from xsdcb where xsdh='%1' and item='P200'").arg(firstNumber)),
+             QStringLiteral("76"));
+    QCOMPARE(stock("P200"), QStringLiteral("0"));
+    QCOMPARE(stock("T100"), QStringLiteral("4"));
+    QVERIFY(noDiscrepancies());
+    const QString said = QStringLiteral("销售单 %1 已保存，应收 398.90，实收 500.00，找零 101.10").arg(firstNumber);
+    QCOMPARE(app.mainWindow().statusBar()->currentMessage(), said);
+    QCOMPARE(counter->lblStatus->text(), said);
+
+    // The next sale, with its defaults, waits in the barcode box.
+    QCOMPARE(window->MastData->state(), db::DataSetState::Insert);
+    QVERIFY(header(window, "xsdh")->asString() != firstNumber);
+    QCOMPARE(header(window, "ckdh")->asString(), QStringLiteral("01"));
+    QCOMPARE(window->Detaildata->recordCount(), 0);
+    QCOMPARE(QApplication::focusWidget(), window->cxDBTextEdit4);
+    QCOMPARE(counter->lblDue->text(), QStringLiteral("¥ 0.00"));
+    QCOMPARE(counter->edtCash->text(), QString());
+    QCOMPARE(counter->edtDiscount->text(), QString());
+    type(window, QStringLiteral("6900300"));
+    press(window, Qt::Key_Return);
+    QCOMPARE(counter->lblDue->text(), QStringLiteral("¥ 99.90"));
+
+    // 保存 on the toolbar (Alt+S) says so too, and stays on the saved sale.
+    press(window, Qt::Key_S, Qt::AltModifier);
+    QVERIFY(!window->MastData->isEditing());
+    const QString secondNumber = header(window, "xsdh")->asString();
+    QVERIFY(secondNumber != firstNumber);
+    QCOMPARE(storedLines(secondNumber), QStringList{"1 T100 1@99.9=99.9"});
+    QCOMPARE(app.mainWindow().statusBar()->currentMessage(), QStringLiteral("销售单 %1 已保存").arg(secondNumber));
 }
 
 // The menu entry under 销售管理, the toolbar and desktop buttons, and the

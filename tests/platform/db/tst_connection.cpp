@@ -868,6 +868,48 @@ private Q_SLOTS:
         QCOMPARE(schemaVersion(c), base + 2);
         QVERIFY(!c.hasTable("later3"));
     }
+
+    // A database made before the operators' default warehouse gets the
+    // column with its length check and its caption; running the step on a
+    // database that has them changes nothing.
+    void upgradeAddsDefaultWarehouse_data() { vestra::test::addBackendRows(); }
+    void upgradeAddsDefaultWarehouse()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        Connection &c = db.connection();
+        if (c.backend() == Backend::SQLite) {
+            VESTRA_TRY(c.execNative("drop trigger vestra_check_ygda_insert"));
+            VESTRA_TRY(c.execNative("drop trigger vestra_check_ygda_update"));
+        }
+        VESTRA_TRY(c.execNative("alter table ygda drop column mrckdh"));
+        VESTRA_TRY(c.exec("delete from sjzdcb where tablename='ygda' and fieldname='mrckdh'"));
+        setSchemaVersion(c, 12);
+        c.close();
+
+        Connection reopened(db.connectionString());
+        VESTRA_TRY(reopened.open());
+        QCOMPARE(schemaVersion(reopened), latestSchemaVersion());
+        const auto captions = [&] {
+            return scalar(reopened, "select count(*) from sjzdcb where tablename='ygda' and fieldname='mrckdh'").toInt();
+        };
+        QCOMPARE(captions(), 1);
+        for (int run = 0; run < 2; ++run) {
+            VESTRA_TRY(reopened.exec("update ygda set mrckdh='01' where dh='admin'"));
+            QCOMPARE(scalar(reopened, "select mrckdh from ygda where dh='admin'").toString(), QStringLiteral("01"));
+            try {
+                reopened.exec("update ygda set mrckdh='1234567' where dh='admin'");
+                QFAIL("a warehouse code of seven characters was stored");
+            } catch (const DatabaseError &e) {
+                QVERIFY2(e.category() == ErrorCategory::ValueTooLong, qPrintable(e.message()));
+            }
+            // The length checks still cover the other columns.
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, reopened.exec("update ygda set groupno='12345' where dh='admin'"));
+            setSchemaVersion(reopened, 12);
+            VESTRA_TRY(upgradeSchema(reopened));
+            QCOMPARE(captions(), 1);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConnection)
