@@ -1,4 +1,5 @@
 #include "usetupkitfrm.h"
+#include "platform/db/connection.h"
 #include "platform/forms/messages.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QIntValidator>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -127,7 +130,8 @@ TSetupkitForm::TSetupkitForm(QWidget *parent) : QWidget(parent)
     cbxDatabase = new QComboBox(this);
     cbxDatabase->setObjectName(QStringLiteral("cbxDatabase"));
     cbxDatabase->addItem(QStringLiteral("内置数据库（单机使用）"), int(DatabaseKind::Embedded));
-    cbxDatabase->addItem(QStringLiteral("本机 PostgreSQL 数据库服务器（多台电脑共用）"), int(DatabaseKind::PostgreSQL));
+    cbxDatabase->addItem(QStringLiteral("PostgreSQL 数据库服务器（多台电脑共用）"), int(DatabaseKind::PostgreSQL));
+    buildServerFields();
     ChkSoft = new QCheckBox(QStringLiteral("安装完成后打开软件"), this);
     ChkSoft->setObjectName(QStringLiteral("ChkSoft"));
     ChkSoft->setChecked(true);
@@ -163,6 +167,7 @@ TSetupkitForm::TSetupkitForm(QWidget *parent) : QWidget(parent)
     content->addWidget(edPath);
     content->addWidget(ShellTreeView1, 1);
     content->addLayout(databaseRow);
+    content->addWidget(grpServer);
     content->addLayout(buttonRow);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -197,17 +202,17 @@ void TSetupkitForm::BitBtn6Click()
         forms::ShowInfo(QStringLiteral("请在下面的文件夹中选择软件的安装位置！"));
         return;
     }
-    BitBtn6->setEnabled(false);
-    ShellTreeView1->setEnabled(false);
-    cbxDatabase->setEnabled(false);
-
     InstallOptions options;
     options.folder = edPath->text();
     options.database = DatabaseKind(cbxDatabase->currentData().toInt());
     options.startProgram = ChkSoft->isChecked();
     options.archiveFile = archiveFile;
-    options.postgresAdmin = postgresAdmin;
-    options.postgresDatabase = postgresDatabase;
+    if (options.database == DatabaseKind::PostgreSQL) {
+        options.postgresAdmin = postgresAdminConnection();
+        options.postgresDatabase = edtShopDatabase->text().trimmed();
+    }
+
+    setInstalling(true);
 
     SetupInstaller installer;
     installer.status = [this](const QString &text) {
@@ -225,15 +230,12 @@ void TSetupkitForm::BitBtn6Click()
         QApplication::processEvents();
     };
     installer.askOverwrite = [](const QString &file) {
-        switch (forms::showMessage(forms::MessageKind::Question,
-                                   QStringLiteral("文件“%1”已经存在，是否覆盖？\n选“取消”则保留所有已经存在的文件。").arg(file),
-                                   QStringLiteral("确认"), forms::Buttons::YesNoCancel)) {
-        case forms::Answer::Yes:
-            return Overwrite::Yes;
-        case forms::Answer::No:
-            return Overwrite::No;
-        default:
-            return Overwrite::NoToAll;
+        switch (forms::showMessage(forms::MessageKind::Question, QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(file),
+                                   QStringLiteral("确认"), forms::Buttons::YesNoAll)) {
+        case forms::Answer::Yes: return Overwrite::Yes;
+        case forms::Answer::YesToAll: return Overwrite::YesToAll;
+        case forms::Answer::NoToAll: return Overwrite::NoToAll;
+        default: return Overwrite::No;
         }
     };
     installer.askAdminPassword = [this]() -> std::optional<QString> {
@@ -243,16 +245,88 @@ void TSetupkitForm::BitBtn6Click()
         return dialog.password();
     };
     const bool installed = installer.run(options);
-    Progress->hide();
-    BitBtn6->setEnabled(true);
-    ShellTreeView1->setEnabled(true);
-    cbxDatabase->setEnabled(true);
+    setInstalling(false);
     if (installed) {
         forms::ShowInfo(QStringLiteral("已成功安装了衡衣服装鞋业管理软件！"));
     } else {
         StatusText->setText(QStringLiteral("安装未完成：") + installer.errorText().section(QLatin1Char('\n'), 0, 0));
         forms::showError(installer.errorText(), QStringLiteral("错误"));
     }
+}
+
+// Nothing of the choice changes while the installation runs.
+void TSetupkitForm::setInstalling(bool installing)
+{
+    if (!installing)
+        Progress->hide();
+    for (QWidget *choice : {static_cast<QWidget *>(BitBtn6), static_cast<QWidget *>(ShellTreeView1),
+                            static_cast<QWidget *>(cbxDatabase), static_cast<QWidget *>(grpServer)})
+        choice->setEnabled(!installing);
+}
+
+void TSetupkitForm::buildServerFields()
+{
+    grpServer = new QGroupBox(QStringLiteral("数据库服务器"), this);
+    grpServer->setObjectName(QStringLiteral("grpServer"));
+    const auto field = [this](const char *name, const QString &placeholder) {
+        auto *edit = new QLineEdit(grpServer);
+        edit->setObjectName(QLatin1String(name));
+        edit->setPlaceholderText(placeholder);
+        return edit;
+    };
+    edtHost = field("edtHost", QStringLiteral("空白为本机"));
+    edtPort = field("edtPort", QStringLiteral("5432"));
+    edtPort->setValidator(new QIntValidator(1, 65535, edtPort));
+    edtPort->setMaximumWidth(80);
+    edtRole = field("edtRole", qEnvironmentVariable("USER", QStringLiteral("postgres")));
+    edtRolePassword = field("edtRolePassword", QStringLiteral("本机登录通常不需要"));
+    edtRolePassword->setEchoMode(QLineEdit::Password);
+    edtShopDatabase = field("edtShopDatabase", QString());
+    edtShopDatabase->setText(QStringLiteral("mavrek"));
+
+    auto *address = new QHBoxLayout;
+    address->addWidget(edtHost, 1);
+    address->addWidget(new QLabel(QStringLiteral("端口"), grpServer));
+    address->addWidget(edtPort);
+    auto *account = new QHBoxLayout;
+    account->addWidget(edtRole, 1);
+    account->addWidget(new QLabel(QStringLiteral("密码"), grpServer));
+    account->addWidget(edtRolePassword, 1);
+    auto *fields = new QFormLayout(grpServer);
+    fields->addRow(QStringLiteral("服务器地址"), address);
+    fields->addRow(QStringLiteral("管理角色"), account);
+    fields->addRow(QStringLiteral("数据库名称"), edtShopDatabase);
+
+    grpServer->setVisible(false);
+    connect(cbxDatabase, &QComboBox::currentIndexChanged, this, [this] {
+        grpServer->setVisible(DatabaseKind(cbxDatabase->currentData().toInt()) == DatabaseKind::PostgreSQL);
+    });
+}
+
+QString TSetupkitForm::postgresAdminConnection() const
+{
+    // The connection text is split at semicolons: a value holding one
+    // would be read as something else.
+    const auto checked = [](QLineEdit *edit, const QString &label) {
+        const QString value = edit->text().trimmed();
+        if (value.contains(QLatin1Char(';'))) {
+            edit->setFocus();
+            throw forms::Refusal(QStringLiteral("“%1”不能含有分号（;）。").arg(label));
+        }
+        return value;
+    };
+    const QString host = checked(edtHost, QStringLiteral("服务器地址"));
+    QString role = checked(edtRole, QStringLiteral("管理角色"));
+    if (role.isEmpty())
+        role = edtRole->placeholderText();
+    const QString password = edtRolePassword->text();
+    if (password.contains(QLatin1Char(';'))) {
+        edtRolePassword->setFocus();
+        throw forms::Refusal(QStringLiteral("“密码”不能含有分号（;）。"));
+    }
+    const int port = edtPort->text().trimmed().isEmpty() ? 5432 : edtPort->text().toInt();
+    return db::ConnectionString::postgres(host.isEmpty() ? QStringLiteral("/var/run/postgresql") : host, port, role,
+                                          password, QStringLiteral("postgres"));
 }
 
 } // namespace vestra::setupkit
