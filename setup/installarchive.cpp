@@ -4,9 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -308,43 +312,82 @@ bool InstallArchive::open(const QString &file)
 QString InstallArchive::extract(const ArchiveEntry &entry, const QString &target) const
 {
     if (!d->zip)
-        return QStringLiteral("no archive");
+        return QStringLiteral("没有打开安装文件");
     zip_file_t *in = zip_fopen_index(d->zip, zip_uint64_t(entry.index), 0);
     if (!in)
-        return QString::fromUtf8(zip_strerror(d->zip));
-    QSaveFile out(target);
-    QString error;
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = out.errorString();
-    } else {
-        QByteArray buffer(1 << 16, Qt::Uninitialized);
-        for (;;) {
-            const zip_int64_t n = zip_fread(in, buffer.data(), zip_uint64_t(buffer.size()));
-            if (n < 0) {
-                error = QString::fromUtf8(zip_file_strerror(in));
-                break;
-            }
-            if (n == 0)
-                break;
-            if (out.write(buffer.constData(), n) != n) {
-                error = out.errorString();
-                break;
-            }
+        return QStringLiteral("安装程序文件已损坏（%1），请重新下载安装程序").arg(QString::fromUtf8(zip_strerror(d->zip)));
+    const QByteArray path = QFile::encodeName(target);
+    const mode_t mode = entry.executable ? 0755 : 0644;
+    const int out = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (out < 0) {
+        const int error = errno;
+        zip_fclose(in);
+        return systemErrorText(error);
+    }
+    QString failure;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const zip_int64_t n = zip_fread(in, buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0) {
+            failure = QStringLiteral("安装程序文件已损坏（%1），请重新下载安装程序").arg(QString::fromUtf8(zip_file_strerror(in)));
+            break;
         }
+        if (n == 0)
+            break;
+        zip_int64_t written = 0;
+        while (written < n) {
+            const ssize_t w = ::write(out, buffer.constData() + written, size_t(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                failure = systemErrorText(w < 0 ? errno : ENOSPC);
+                break;
+            }
+            written += w;
+        }
+        if (!failure.isEmpty())
+            break;
     }
     zip_fclose(in);
-    if (!error.isEmpty()) {
-        out.cancelWriting();
-        return error;
+    // close() reports what the file system could not write (a full disk on
+    // a network folder); the mode is set again past the user's umask.
+    if (::fchmod(out, mode) != 0 && failure.isEmpty())
+        failure = systemErrorText(errno);
+    if (::close(out) != 0 && failure.isEmpty())
+        failure = systemErrorText(errno);
+    if (!failure.isEmpty())
+        ::unlink(path.constData());
+    return failure;
+}
+
+bool isSetupOnlyEntry(const QString &name)
+{
+    return name.startsWith(QLatin1String("setup/"));
+}
+
+QString systemErrorText(int error)
+{
+    QString reason;
+    switch (error) {
+    case ENOSPC: reason = QStringLiteral("磁盘空间不足"); break;
+    case EDQUOT: reason = QStringLiteral("超出了磁盘配额"); break;
+    case EACCES:
+    case EPERM: reason = QStringLiteral("没有写入权限"); break;
+    case EROFS: reason = QStringLiteral("磁盘是只读的"); break;
+    case EIO: reason = QStringLiteral("磁盘读写出错"); break;
+    case ENAMETOOLONG: reason = QStringLiteral("路径太长"); break;
+    case ENOENT: reason = QStringLiteral("文件夹不存在"); break;
+    case ENOTDIR: reason = QStringLiteral("路径中有同名的文件"); break;
+    case EISDIR: reason = QStringLiteral("已经有同名的文件夹"); break;
+    case EEXIST: reason = QStringLiteral("已经有同名的文件"); break;
+    case EMFILE:
+    case ENFILE: reason = QStringLiteral("打开的文件太多"); break;
+    case ENOMEM: reason = QStringLiteral("内存不足"); break;
+    case EBUSY:
+    case ETXTBSY: reason = QStringLiteral("文件正在使用中"); break;
+    default: reason = QStringLiteral("系统错误"); break;
     }
-    if (!out.commit())
-        return out.errorString();
-    QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                    | QFileDevice::ReadOther;
-    if (entry.executable)
-        mode |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    QFile::setPermissions(target, mode);
-    return {};
+    return QStringLiteral("%1（%2）").arg(reason, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace vestra::setupkit

@@ -53,9 +53,9 @@ public:
     // the installation folder ("../", absolute) makes open() fail instead.
     const QList<ArchiveEntry> &entries() const { return m_entries; }
 
-    // Writes one file entry to `target` (its folder must exist), through a
-    // temporary file, so a failed extraction never leaves a half-written
-    // file in place of the old one. Error text, empty on success.
+    // Writes one file entry to `target` (its folder must exist; an existing
+    // file there is replaced). A failed extraction removes what it wrote.
+    // Error text in Chinese with the system's reason, empty on success.
     QString extract(const ArchiveEntry &entry, const QString &target) const;
 
 private:
@@ -64,6 +64,14 @@ private:
     QList<ArchiveEntry> m_entries;
     QString m_error;
 };
+
+// Entries under "setup/" are the setup window's own: the start of the setup
+// file runs them from a temporary folder; the installation leaves them out.
+bool isSetupOnlyEntry(const QString &name);
+
+// The system's reason for a failed file operation (an errno value), in
+// Chinese with the system's own text after it.
+QString systemErrorText(int error);
 
 // Whether an archive name is safe to unpack under a folder: relative, no
 // "..", no backslash, no empty part.

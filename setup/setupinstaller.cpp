@@ -16,7 +16,11 @@
 #include <QTemporaryFile>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QStringEncoder>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vestra::setupkit {
 
@@ -69,6 +73,137 @@ bool isValidDatabaseName(const QString &name)
     static const QRegularExpression pattern(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
     return pattern.match(name).hasMatch();
 }
+
+// The space a file takes on disk, counted in whole blocks.
+qint64 roundedToBlocks(qint64 size)
+{
+    constexpr qint64 kBlock = 4096;
+    return (size + kBlock - 1) / kBlock * kBlock + kBlock;
+}
+
+// Free space for the user at `path` or, when it does not exist yet, at the
+// nearest folder above it; -1 when unknown.
+qint64 availableBytes(const QString &path)
+{
+    QFileInfo existing(path);
+    while (!existing.exists() && !existing.isRoot() && existing.absoluteFilePath() != existing.absolutePath())
+        existing.setFile(existing.absolutePath());
+    const QStorageInfo storage(existing.absoluteFilePath());
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+// One unpacking, done whole or not at all: every file is first written
+// under a temporary name beside its place; commit() then puts them all in
+// place, the files they replace set aside until the last is in. A failure
+// before the end (or leaving without commit()) removes every file and
+// folder this run made and puts back what was there.
+class UnpackTransaction {
+public:
+    UnpackTransaction() = default;
+    UnpackTransaction(const UnpackTransaction &) = delete;
+    UnpackTransaction &operator=(const UnpackTransaction &) = delete;
+    ~UnpackTransaction()
+    {
+        if (!m_committed)
+            rollBack();
+    }
+
+    // Makes a folder with the missing ones above it, remembering those it
+    // made. Error text (the system's reason), empty on success.
+    QString makeFolder(const QString &path)
+    {
+        const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+        QStringList missing;
+        for (QFileInfo at(clean); !at.exists(); at.setFile(at.absolutePath())) {
+            missing.prepend(at.absoluteFilePath());
+            if (at.isRoot() || at.absoluteFilePath() == at.absolutePath())
+                break;
+        }
+        if (missing.isEmpty() && !QFileInfo(clean).isDir())
+            return systemErrorText(ENOTDIR);
+        for (const QString &folder : std::as_const(missing)) {
+            if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0 && errno != EEXIST)
+                return systemErrorText(errno);
+            m_folders.append(folder);
+        }
+        return {};
+    }
+
+    // The temporary name a file is written under until commit().
+    QString stage(const QString &target)
+    {
+        const QString staged = target + QStringLiteral(".vestra-new");
+        if (m_files.isEmpty() || m_files.last().target != target)
+            m_files.append({target, staged, {}, false});
+        return staged;
+    }
+
+    // Error text, empty when every file is in place.
+    QString commit()
+    {
+        for (Staged &file : m_files) {
+            const QByteArray target = QFile::encodeName(file.target);
+            if (QFileInfo(file.target).isDir())
+                return failCommit(EISDIR, file.target);
+            if (QFileInfo::exists(file.target)) {
+                file.backup = file.target + QStringLiteral(".vestra-old");
+                if (::rename(target.constData(), QFile::encodeName(file.backup).constData()) != 0) {
+                    const int error = errno;
+                    file.backup.clear();
+                    return failCommit(error, file.target);
+                }
+            }
+            if (::rename(QFile::encodeName(file.staged).constData(), target.constData()) != 0)
+                return failCommit(errno, file.target);
+            file.placed = true;
+        }
+        for (const Staged &file : std::as_const(m_files))
+            if (!file.backup.isEmpty())
+                QFile::remove(file.backup);
+        m_committed = true;
+        return {};
+    }
+
+private:
+    struct Staged {
+        QString target, staged, backup;
+        bool placed = false;
+    };
+
+    QString failCommit(int error, const QString &file)
+    {
+        const QString text = QStringLiteral("“%1”%2").arg(file, systemErrorText(error));
+        rollBack();
+        return text;
+    }
+
+    void rollBack()
+    {
+        for (auto it = m_files.crbegin(); it != m_files.crend(); ++it) {
+            const QByteArray target = QFile::encodeName(it->target);
+            if (it->placed)
+                ::unlink(target.constData());
+            else
+                ::unlink(QFile::encodeName(it->staged).constData());
+            if (!it->backup.isEmpty())
+                ::rename(QFile::encodeName(it->backup).constData(), target.constData());
+        }
+        m_files.clear();
+        for (auto it = m_folders.crbegin(); it != m_folders.crend(); ++it)
+            ::rmdir(QFile::encodeName(*it).constData());
+        m_folders.clear();
+        m_committed = true;
+    }
+
+    QList<Staged> m_files;
+    QStringList m_folders;
+    bool m_committed = false;
+};
 
 } // namespace
 
@@ -213,53 +348,81 @@ bool SetupInstaller::unpack(const InstallOptions &options)
     InstallArchive archive;
     if (!archive.open(archiveFile))
         return fail(QStringLiteral("安装程序中没有可用的安装文件（%1），请重新下载安装程序。").arg(archive.errorString()));
-    QDir folder(options.folder);
-    if (!folder.mkpath(QStringLiteral(".")))
-        return fail(QStringLiteral("无法建立安装目录“%1”，请选择一个有写入权限的文件夹。").arg(options.folder));
+    const QDir folder(options.folder);
 
     say(QStringLiteral("正在初始化安装，请稍等......"));
-    const QList<ArchiveEntry> &entries = archive.entries();
+    // What to write: every file but the setup window's own, except existing
+    // files the user keeps and the shop's database, which is never replaced.
+    QList<const ArchiveEntry *> files;
+    QStringList folders{QStringLiteral(".")};
     bool overwriteAll = false;
     bool keepAll = false;
-    int done = 0;
-    for (const ArchiveEntry &entry : entries) {
-        const QString target = folder.filePath(entry.name);
+    qint64 needed = 0;
+    for (const ArchiveEntry &entry : archive.entries()) {
+        if (isSetupOnlyEntry(entry.name))
+            continue;
         if (entry.isFolder) {
-            if (!folder.mkpath(entry.name))
-                return fail(QStringLiteral("无法建立文件夹“%1”。").arg(target));
-        } else {
-            QDir().mkpath(QFileInfo(target).absolutePath());
-            bool write = true;
-            if (QFileInfo::exists(target)) {
-                // The shop's database holds its data: a reinstall keeps it.
-                if (entry.name == shippedDatabaseEntry()) {
-                    write = false;
-                } else if (overwriteAll) {
-                    write = true;
-                } else if (keepAll || !askOverwrite) {
-                    write = false;
-                } else {
-                    switch (askOverwrite(entry.name)) {
-                    case Overwrite::Yes: write = true; break;
-                    case Overwrite::No: write = false; break;
-                    case Overwrite::YesToAll: write = overwriteAll = true; break;
-                    case Overwrite::NoToAll: write = false; keepAll = true; break;
-                    }
-                }
-                (write ? m_overwritten : m_kept).append(entry.name);
-            }
-            if (write) {
-                const QString error = archive.extract(entry, target);
-                if (!error.isEmpty())
-                    return fail(QStringLiteral("解压文件“%1”失败：%2").arg(entry.name, error));
-                if (entry.name == shippedDatabaseEntry())
-                    QFile::setPermissions(target, kPrivate);
-            }
+            folders.append(entry.name);
+            continue;
         }
+        bool write = true;
+        if (QFileInfo::exists(folder.filePath(entry.name))) {
+            if (entry.name == shippedDatabaseEntry()) {
+                write = false;
+            } else if (overwriteAll) {
+                write = true;
+            } else if (keepAll || !askOverwrite) {
+                write = false;
+            } else {
+                switch (askOverwrite(entry.name)) {
+                case Overwrite::Yes: write = true; break;
+                case Overwrite::No: write = false; break;
+                case Overwrite::YesToAll: write = overwriteAll = true; break;
+                case Overwrite::NoToAll: write = false; keepAll = true; break;
+                }
+            }
+            (write ? m_overwritten : m_kept).append(entry.name);
+        }
+        if (write) {
+            files.append(&entry);
+            needed += roundedToBlocks(entry.size);
+        }
+    }
+
+    // Each file is written whole beside the one it replaces, so the folder
+    // needs room for all of it before anything is put in place.
+    const qint64 available = availableBytes(options.folder);
+    if (available >= 0 && available < needed)
+        return fail(QStringLiteral("安装目录“%1”所在的磁盘空间不足：安装需要 %2 MB，只有 %3 MB 可用。"
+                                   "请清理磁盘，或选择其他磁盘上的文件夹。已有的文件没有任何改动。")
+                        .arg(options.folder, megabytes(needed), megabytes(available)));
+
+    UnpackTransaction unpacking;
+    for (const QString &name : std::as_const(folders)) {
+        const QString error = unpacking.makeFolder(folder.filePath(name));
+        if (!error.isEmpty())
+            return fail(QStringLiteral("无法建立安装目录“%1”：%2。请选择一个有写入权限的文件夹。已有的文件没有任何改动。")
+                            .arg(QDir::cleanPath(folder.filePath(name)), error));
+    }
+    int done = 0;
+    for (const ArchiveEntry *entry : std::as_const(files)) {
+        const QString target = folder.filePath(entry->name);
+        QString error = unpacking.makeFolder(QFileInfo(target).absolutePath());
+        if (error.isEmpty())
+            error = archive.extract(*entry, unpacking.stage(target));
+        if (!error.isEmpty())
+            return fail(QStringLiteral("解压文件“%1”失败：%2。\n本次安装建立的文件和文件夹已经删除，已有的文件没有任何改动。")
+                            .arg(entry->name, error));
+        if (entry->name == shippedDatabaseEntry())
+            QFile::setPermissions(unpacking.stage(target), kPrivate);
         ++done;
         if (progress)
-            progress(done, int(entries.size()));
+            progress(done, int(files.size()));
     }
+    const QString error = unpacking.commit();
+    if (!error.isEmpty())
+        return fail(QStringLiteral("安装文件无法放入安装目录：%1。\n本次安装建立的文件和文件夹已经删除，已有的文件没有任何改动。")
+                        .arg(error));
     if (!QFileInfo::exists(folder.filePath(programFileName())))
         return fail(QStringLiteral("安装文件中没有软件程序，请重新下载安装程序。"));
     return true;

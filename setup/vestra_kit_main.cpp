@@ -3,7 +3,10 @@
 //
 //   vestra-kit database <file>
 //   vestra-kit assemble --stub <setup> --out <file> --database <file> --program <file>
-//              --reports <folder> --guide <folder> --icon <svg> --guide-icon <svg>
+//              --reports <folder> --guide <folder> --icon <svg> --guide-icon <svg> --bundle <folder>
+//
+// The bundle folder (made by bundle.cmake) goes into the archive as it is:
+// the other programs, lib/, plugins/, translations/, qt.conf and setup/.
 #include "installarchive.h"
 #include "setupinstaller.h"
 #include "platform/db/connection.h"
@@ -36,10 +39,13 @@ int createShippedDatabase(const QString &file, QTextStream &err)
     return 0;
 }
 
-// Files of a folder, sorted, with the folder's own entries first.
+// Files of a folder, sorted, each preceded by the entries of its folders;
+// under `prefix` (a folder entry of its own) or, without one, at the top.
 void addFolder(QList<ArchiveSource> &entries, const QString &prefix, const QString &folder, const QStringList &filters = {})
 {
-    entries.append({prefix + QLatin1Char('/'), {}, false});
+    const QString base = prefix.isEmpty() ? QString() : prefix + QLatin1Char('/');
+    if (!prefix.isEmpty())
+        entries.append({base, {}, false});
     QStringList files;
     QDirIterator it(folder, filters, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -49,10 +55,18 @@ void addFolder(QList<ArchiveSource> &entries, const QString &prefix, const QStri
     for (const QString &file : files) {
         const QString parent = QFileInfo(file).path();
         if (parent != QLatin1String(".") && !folders.contains(parent)) {
-            folders.append(parent);
-            entries.append({prefix + QLatin1Char('/') + parent + QLatin1Char('/'), {}, false});
+            // Each level of a nested folder gets its entry once.
+            const QStringList parts = parent.split(QLatin1Char('/'));
+            for (qsizetype depth = 1; depth <= parts.size(); ++depth) {
+                const QString level = parts.mid(0, depth).join(QLatin1Char('/'));
+                if (!folders.contains(level)) {
+                    folders.append(level);
+                    entries.append({base + level + QLatin1Char('/'), {}, false});
+                }
+            }
         }
-        entries.append({prefix + QLatin1Char('/') + file, QDir(folder).filePath(file), false});
+        const QString source = QDir(folder).filePath(file);
+        entries.append({base + file, source, QFileInfo(source).isExecutable()});
     }
 }
 
@@ -72,7 +86,7 @@ int main(int argc, char *argv[])
     QMap<QString, QString> values;
     for (qsizetype i = 1; i + 1 < arguments.size(); i += 2)
         values.insert(arguments.at(i), arguments.at(i + 1));
-    for (const char *key : {"--stub", "--out", "--database", "--program", "--reports", "--guide", "--icon", "--guide-icon"}) {
+    for (const char *key : {"--stub", "--out", "--database", "--program", "--reports", "--guide", "--icon", "--guide-icon", "--bundle"}) {
         if (values.value(QLatin1String(key)).isEmpty()) {
             err << "missing " << key << Qt::endl;
             return 2;
@@ -87,6 +101,7 @@ int main(int argc, char *argv[])
     entries.append({QStringLiteral("icons/"), {}, false});
     entries.append({QStringLiteral("icons/vestra.svg"), values.value(QStringLiteral("--icon")), false});
     entries.append({QStringLiteral("icons/guide.svg"), values.value(QStringLiteral("--guide-icon")), false});
+    addFolder(entries, QString(), values.value(QStringLiteral("--bundle")));
     const QString error = writeSetupWithArchive(values.value(QStringLiteral("--stub")), values.value(QStringLiteral("--out")), entries);
     if (!error.isEmpty()) {
         err << error << Qt::endl;

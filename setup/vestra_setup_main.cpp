@@ -38,12 +38,25 @@ bool isCommandLine(int argc, char *argv[])
     return false;
 }
 
+// The setup file's start runs this program from a temporary folder and
+// names the setup file itself, which carries the archive.
+QString archiveOfSetupFile()
+{
+    static const QString file = [] {
+        const QString named = qEnvironmentVariable("VESTRA_SETUP_ARCHIVE");
+        qunsetenv("VESTRA_SETUP_ARCHIVE"); // not for the program started at the end
+        return named;
+    }();
+    return file;
+}
+
 int runCommandLine()
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     InstallOptions options;
+    options.archiveFile = archiveOfSetupFile();
     bool folderGiven = false;
     auto value = [&](qsizetype &i, QString &target) {
         if (i + 1 >= arguments.size())
@@ -138,6 +151,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vestra-setup"));
     TSetupkitForm window;
+    window.archiveFile = archiveOfSetupFile();
     window.show();
     return app.exec();
 }

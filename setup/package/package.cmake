@@ -1,8 +1,12 @@
-# The Debian package (cpack -G DEB in the build folder): the three programs
-# in /usr/bin; templates, the shipped database and the user guide in
-# /usr/share/vestra; the menu entries and their icons. Dependencies are read
-# from the binaries (dpkg-shlibdeps); the Qt plugins the program loads at run
-# time are named by hand. The PostgreSQL server is only suggested.
+# The Debian package (cpack -G DEB in the build folder): the program,
+# vestra-admin and vestra-guide (opens the guide) in /usr/bin with their
+# manual pages; templates and the user
+# guide in /usr/share/vestra; the menu entries and their icons. The setup
+# window is not in it: it installs only from the setup file's own archive,
+# and the program creates a new shop's database itself. Dependencies are
+# read from the binaries (dpkg-shlibdeps); the Qt plugins the program loads
+# at run time and the Chinese font are named by hand. The PostgreSQL client
+# (backups) is recommended, the server only suggested.
 include(GNUInstallDirs)
 # Installing (and so cpack) takes the build as it is instead of building
 # every target first: the test build packs what it built, without a second build.
@@ -11,11 +15,10 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(VESTRA_PACKAGE_SOURCE ${CMAKE_SOURCE_DIR}/setup/package)
 
-install(TARGETS vestra vestra-admin vestra-setup RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vestra vestra-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${VESTRA_PACKAGE_SOURCE}/vestra-guide DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/reports/templates/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vestra/reports
         FILES_MATCHING PATTERN "*.vrpt")
-install(FILES ${VESTRA_SHIPPED_DB} DESTINATION ${CMAKE_INSTALL_DATADIR}/vestra/Data
-        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/guide/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vestra/guide)
 install(FILES ${VESTRA_PACKAGE_SOURCE}/vestra.desktop ${VESTRA_PACKAGE_SOURCE}/vestra-guide.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -23,14 +26,23 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/app.svg DESTINATION ${CMAKE_IN
         RENAME vestra.svg)
 install(FILES ${CMAKE_SOURCE_DIR}/setup/guide.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME vestra-guide.svg)
-# Debian wants the changelog compressed, without a time stamp.
+# Debian wants the changelog and the manual pages compressed, without a time stamp.
 set(VESTRA_CHANGELOG ${CMAKE_BINARY_DIR}/package/changelog.gz)
-add_custom_command(OUTPUT ${VESTRA_CHANGELOG}
+set(VESTRA_MANUAL_PAGES)
+foreach(page vestra vestra-admin vestra-guide)
+    list(APPEND VESTRA_MANUAL_PAGES ${CMAKE_BINARY_DIR}/package/${page}.1.gz)
+endforeach()
+add_custom_command(OUTPUT ${VESTRA_CHANGELOG} ${VESTRA_MANUAL_PAGES}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/package
     COMMAND gzip -9n -c ${VESTRA_PACKAGE_SOURCE}/changelog > ${VESTRA_CHANGELOG}
-    DEPENDS ${VESTRA_PACKAGE_SOURCE}/changelog)
-add_custom_target(package_changelog ALL DEPENDS ${VESTRA_CHANGELOG})
+    COMMAND gzip -9n -c ${VESTRA_PACKAGE_SOURCE}/vestra.1 > ${CMAKE_BINARY_DIR}/package/vestra.1.gz
+    COMMAND gzip -9n -c ${VESTRA_PACKAGE_SOURCE}/vestra-admin.1 > ${CMAKE_BINARY_DIR}/package/vestra-admin.1.gz
+    COMMAND gzip -9n -c ${VESTRA_PACKAGE_SOURCE}/vestra-guide.1 > ${CMAKE_BINARY_DIR}/package/vestra-guide.1.gz
+    DEPENDS ${VESTRA_PACKAGE_SOURCE}/changelog ${VESTRA_PACKAGE_SOURCE}/vestra.1 ${VESTRA_PACKAGE_SOURCE}/vestra-admin.1
+            ${VESTRA_PACKAGE_SOURCE}/vestra-guide.1)
+add_custom_target(package_changelog ALL DEPENDS ${VESTRA_CHANGELOG} ${VESTRA_MANUAL_PAGES})
 install(FILES ${VESTRA_PACKAGE_SOURCE}/copyright ${VESTRA_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vestra)
+install(FILES ${VESTRA_MANUAL_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vestra)
@@ -52,8 +64,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, libqt6svg6, qt6-qpa-plugins, qt6-translations-l10n, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "postgresql, fonts-noto-cjk")
+# libqt6svg6 (the SVG icons) comes from the binaries. The interface is
+# Chinese only: without a Chinese font it shows boxes.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, qt6-translations-l10n, xdg-utils, fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "postgresql-client")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "postgresql")
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

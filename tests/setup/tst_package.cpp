@@ -52,31 +52,56 @@ private Q_SLOTS:
         m_deb = m_work.filePath(debs.first());
     }
 
+    // The programs with their manual pages, the templates, the guide and
+    // its launcher; no setup window (it installs only from the setup file's
+    // archive) and no database file nothing reads.
     void holdsTheExpectedFiles()
     {
         const Run listing = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), m_deb});
         QCOMPARE(listing.exitCode, 0);
-        for (const char *path : {"./usr/bin/vestra", "./usr/bin/vestra-admin", "./usr/bin/vestra-setup",
-                                 "./usr/share/vestra/Data/Mavrek.db", "./usr/share/vestra/reports/Rptfrmxsd.vrpt",
+        for (const char *path : {"./usr/bin/vestra", "./usr/bin/vestra-admin", "./usr/bin/vestra-guide",
+                                 "./usr/share/man/man1/vestra.1.gz", "./usr/share/man/man1/vestra-admin.1.gz",
+                                 "./usr/share/man/man1/vestra-guide.1.gz", "./usr/share/vestra/reports/Rptfrmxsd.vrpt",
                                  "./usr/share/vestra/guide/index.html", "./usr/share/applications/vestra.desktop",
                                  "./usr/share/applications/vestra-guide.desktop",
                                  "./usr/share/icons/hicolor/scalable/apps/vestra.svg",
                                  "./usr/share/icons/hicolor/scalable/apps/vestra-guide.svg",
                                  "./usr/share/doc/vestra/copyright", "./usr/share/doc/vestra/changelog.gz"})
             QVERIFY2(listing.output.contains(QLatin1String(path) + QLatin1Char('\n')), path);
-        const Run depends = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_deb, QStringLiteral("Depends"), QStringLiteral("Suggests")});
-        // Read from the binaries, and the plugins named by hand.
-        for (const char *package : {"libc6", "libqt6core6", "libqt6widgets6", "libqt6sql6-sqlite", "libqt6sql6-psql",
-                                    "qt6-translations-l10n"})
-            QVERIFY2(depends.output.contains(QLatin1String(package)), qPrintable(depends.output));
-        QVERIFY2(depends.output.contains(QStringLiteral("Suggests: postgresql")), qPrintable(depends.output));
+        for (const char *path : {"./usr/bin/vestra-setup", "./usr/share/vestra/Data/"})
+            QVERIFY2(!listing.output.contains(QLatin1String(path)), path);
     }
 
-    void lintianFindsNoError()
+    // Read from the binaries, and named by hand: the Qt plugins, a Chinese
+    // font (the interface is Chinese only); the PostgreSQL client that
+    // backups use is recommended, the server suggested. No package twice.
+    void declaresItsDependencies()
     {
-        const Run lintian = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), m_deb});
+        const Run fields = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_deb, QStringLiteral("Depends"),
+                                                            QStringLiteral("Recommends"), QStringLiteral("Suggests")});
+        QCOMPARE(fields.exitCode, 0);
+        QMap<QString, QStringList> declared;
+        for (const QString &line : fields.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString field = line.section(QStringLiteral(": "), 0, 0);
+            for (const QString &item : line.section(QStringLiteral(": "), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                declared[field] += item.trimmed().section(QLatin1Char(' '), 0, 0);
+        }
+        const QStringList depends = declared.value(QStringLiteral("Depends"));
+        for (const char *package : {"libc6", "libqt6core6", "libqt6widgets6", "libqt6svg6", "libqt6sql6-sqlite",
+                                    "libqt6sql6-psql", "qt6-qpa-plugins", "qt6-translations-l10n", "fonts-noto-cjk"})
+            QVERIFY2(depends.contains(QLatin1String(package)), qPrintable(fields.output));
+        QCOMPARE(declared.value(QStringLiteral("Recommends")), QStringList{QStringLiteral("postgresql-client")});
+        QCOMPARE(declared.value(QStringLiteral("Suggests")), QStringList{QStringLiteral("postgresql")});
+        const QStringList all = depends + declared.value(QStringLiteral("Recommends")) + declared.value(QStringLiteral("Suggests"));
+        for (const QString &package : all)
+            QVERIFY2(all.count(package) == 1, qPrintable(package + QLatin1Char('\n') + fields.output));
+    }
+
+    void lintianFindsNoErrorOrWarning()
+    {
+        const Run lintian = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), m_deb});
         QVERIFY2(lintian.exitCode == 0, qPrintable(lintian.output));
-        QVERIFY2(!lintian.output.contains(QRegularExpression(QStringLiteral("^E: "), QRegularExpression::MultilineOption)),
+        QVERIFY2(!lintian.output.contains(QRegularExpression(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption)),
                  qPrintable(lintian.output));
     }
 

@@ -38,6 +38,8 @@ namespace {
 
 const QString kSetupFile = QStringLiteral(VESTRA_SETUPKIT_PATH);
 const QString kSource = QStringLiteral(VESTRA_SOURCE_DIR);
+const QString kBundle = QStringLiteral(VESTRA_BUNDLE_DIR);
+const QString kSystemLibraries = QStringLiteral(VESTRA_SYSTEM_LIBRARIES);
 
 struct Run {
     int exitCode = -1;
@@ -76,32 +78,65 @@ Run runSetup(const QStringList &arguments, const QString &home, const QByteArray
     return runProgram(kSetupFile, arguments, homeEnvironment(home), input);
 }
 
+// The entries of a folder as the archive lists them: files sorted, each
+// preceded by its folders' entries; under `prefix` or at the top.
+QStringList folderEntries(const QString &prefix, const QString &folder, const QStringList &filters = {})
+{
+    const QString base = prefix.isEmpty() ? QString() : prefix + QLatin1Char('/');
+    QStringList entries;
+    if (!prefix.isEmpty())
+        entries += base;
+    QStringList files;
+    QDirIterator it(folder, filters, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files += QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    for (const QString &file : files) {
+        const QStringList parts = file.split(QLatin1Char('/'));
+        for (qsizetype depth = 1; depth < parts.size(); ++depth) {
+            const QString level = base + parts.mid(0, depth).join(QLatin1Char('/')) + QLatin1Char('/');
+            if (!entries.contains(level))
+                entries += level;
+        }
+        entries += base + file;
+    }
+    return entries;
+}
+
 // The entries the archive must hold, from the sources it was built of.
 QStringList expectedEntries()
 {
-    QStringList entries{QStringLiteral("Data/"), shippedDatabaseEntry(), QStringLiteral("reports/")};
-    QStringList templates = QDir(kSource + QStringLiteral("/reports/templates")).entryList({QStringLiteral("*.vrpt")}, QDir::Files);
-    templates.sort();
-    for (const QString &t : templates)
-        entries += QStringLiteral("reports/") + t;
+    QStringList entries{QStringLiteral("Data/"), shippedDatabaseEntry()};
+    entries += folderEntries(QStringLiteral("reports"), kSource + QStringLiteral("/reports/templates"), {QStringLiteral("*.vrpt")});
     entries += programFileName();
-    entries += guideFolderName() + QLatin1Char('/');
-    QStringList guide;
-    QDirIterator it(kSource + QStringLiteral("/guide"), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        guide += QDir(kSource + QStringLiteral("/guide")).relativeFilePath(it.next());
-    guide.sort();
-    QStringList folders;
-    for (const QString &file : guide) {
-        const QString parent = QFileInfo(file).path();
-        if (parent != QLatin1String(".") && !folders.contains(parent)) {
-            folders += parent;
-            entries += guideFolderName() + QLatin1Char('/') + parent + QLatin1Char('/');
-        }
-        entries += guideFolderName() + QLatin1Char('/') + file;
-    }
+    entries += folderEntries(guideFolderName(), kSource + QStringLiteral("/guide"));
     entries += {QStringLiteral("icons/"), QStringLiteral("icons/vestra.svg"), QStringLiteral("icons/guide.svg")};
+    entries += folderEntries(QString(), kBundle);
     return entries;
+}
+
+// What an installation holds: all but the setup window's own files.
+QStringList installedEntries()
+{
+    QStringList entries = expectedEntries();
+    entries.removeIf([](const QString &entry) { return isSetupOnlyEntry(entry); });
+    return entries;
+}
+
+// Runs a command in a private mount namespace (unshare -rm): through the
+// script that shows only a plain desktop's libraries, or through a shell
+// line given the command as "$@". Empty when namespaces are not available.
+QStringList inNamespace(const QStringList &command, const QString &scratch)
+{
+    return QStringList{QStringLiteral("-rm"), QStringLiteral("sh"), kSource + QStringLiteral("/tests/setup/without-system-qt.sh"),
+                       kSystemLibraries, scratch} + command;
+}
+
+bool namespacesAvailable()
+{
+    QProcess unshare;
+    unshare.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")});
+    return unshare.waitForFinished(10000) && unshare.exitStatus() == QProcess::NormalExit && unshare.exitCode() == 0;
 }
 
 bool readableByOthers(const QString &file)
@@ -115,19 +150,26 @@ std::optional<ConnectProfile> defaultProfile(const QString &folder)
     return ConnectProfileFile::firstDefault(ConnectProfileFile(folder + QStringLiteral("/connect.ini")).load().profiles);
 }
 
-// The program of the installation, started as the shortcut starts it: it
-// has opened the database when the file is among its open files, and it is
-// then waiting at its login window (the start-up connects, then asks).
-bool programOpensOn(const QString &program, const QString &databaseFile, const QString &home)
+// A program started (through `command`, whose last word is the program) in
+// its folder: whether it opened the database file and was still running
+// then (waiting at its login window: the start-up connects, then asks), the
+// libraries it had loaded, and what it printed.
+struct Started {
+    bool opened = false;
+    QString maps;
+    QString output;
+};
+
+Started startUntilOpened(const QStringList &command, const QString &databaseFile, const QProcessEnvironment &env)
 {
     QProcess process;
-    QProcessEnvironment env = homeEnvironment(home);
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     process.setProcessEnvironment(env);
-    process.setWorkingDirectory(QFileInfo(program).absolutePath());
-    process.start(program, {});
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(QFileInfo(command.last()).absolutePath());
+    process.start(command.first(), command.mid(1));
+    Started started;
     if (!process.waitForStarted())
-        return false;
+        return started;
     const QString wanted = QFileInfo(databaseFile).canonicalFilePath();
     bool opened = false;
     QDeadlineTimer deadline(60000);
@@ -135,14 +177,28 @@ bool programOpensOn(const QString &program, const QString &databaseFile, const Q
         QDirIterator fds(QStringLiteral("/proc/%1/fd").arg(process.processId()), QDir::System | QDir::Files);
         while (fds.hasNext())
             if (QFileInfo(fds.next()).symLinkTarget() == wanted)
-                    opened = true;
+                opened = true;
         if (!opened)
             process.waitForFinished(200);
     }
-    const bool stillRunning = process.state() == QProcess::Running;
+    if (opened && process.state() == QProcess::Running) {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+        if (maps.open(QIODevice::ReadOnly))
+            started.maps = QString::fromUtf8(maps.readAll());
+        started.opened = process.state() == QProcess::Running;
+    }
     process.kill();
     process.waitForFinished();
-    return opened && stillRunning;
+    started.output = QString::fromUtf8(process.readAll());
+    return started;
+}
+
+// The program of the installation, started as the shortcut starts it.
+bool programOpensOn(const QString &program, const QString &databaseFile, const QString &home)
+{
+    QProcessEnvironment env = homeEnvironment(home);
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    return startUntilOpened({program}, databaseFile, env).opened;
 }
 
 // The start-up of the installed program, in this process: the splash opens
@@ -316,7 +372,7 @@ private Q_SLOTS:
                                    QStringLiteral("正在设置快捷方式，请稍等......"),
                                    QStringLiteral("已成功安装了衡衣服装鞋业管理软件！")};
         QCOMPARE(first.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts), statuses);
-        for (const QString &entry : expectedEntries())
+        for (const QString &entry : installedEntries())
             QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + entry), qPrintable(entry));
         QVERIFY(QFileInfo(folder + QLatin1Char('/') + programFileName()).isExecutable());
         const QString database = folder + QLatin1Char('/') + shippedDatabaseEntry();
@@ -371,6 +427,134 @@ private Q_SLOTS:
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         QCOMPARE(ConnectProfileFile(folder + QStringLiteral("/connect.ini")).load().profiles.size(), 1);
+    }
+
+    // A desktop without Qt: in a private mount namespace only the libraries
+    // of a plain Debian desktop are visible (no Qt, no Qt plugins, none of
+    // the libraries Qt pulls in). The build's own setup window cannot start
+    // there; the setup file installs, leaves no temporary files, and the
+    // installed program opens its database and waits at its login window
+    // with the installation's Qt, on an X display when one can be started.
+    void installsWithoutSystemQt()
+    {
+        if (!namespacesAvailable())
+            QSKIP("unshare -rm does not work here: user and mount namespaces are needed to hide the system's Qt");
+        QTemporaryDir home;
+        QProcessEnvironment env = homeEnvironment(home.path());
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("tmp")));
+        const auto hidden = [&](const QStringList &command, const QString &scratch) {
+            return runProgram(QStringLiteral("unshare"), inNamespace(command, home.filePath(scratch)), env);
+        };
+        const Run stub = hidden({QStringLiteral(VESTRA_SETUP_STUB_PATH), QStringLiteral("--help")}, QStringLiteral("s1"));
+        QVERIFY2(stub.exitCode == 127 && stub.output.contains(QStringLiteral("error while loading shared libraries")),
+                 qPrintable(stub.output));
+
+        const QString folder = home.filePath(programFolderName());
+        const Run install = hidden({kSetupFile, QStringLiteral("--folder"), folder, QStringLiteral("--no-start"),
+                                    QStringLiteral("--admin-password"), QStringLiteral("pw")},
+                                   QStringLiteral("s2"));
+        QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+        for (const QString &entry : installedEntries())
+            QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + entry), qPrintable(entry));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/setup")));
+        QCOMPARE(QDir(home.filePath(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+        QProcess xvfb;
+        QString platform = QStringLiteral("offscreen");
+        if (!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+            xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp")});
+            if (xvfb.waitForStarted() && xvfb.waitForReadyRead(20000)) {
+                env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed()));
+                platform = QStringLiteral("xcb");
+            }
+        }
+        const auto stopX = qScopeGuard([&] {
+            xvfb.kill();
+            xvfb.waitForFinished();
+        });
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        const QString program = folder + QLatin1Char('/') + programFileName();
+        const Started started = startUntilOpened(QStringList{QStringLiteral("unshare")} + inNamespace({program}, home.filePath(QStringLiteral("s3"))),
+                                                 folder + QLatin1Char('/') + shippedDatabaseEntry(), env);
+        QVERIFY2(started.opened, qPrintable(started.output));
+        for (const QString &library : {QStringLiteral("/lib/libQt6Core.so.6"), QStringLiteral("/lib/libQt6Widgets.so.6"),
+                                       QStringLiteral("/plugins/platforms/libq%1.so").arg(platform),
+                                       QStringLiteral("/plugins/sqldrivers/libqsqlite.so")})
+            QVERIFY2(started.maps.contains(folder + library), qPrintable(library));
+    }
+
+    // A damaged setup file (a flipped byte in the setup window it carries,
+    // or its end cut off) says so and leaves no temporary files behind.
+    void damagedSetupFileRefused()
+    {
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("tmp")));
+        QProcessEnvironment env = homeEnvironment(home.path());
+        env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
+        const QString flipped = home.filePath(QStringLiteral("flipped"));
+        const QString cut = home.filePath(QStringLiteral("cut"));
+        QVERIFY(QFile::copy(kSetupFile, flipped) && QFile::copy(kSetupFile, cut));
+        const Run python = runProgram(QStringLiteral("python3"),
+                                      {QStringLiteral("-c"),
+                                       QStringLiteral("import sys, zipfile\n"
+                                                      "info = zipfile.ZipFile(sys.argv[1]).getinfo('setup/vestra-setup')\n"
+                                                      "with open(sys.argv[1], 'r+b') as f:\n"
+                                                      "    f.seek(info.header_offset + 30 + len(info.filename) + len(info.extra) + 4096)\n"
+                                                      "    b = f.read(1); f.seek(-1, 1); f.write(bytes([b[0] ^ 0xFF]))\n"),
+                                       flipped},
+                                      env);
+        QVERIFY2(python.exitCode == 0, qPrintable(python.output));
+        QVERIFY(QFile::resize(cut, QFileInfo(cut).size() - 100));
+        for (const QString &file : {flipped, cut}) {
+            const Run run = runProgram(file, {QStringLiteral("--folder"), home.filePath(QStringLiteral("shop")), QStringLiteral("--no-start")}, env);
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.output.contains(QStringLiteral("安装程序文件已损坏")), qPrintable(run.output));
+            QCOMPARE(QDir(home.filePath(QStringLiteral("tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+            QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("shop"))));
+        }
+    }
+
+    // A disk without room for the installation is refused before anything
+    // is written, saying how much is needed; a disk that fills up while
+    // unpacking (here: out of file entries) gives the system's reason. Both
+    // leave the folder as it was: nothing of the run, the old file as it
+    // was although the user chose to overwrite it.
+    void unpackingFailsCleanly_data()
+    {
+        QTest::addColumn<QString>("mountOptions");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("too small") << QStringLiteral("size=4m") << QStringLiteral("所在的磁盘空间不足：安装需要");
+        QTest::newRow("fills up") << QStringLiteral("size=1g,nr_inodes=48") << QStringLiteral("失败：磁盘空间不足（");
+    }
+
+    void unpackingFailsCleanly()
+    {
+        QFETCH(QString, mountOptions);
+        QFETCH(QString, message);
+        if (!namespacesAvailable())
+            QSKIP("unshare -rm does not work here: a mount namespace is needed for a small private disk");
+        QTemporaryDir home;
+        const QString disk = home.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        const QString line = QStringLiteral(
+            "mount -t tmpfs -o \"$1\" tmpfs \"$2\" && mkdir -p \"$2/shop/reports\" && printf old > \"$2/shop/reports/Rptfrmxsd.vrpt\" || exit 9\n"
+            "\"$3\" --folder \"$2/shop\" --no-start --admin-password pw\n"
+            "echo \"exit $?\"; echo '--files--'; cd \"$2\" && find . | sort; echo '--old--'; cat shop/reports/Rptfrmxsd.vrpt\n");
+        QProcessEnvironment env = homeEnvironment(home.path());
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        const Run run = runProgram(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), line,
+                                                               QStringLiteral("sh"), mountOptions, disk, kSetupFile},
+                                   env, "a\n");
+        QVERIFY2(run.output.contains(QStringLiteral("exit 1\n")), qPrintable(run.output));
+        QVERIFY2(run.output.contains(message), qPrintable(run.output));
+        QVERIFY2(!run.output.contains(QStringLiteral("Unknown error")), qPrintable(run.output));
+        const QString files = run.output.section(QStringLiteral("--files--\n"), 1).section(QStringLiteral("--old--\n"), 0, 0);
+        QCOMPARE(files, QStringLiteral(".\n./shop\n./shop/reports\n./shop/reports/Rptfrmxsd.vrpt\n"));
+        QCOMPARE(run.output.section(QStringLiteral("--old--\n"), 1), QStringLiteral("old"));
     }
 
     // No server answers: one clear message, files in place and no
