@@ -1,7 +1,9 @@
 #include "ufrmselectserver.h"
 #include "common/runtime.h"
 #include "platform/forms/messages.h"
+#include "platform/db/connection.h"
 #include "ufrmconnectset.h"
+#include "ufrmworkstation.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QHeaderView>
@@ -77,7 +79,7 @@ TfrmSelectServer::TfrmSelectServer(QWidget *parent) : QDialog(parent)
         button->setIconSize(QSize(22, 22));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
-        button->setMinimumWidth(64);
+        button->setMinimumWidth(58);
         connect(button, &QToolButton::clicked, this, [this, handler] { forms::runGuarded([this, handler] { (this->*handler)(); }); });
         return button;
     };
@@ -85,12 +87,16 @@ TfrmSelectServer::TfrmSelectServer(QWidget *parent) : QDialog(parent)
     BtnDelete = makeButton("BtnDelete", QStringLiteral("删除[&D]"), QStringLiteral(":/icons/delete.svg"), &TfrmSelectServer::BtnDeleteClick);
     BtnDefault = makeButton("BtnDefault", QStringLiteral("置为默认"), QStringLiteral(":/icons/audit.svg"), &TfrmSelectServer::BtnDefaultClick);
     BtnSelect = makeButton("BtnSelect", QStringLiteral("选择[&S]"), QStringLiteral(":/icons/arrow-right.svg"), &TfrmSelectServer::BtnSelectClick);
+    BtnImport = makeButton("BtnImport", QStringLiteral("导入[&I]"), QStringLiteral(":/icons/receipt.svg"), &TfrmSelectServer::BtnImportClick);
+    BtnImport->setToolTip(QStringLiteral("导入服务器电脑导出的连接文件，增加一个连接到服务器的帐套"));
+    BtnWorkstation = makeButton("BtnWorkstation", QStringLiteral("工作站[&W]"), QStringLiteral(":/icons/company.svg"), &TfrmSelectServer::BtnWorkstationClick);
+    BtnWorkstation->setToolTip(QStringLiteral("增加工作站：让店里的其他电脑连接所选帐套的数据库服务器"));
     BtnExit = makeButton("BtnExit", QStringLiteral("退出[&E]"), QStringLiteral(":/icons/exit.svg"), &TfrmSelectServer::BtnExitClick);
 
     auto *panel = new QHBoxLayout;
     panel->setContentsMargins(6, 2, 6, 4);
     panel->setSpacing(2);
-    for (QToolButton *button : {BtnNew, BtnDelete, BtnDefault, BtnSelect, BtnExit})
+    for (QToolButton *button : {BtnNew, BtnImport, BtnDelete, BtnDefault, BtnWorkstation, BtnSelect, BtnExit})
         panel->addWidget(button, 1);
 
     auto *layout = new QVBoxLayout(this);
@@ -99,7 +105,8 @@ TfrmSelectServer::TfrmSelectServer(QWidget *parent) : QDialog(parent)
     layout->addWidget(ListView1, 1);
     // Shown while there is no profile: what to do first.
     lblHint = new QLabel(QStringLiteral("还没有帐套。请按“新建”：选“本地数据库”在本机建立帐套，"
-                                        "或选服务器并填写连接已有的帐套；建好后即可登录。"),
+                                        "或选服务器并填写连接已有的帐套；店里已有服务器时，按“导入”导入服务器电脑导出的连接文件。"
+                                        "建好后即可登录。"),
                          this);
     lblHint->setObjectName(QStringLiteral("lblHint"));
     lblHint->setWordWrap(true);
@@ -109,7 +116,7 @@ TfrmSelectServer::TfrmSelectServer(QWidget *parent) : QDialog(parent)
     layout->addLayout(panel);
 
     setMinimumSize(370, 300);
-    resize(370, 300);
+    resize(470, 300);
 }
 
 void TfrmSelectServer::showEvent(QShowEvent *event)
@@ -268,6 +275,37 @@ void TfrmSelectServer::BtnSelectClick()
         }
     }
     forms::ShowInfo(QStringLiteral("请选择一个连接服务器！"));
+}
+
+void TfrmSelectServer::BtnImportClick()
+{
+    const bool firstProfile = ListView1->topLevelItemCount() == 0;
+    const std::optional<ConnectProfile> imported = ImportConnectionFile(this);
+    if (!imported)
+        return;
+    loadList();
+    BtnSelect->setFocus();
+    // Joining the shop is the first thing a new workstation does: go on to the login.
+    if (firstProfile && ListView1->topLevelItemCount() == 1)
+        BtnSelectClick();
+}
+
+void TfrmSelectServer::BtnWorkstationClick()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        forms::ShowInfo(QStringLiteral("请选择一个连接服务器！"));
+        return;
+    }
+    const ConnectProfile profile = listedProfiles().at(row);
+    if (db::ConnectionString::backendOf(profile.connectionString()) != db::Backend::PostgreSQL) {
+        forms::ShowInfo(QStringLiteral("帐套“%1”是本地数据库，只能在本机使用。\n"
+                                       "要让几台电脑共用一个帐套，请用 PostgreSQL 数据库服务器（安装程序可以建立）。")
+                            .arg(profile.accountSetName));
+        return;
+    }
+    Tfrmworkstation window(profile, this);
+    forms::execModal(window);
 }
 
 void TfrmSelectServer::BtnExitClick()

@@ -23,6 +23,10 @@ public:
     void BtnDefaultClick();
     void BtnSelectClick();
     void BtnExitClick();
+    // A connection file from the server's computer becomes the default profile.
+    void BtnImportClick();
+    // 增加工作站 for the selected server profile.
+    void BtnWorkstationClick();
 
     // The profiles as the list shows them, in list order.
     QList<ConnectProfile> listedProfiles() const;
@@ -33,6 +37,8 @@ public:
     QToolButton *BtnDefault = nullptr;
     QToolButton *BtnSelect = nullptr;
     QToolButton *BtnExit = nullptr;
+    QToolButton *BtnImport = nullptr;
+    QToolButton *BtnWorkstation = nullptr;
     // What to do first, shown while the list is empty.
     QLabel *lblHint = nullptr;
 

@@ -135,6 +135,18 @@ QString sqlServerProfileConnection(const QString &server, const QString &databas
         + QStringLiteral(";Auto Translate=False");
 }
 
+ConnectProfile serverProfile(const QString &accountSetName, const QString &connectionString)
+{
+    const QMap<QString, QString> keys = db::ConnectionString::parse(connectionString);
+    ConnectProfile profile;
+    profile.accountSetName = accountSetName;
+    profile.serverName = keys.value(QStringLiteral("data source"));
+    profile.databaseName = keys.value(QStringLiteral("initial catalog"));
+    profile.isDefault = true;
+    profile.setConnectionString(connectionString);
+    return profile;
+}
+
 // ---------------------------------------------------------------------------
 
 ConnectProfileFile::ConnectProfileFile(const QString &path) : m_path(path) {}
@@ -188,6 +200,33 @@ bool ConnectProfileFile::rewrite(const QList<ConnectProfile> &profiles) const
     }
     file.setPermissions(kPrivate);
     return file.commit();
+}
+
+bool ConnectProfileFile::addAsDefault(const ConnectProfile &profile) const
+{
+    const Contents contents = load();
+    if (contents.status != Status::Ok)
+        return false;
+    QList<ConnectProfile> profiles = contents.profiles;
+    ConnectProfile added = profile;
+    added.isDefault = true;
+    // The profile window selects by server and database, first match in
+    // the file: a profile of the same server and database is replaced in
+    // its place (a new password, a new name), never followed by a twin.
+    qsizetype same = -1;
+    for (qsizetype i = 0; i < profiles.size(); ++i) {
+        const ConnectProfile &other = profiles.at(i);
+        if (same < 0
+            && (other.connectionString() == profile.connectionString()
+                || (other.serverName == profile.serverName && other.databaseName == profile.databaseName)))
+            same = i;
+        profiles[i].isDefault = false;
+    }
+    if (same >= 0)
+        profiles[same] = added;
+    else
+        profiles.append(added);
+    return rewrite(profiles);
 }
 
 std::optional<ConnectProfile> ConnectProfileFile::firstDefault(const QList<ConnectProfile> &profiles)

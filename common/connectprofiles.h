@@ -24,6 +24,9 @@ struct ConnectProfile {
 QString embeddedProfileConnection(const QString &databaseFile);
 QString postgresProfileConnection(const QString &host, int port, const QString &user,
                                   const QString &password, const QString &database);
+// A profile of a server connection string: server "host:port" and database
+// taken from it.
+ConnectProfile serverProfile(const QString &accountSetName, const QString &connectionString);
 // The SQL Server form, with the values inserted as typed.
 QString sqlServerProfileConnection(const QString &server, const QString &database,
                                    const QString &user, const QString &password);
@@ -57,6 +60,11 @@ public:
 
     // The first profile marked default, in file order.
     static std::optional<ConnectProfile> firstDefault(const QList<ConnectProfile> &profiles);
+
+    // Adds the profile as the one default (the others lose their marks); it
+    // replaces the first profile of the same connection string, or of the
+    // same server and database. False when the file cannot be written.
+    bool addAsDefault(const ConnectProfile &profile) const;
 
     static QByteArray encodeRecord(const ConnectProfile &profile);
     static ConnectProfile decodeRecord(const QByteArray &record);

@@ -1,6 +1,7 @@
 #include "setupinstaller.h"
 #include "installarchive.h"
 
+#include "common/connectionfile.h"
 #include "common/connectprofiles.h"
 #include "platform/db/connection.h"
 #include "platform/db/password.h"
@@ -307,13 +308,16 @@ bool SetupInstaller::run(const InstallOptions &options)
         return fail(QStringLiteral("不能在“%1”中安装：这个文件夹不能写入（没有写入权限，或者是只读的磁盘）。"
                                    "请选择一个有写入权限的文件夹。")
                         .arg(options.folder));
+    if (options.database == DatabaseKind::Joined && !openConnectionFile(options))
+        return false;
 
     // The launchers come last: one that opens a program without its
     // database would show the shop an empty list of connections.
     if (!unpack(options))
         return false;
-    const bool databaseReady = options.database == DatabaseKind::PostgreSQL ? preparePostgres(options)
-                                                                             : prepareEmbedded(options);
+    const bool databaseReady = options.database == DatabaseKind::Joined       ? writeProfile(options, m_joinedConnection)
+                               : options.database == DatabaseKind::PostgreSQL ? preparePostgres(options)
+                                                                              : prepareEmbedded(options);
     if (!databaseReady || !makeShortcuts(options))
         return false;
     say(QStringLiteral("已成功安装了衡衣服装鞋业管理软件！"));
@@ -629,6 +633,28 @@ bool SetupInstaller::preparePostgres(const InstallOptions &options)
     return fail(QStringLiteral("建立服装鞋业数据库失败！\n%1\n数据库服务器上未留下任何改动。").arg(error));
 }
 
+bool SetupInstaller::openConnectionFile(const InstallOptions &options)
+{
+    m_joinedConnection.clear();
+    if (!QFileInfo::exists(options.connectionFile))
+        return fail(QStringLiteral("连接文件“%1”不存在。").arg(options.connectionFile));
+    std::optional<QString> passphrase;
+    if (!options.connectionPassphrase.isEmpty())
+        passphrase = options.connectionPassphrase;
+    else if (askPassphrase)
+        passphrase = askPassphrase();
+    if (!passphrase)
+        return fail(QStringLiteral("没有输入连接文件的口令，软件未安装。"));
+    const ConnectionFile::Opened opened = ConnectionFile::read(options.connectionFile, *passphrase);
+    if (opened.error != ConnectionFile::Error::None)
+        return fail(ConnectionFile::errorText(opened.error) + QStringLiteral("软件未安装。"));
+    QStringEncoder gbk("GBK");
+    if (QByteArray(gbk.encode(opened.content.connectionString)).size() > kConnectionFieldBytes)
+        return fail(QStringLiteral("连接文件中的连接设置太长，无法保存。软件未安装。"));
+    m_joinedConnection = opened.content.connectionString;
+    return true;
+}
+
 bool SetupInstaller::writeProfile(const InstallOptions &options, const QString &connectionString)
 {
     const QString path = QDir(options.folder).filePath(QStringLiteral("connect.ini"));
@@ -648,7 +674,7 @@ bool SetupInstaller::writeProfile(const InstallOptions &options, const QString &
         profile.accountSetName = kAccountSet;
         profile.isDefault = true;
         profile.setConnectionString(connectionString);
-        if (options.database == DatabaseKind::PostgreSQL) {
+        if (options.database != DatabaseKind::Embedded) {
             const QMap<QString, QString> keys = db::ConnectionString::parse(connectionString);
             profile.serverName = keys.value(QStringLiteral("data source"));
             profile.databaseName = keys.value(QStringLiteral("initial catalog"));

@@ -16,7 +16,9 @@ QString shippedDatabaseEntry(); // Data/Mavrek.db
 // chosen path followed by the program's folder name.
 QString installationFolderFor(const QString &chosen);
 
-enum class DatabaseKind { Embedded, PostgreSQL };
+// Joined: a workstation of a shop whose database is on another computer's
+// server, reached through the connection file that computer exported.
+enum class DatabaseKind { Embedded, PostgreSQL, Joined };
 
 struct InstallOptions {
     QString folder;                 // the installation folder itself
@@ -32,6 +34,10 @@ struct InstallOptions {
     // The administrator's first password for a new shop database; asked
     // (askAdminPassword) when empty.
     QString adminPassword;
+    // Joined: the connection file and its passphrase (asked through
+    // askPassphrase when empty).
+    QString connectionFile;
+    QString connectionPassphrase;
 };
 
 // The answer to "this file exists: overwrite?".
@@ -50,6 +56,7 @@ public:
     // never replaced, so never asked about).
     std::function<Overwrite(const QString &relativePath)> askOverwrite;
     std::function<std::optional<QString>()> askAdminPassword;
+    std::function<std::optional<QString>()> askPassphrase;
 
     // Runs every step; false with errorText() when one fails. Steps done
     // before a failure stay done and consistent: running again completes
@@ -74,6 +81,8 @@ private:
     bool prepareEmbedded(const InstallOptions &options);
     bool preparePostgres(const InstallOptions &options);
     bool writeProfile(const InstallOptions &options, const QString &connectionString);
+    // Opens the connection file before anything is unpacked.
+    bool openConnectionFile(const InstallOptions &options);
     std::optional<QString> adminPassword(const InstallOptions &options);
     void say(const QString &text);
     bool fail(const QString &text);
@@ -84,6 +93,7 @@ private:
     QStringList m_shortcuts;
     QString m_profileFile;
     QString m_connectionString;
+    QString m_joinedConnection;
 };
 
 // The text of a desktop entry; `exec` is the program and its arguments.

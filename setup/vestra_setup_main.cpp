@@ -21,6 +21,7 @@ const char *const kUsage =
     "用法：vestra-setup                    打开安装窗口\n"
     "      vestra-setup --folder <安装目录> [--no-start] [--backend sqlite|postgresql]\n"
     "                   [--admin-password <密码>] [--pg-admin \"<连接字符串>\"] [--pg-database <名称>]\n"
+    "      vestra-setup --folder <安装目录> --connection-file <连接文件> [--no-start]\n"
     "\n"
     "  --folder          软件安装到这个文件夹（不再追加软件的文件夹名）\n"
     "  --no-start        安装完成后不打开软件\n"
@@ -28,6 +29,7 @@ const char *const kUsage =
     "  --admin-password  新数据库的管理员（admin）密码；不给时在终端中询问\n"
     "  --pg-admin        可以建立角色和数据库的连接，默认是当前系统用户经本机套接字连接\n"
     "  --pg-database     PostgreSQL 上为本店建立的数据库和角色的名称，默认 mavrek\n"
+    "  --connection-file 工作站：连接服务器电脑导出的连接文件中的数据库（口令在终端中询问），不建立数据库\n"
     "已存在的文件逐个询问是否覆盖（y 是，n 否，a 全部覆盖，k 全部保留）；店里的数据库从不覆盖。\n";
 
 bool isCommandLine(int argc, char *argv[])
@@ -87,6 +89,9 @@ int runCommandLine()
             ok = value(i, options.postgresAdmin);
         } else if (a == QLatin1String("--pg-database")) {
             ok = value(i, options.postgresDatabase);
+        } else if (a == QLatin1String("--connection-file")) {
+            ok = value(i, options.connectionFile);
+            options.database = DatabaseKind::Joined;
         } else if (a == QLatin1String("--archive")) {
             ok = value(i, options.archiveFile);
         } else {
@@ -132,6 +137,11 @@ int runCommandLine()
             return std::nullopt;
         return first;
     };
+    installer.askPassphrase = [] {
+        return vestra::admin::readPasswordFromTerminal(QStringLiteral("连接文件的口令："));
+    };
+    if (!options.connectionFile.isEmpty())
+        options.connectionFile = QDir::current().absoluteFilePath(options.connectionFile);
     if (!installer.run(options)) {
         err << installer.errorText() << Qt::endl;
         return 1;

@@ -5,6 +5,10 @@
 //                                    account sets, step by step, as the
 //                                    whole screen shows it (run under Xvfb
 //                                    with a 1366 × 768 screen)
+//   app_screens <folder> workstation the server's 增加工作站 window over the
+//                                    profile window, and a second computer
+//                                    importing the connection file (whole
+//                                    screen; PostgreSQL from VESTRA_TEST_PG)
 #include "app/ufrmabout.h"
 #include "app/ufrmadminpassword.h"
 #include "app/ufrmbegin.h"
@@ -12,6 +16,8 @@
 #include "app/ufrmlogin.h"
 #include "app/ufrmmain.h"
 #include "app/ufrmselectserver.h"
+#include "app/ufrmworkstation.h"
+#include "common/connectprofiles.h"
 #include "app/vestraapplication.h"
 #include "common/programfolder.h"
 #include "common/runtime.h"
@@ -21,6 +27,9 @@
 #include "tests/support/appfixture.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
@@ -126,6 +135,62 @@ int firstRunPictures(const QString &folder)
     return 0;
 }
 
+// The server's computer exports its profile; a second computer (another data
+// folder) imports it.
+int workstationPictures(const QString &folder)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    VestraApplication::setUpLook();
+    if (test::postgresServer().isEmpty())
+        return 1;
+    test::TestDatabase shop(QStringLiteral("postgresql"));
+    QTemporaryDir server, second, handOver;
+    settings::ScopedRegistryFile registry(server.filePath(QStringLiteral("registry.ini")));
+    const QString file = handOver.filePath(QStringLiteral("衡衣服装鞋业.vconn"));
+    const QString passphrase = QStringLiteral("chuntian2026");
+
+    overrideProgramDataFolder(server.path());
+    ConnectProfileFile().addAsDefault(serverProfile(QStringLiteral("衡衣服装鞋业"), shop.connectionString()));
+    forms::MessageScript script;
+    {
+        TfrmSelectServer window;
+        window.show();
+        script.onModal([&](QDialog &dialog) {
+            auto &station = dynamic_cast<Tfrmworkstation &>(dialog);
+            station.edtpassphrase->setText(passphrase);
+            station.edtconfirm->setText(passphrase);
+            grabScreen(folder + QStringLiteral("/workstation-1-server.png"));
+            script.answer(forms::Answer::Yes); // the test server's address is this computer's
+            station.ExportTo(file);
+            station.accept();
+        });
+        window.ListView1->setCurrentItem(window.ListView1->topLevelItem(0));
+        window.BtnWorkstation->click();
+    }
+
+    overrideProgramDataFolder(second.path());
+    {
+        TfrmSelectServer window;
+        window.show();
+        script.onModal([&](QDialog &dialog) {
+            auto &chooser = static_cast<QFileDialog &>(dialog);
+            chooser.selectFile(file);
+            grabScreen(folder + QStringLiteral("/workstation-2-choose.png"));
+            dialog.accept();
+        });
+        script.onModal([&](QDialog &dialog) {
+            auto &ask = dynamic_cast<QInputDialog &>(dialog);
+            ask.setTextValue(passphrase);
+            grabScreen(folder + QStringLiteral("/workstation-3-passphrase.png"));
+            ask.accept();
+        });
+        window.BtnImport->click();
+        grabScreen(folder + QStringLiteral("/workstation-4-imported.png"));
+    }
+    overrideProgramDataFolder(QString());
+    return script.texts().isEmpty() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -135,5 +200,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(folder);
     if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("first-run"))
         return firstRunPictures(folder);
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("workstation"))
+        return workstationPictures(folder);
     return mainWindowPictures(folder);
 }

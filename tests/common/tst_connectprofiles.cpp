@@ -186,6 +186,44 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(missing));
     }
 
+    // An imported server profile becomes the one default; importing the
+    // same connection, or the same server and database, again replaces the
+    // stored one instead of adding a twin.
+    void addAsDefaultKeepsOneMark()
+    {
+        const QString file = dir.filePath(QStringLiteral("import.ini"));
+        const ConnectProfileFile profiles(file);
+        const QString local = embeddedProfileConnection(QStringLiteral("/data/a.db"));
+        const QString server = postgresProfileConnection(QStringLiteral("192.168.1.10"), 5432, QStringLiteral("mavrek"),
+                                                         QStringLiteral("pw"), QStringLiteral("mavrek"));
+        QVERIFY(profiles.addAsDefault(serverProfile(QStringLiteral("本店"), local)));
+        QVERIFY(profiles.addAsDefault(serverProfile(QStringLiteral("总店"), server)));
+        QList<ConnectProfile> stored = profiles.load().profiles;
+        QCOMPARE(stored.size(), 2);
+        QVERIFY(!stored.at(0).isDefault);
+        QVERIFY(stored.at(1).isDefault);
+        QCOMPARE(stored.at(1).serverName, QStringLiteral("192.168.1.10:5432"));
+        QCOMPARE(stored.at(1).databaseName, QStringLiteral("mavrek"));
+        QCOMPARE(stored.at(1).connectionString(), server);
+
+        QVERIFY(profiles.addAsDefault(serverProfile(QStringLiteral("本店"), local)));
+        stored = profiles.load().profiles;
+        QCOMPARE(stored.size(), 2);
+        QVERIFY(stored.at(0).isDefault);
+        QVERIFY(!stored.at(1).isDefault);
+
+        // The server's role got a new password: a new file replaces the old
+        // profile, whose stale password 选择 would otherwise still find first.
+        const QString renewed = postgresProfileConnection(QStringLiteral("192.168.1.10"), 5432, QStringLiteral("mavrek"),
+                                                          QStringLiteral("new"), QStringLiteral("mavrek"));
+        QVERIFY(profiles.addAsDefault(serverProfile(QStringLiteral("总店"), renewed)));
+        stored = profiles.load().profiles;
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(1).connectionString(), renewed);
+        QVERIFY(stored.at(1).isDefault);
+        QVERIFY(!stored.at(0).isDefault);
+    }
+
     void connectionStringForms()
     {
         QCOMPARE(sqlServerProfileConnection(QStringLiteral("."), QStringLiteral("Mavrek"), QStringLiteral("sa"),

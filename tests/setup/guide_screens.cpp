@@ -6,6 +6,7 @@
 //   guide_screens <folder>   (offscreen or under Xvfb)
 #include "app/ufrmlogin.h"
 #include "app/ufrmmain.h"
+#include "app/ufrmworkstation.h"
 #include "app/vestraapplication.h"
 #include "common/runtime.h"
 #include "framework/udmlookup.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QMdiSubWindow>
 #include <QThread>
@@ -161,6 +163,26 @@ int main(int argc, char *argv[])
         else
             form->close();
         settle();
+    }
+
+    {
+        // 增加工作站 for the shop's server profile. The picture needs no
+        // server: the profile names a port nobody listens on, and the window
+        // is then shown in the state of a newly installed server.
+        const ConnectProfile profile = serverProfile(
+            QStringLiteral("衡衣服装鞋业"),
+            db::ConnectionString::postgres(QStringLiteral("localhost"), 1, QStringLiteral("mavrek"),
+                                           QStringLiteral("Ab3dEf7hJk9mNp2qRs4tUv6w"), QStringLiteral("mavrek")));
+        Tfrmworkstation station(profile, &main);
+        station.edtaddress->setText(QStringLiteral("192.168.1.10"));
+        station.edtport->setText(QStringLiteral("5432"));
+        station.edtnetwork->setText(QStringLiteral("192.168.1.0/24"));
+        station.showServerState(QStringLiteral("localhost"), {});
+        station.edtpassphrase->setText(QStringLiteral("chuntian2026"));
+        station.edtconfirm->setText(QStringLiteral("chuntian2026"));
+        station.show();
+        settle();
+        station.grab().save(folder + QStringLiteral("/workstation.png"));
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 // PostgreSQL installation with its generated role password, and the window.
 #include "app/ufrmbegin.h"
 #include "app/ufrmlogin.h"
+#include "common/connectionfile.h"
 #include "common/connectprofiles.h"
 #include "common/programfolder.h"
 #include "common/runtime.h"
@@ -668,6 +669,47 @@ private Q_SLOTS:
         QVERIFY(!member.value(0).toBool());
         member.finish();
         startsAndSignsIn(folder, QStringLiteral("开店"));
+    }
+
+    // A workstation joins the shop's server through the connection file the
+    // server's computer exported: a wrong passphrase or a damaged file stops
+    // the installation before anything is unpacked; with the right one the
+    // profile holds the server's connection and no database is made here.
+    void joinsThroughConnectionFile()
+    {
+        QTemporaryDir home;
+        const QString folder = home.filePath(programFolderName());
+        const QString connection = db::ConnectionString::postgres(QStringLiteral("192.168.1.10"), 5432, QStringLiteral("mavrek"),
+                                                                  QStringLiteral("Ab3dEf7hJk9mNp2qRs4tUv6w"), QStringLiteral("mavrek"));
+        const QString file = home.filePath(QStringLiteral("衡衣服装鞋业.vconn"));
+        QVERIFY(ConnectionFile::write(file, {QStringLiteral("衡衣服装鞋业"), connection}, QStringLiteral("两台电脑 2026")));
+        const QString damaged = home.filePath(QStringLiteral("damaged.vconn"));
+        QVERIFY(QFile::copy(file, damaged));
+        {
+            QFile f(damaged);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(60);
+            f.write("xx");
+        }
+        const QStringList arguments{QStringLiteral("--folder"), folder, QStringLiteral("--no-start"), QStringLiteral("--connection-file")};
+
+        const Run wrong = runSetup(arguments + QStringList{file}, home.path(), "两台电脑 2025\n");
+        QCOMPARE(wrong.exitCode, 1);
+        QVERIFY2(wrong.output.contains(ConnectionFile::errorText(ConnectionFile::Error::WrongPassphrase)), qPrintable(wrong.output));
+        const Run broken = runSetup(arguments + QStringList{damaged}, home.path(), "两台电脑 2026\n");
+        QCOMPARE(broken.exitCode, 1);
+        QVERIFY2(broken.output.contains(ConnectionFile::errorText(ConnectionFile::Error::Damaged)), qPrintable(broken.output));
+        QVERIFY(!QFileInfo::exists(folder));
+
+        const Run joined = runSetup(arguments + QStringList{file}, home.path(), "两台电脑 2026\n");
+        QVERIFY2(joined.exitCode == 0, qPrintable(joined.output));
+        QVERIFY(QFileInfo(folder + QLatin1Char('/') + programFileName()).isExecutable());
+        const auto profile = defaultProfile(folder);
+        QVERIFY(profile);
+        QCOMPARE(profile->connectionString(), connection);
+        QCOMPARE(profile->serverName, QStringLiteral("192.168.1.10:5432"));
+        QCOMPARE(profile->databaseName, QStringLiteral("mavrek"));
+        QVERIFY(!readableByOthers(folder + QStringLiteral("/connect.ini")));
     }
 
     // The window: an empty folder is refused; a folder chosen in the tree
