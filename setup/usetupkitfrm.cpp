@@ -1,5 +1,7 @@
 #include "usetupkitfrm.h"
+#include "common/connectionfile.h"
 #include "platform/db/connection.h"
+#include "platform/forms/filechooser.h"
 #include "platform/forms/messages.h"
 
 #include <QApplication>
@@ -131,7 +133,10 @@ TSetupkitForm::TSetupkitForm(QWidget *parent) : QWidget(parent)
     cbxDatabase->setObjectName(QStringLiteral("cbxDatabase"));
     cbxDatabase->addItem(QStringLiteral("内置数据库（单机使用）"), int(DatabaseKind::Embedded));
     cbxDatabase->addItem(QStringLiteral("PostgreSQL 数据库服务器（多台电脑共用）"), int(DatabaseKind::PostgreSQL));
+    cbxDatabase->addItem(QStringLiteral("加入店里已有的服务器（用连接文件）"), int(DatabaseKind::Joined));
     buildServerFields();
+    buildJoinFields();
+    connect(cbxDatabase, &QComboBox::currentIndexChanged, this, &TSetupkitForm::showDatabaseFields);
     ChkSoft = new QCheckBox(QStringLiteral("安装完成后打开软件"), this);
     ChkSoft->setObjectName(QStringLiteral("ChkSoft"));
     ChkSoft->setChecked(true);
@@ -168,6 +173,7 @@ TSetupkitForm::TSetupkitForm(QWidget *parent) : QWidget(parent)
     content->addWidget(ShellTreeView1, 1);
     content->addLayout(databaseRow);
     content->addWidget(grpServer);
+    content->addWidget(grpJoin);
     content->addLayout(buttonRow);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -210,6 +216,18 @@ void TSetupkitForm::BitBtn6Click()
     if (options.database == DatabaseKind::PostgreSQL) {
         options.postgresAdmin = postgresAdminConnection();
         options.postgresDatabase = edtShopDatabase->text().trimmed();
+    }
+    if (options.database == DatabaseKind::Joined) {
+        options.connectionFile = edtConnectionFile->text().trimmed();
+        options.connectionPassphrase = edtPassphrase->text();
+        if (options.connectionFile.isEmpty()) {
+            edtConnectionFile->setFocus();
+            throw forms::Refusal(QStringLiteral("请选择服务器电脑导出的连接文件！"));
+        }
+        if (options.connectionPassphrase.isEmpty()) {
+            edtPassphrase->setFocus();
+            throw forms::Refusal(QStringLiteral("请输入连接文件的口令！"));
+        }
     }
 
     setInstalling(true);
@@ -260,7 +278,8 @@ void TSetupkitForm::setInstalling(bool installing)
     if (!installing)
         Progress->hide();
     for (QWidget *choice : {static_cast<QWidget *>(BitBtn6), static_cast<QWidget *>(ShellTreeView1),
-                            static_cast<QWidget *>(cbxDatabase), static_cast<QWidget *>(grpServer)})
+                            static_cast<QWidget *>(cbxDatabase), static_cast<QWidget *>(grpServer),
+                            static_cast<QWidget *>(grpJoin)})
         choice->setEnabled(!installing);
 }
 
@@ -298,9 +317,41 @@ void TSetupkitForm::buildServerFields()
     fields->addRow(QStringLiteral("数据库名称"), edtShopDatabase);
 
     grpServer->setVisible(false);
-    connect(cbxDatabase, &QComboBox::currentIndexChanged, this, [this] {
-        grpServer->setVisible(DatabaseKind(cbxDatabase->currentData().toInt()) == DatabaseKind::PostgreSQL);
+}
+
+void TSetupkitForm::buildJoinFields()
+{
+    grpJoin = new QGroupBox(QStringLiteral("店里的服务器"), this);
+    grpJoin->setObjectName(QStringLiteral("grpJoin"));
+    edtConnectionFile = new QLineEdit(grpJoin);
+    edtConnectionFile->setObjectName(QStringLiteral("edtConnectionFile"));
+    edtConnectionFile->setPlaceholderText(QStringLiteral("服务器电脑上“增加工作站”导出的文件"));
+    btnConnectionFile = new QPushButton(QStringLiteral("浏览..."), grpJoin);
+    btnConnectionFile->setObjectName(QStringLiteral("btnConnectionFile"));
+    connect(btnConnectionFile, &QPushButton::clicked, this, [this] {
+        const QString file = forms::chooseFileToOpen(this, QStringLiteral("选择连接文件"),
+                                                     {ConnectionFile::nameFilter(), QStringLiteral("所有文件 (*)")});
+        if (!file.isEmpty())
+            edtConnectionFile->setText(file);
     });
+    edtPassphrase = new QLineEdit(grpJoin);
+    edtPassphrase->setObjectName(QStringLiteral("edtPassphrase"));
+    edtPassphrase->setEchoMode(QLineEdit::Password);
+    auto *file = new QHBoxLayout;
+    file->addWidget(edtConnectionFile, 1);
+    file->addWidget(btnConnectionFile);
+    auto *fields = new QFormLayout(grpJoin);
+    fields->addRow(QStringLiteral("连接文件"), file);
+    fields->addRow(QStringLiteral("口令"), edtPassphrase);
+    grpJoin->setVisible(false);
+}
+
+// The fields of the chosen database kind, and no others.
+void TSetupkitForm::showDatabaseFields()
+{
+    const auto kind = DatabaseKind(cbxDatabase->currentData().toInt());
+    grpServer->setVisible(kind == DatabaseKind::PostgreSQL);
+    grpJoin->setVisible(kind == DatabaseKind::Joined);
 }
 
 QString TSetupkitForm::postgresAdminConnection() const

@@ -60,6 +60,13 @@ public:
     QLineEdit *edtRolePassword = nullptr;
     QLineEdit *edtShopDatabase = nullptr;
 
+    // Joining a shop's server: the connection file its computer exported,
+    // and the passphrase it was sealed with.
+    QGroupBox *grpJoin = nullptr;
+    QLineEdit *edtConnectionFile = nullptr;
+    QPushButton *btnConnectionFile = nullptr;
+    QLineEdit *edtPassphrase = nullptr;
+
     // Where the archive is read from (the running program unless set).
     QString archiveFile;
 
@@ -78,6 +85,8 @@ public Q_SLOTS:
 
 private:
     void buildServerFields();
+    void buildJoinFields();
+    void showDatabaseFields();
     void setInstalling(bool installing);
 
     QFileSystemModel *m_folders = nullptr;

@@ -776,6 +776,47 @@ private Q_SLOTS:
         QCOMPARE(script.texts().last(), QStringLiteral("已成功安装了衡衣服装鞋业管理软件！"));
     }
 
+    // The window joins a shop's server with the connection file and its
+    // passphrase: both are asked for, a wrong passphrase is told, and the
+    // right one leaves the server's connection as the profile.
+    void windowJoinsAServer()
+    {
+        QTemporaryDir parent;
+        const QString connection = db::ConnectionString::postgres(QStringLiteral("192.168.1.10"), 5432, QStringLiteral("mavrek"),
+                                                                  QStringLiteral("Ab3dEf7hJk9mNp2qRs4tUv6w"), QStringLiteral("mavrek"));
+        const QString file = parent.filePath(QStringLiteral("店里.vconn"));
+        QVERIFY(ConnectionFile::write(file, {QStringLiteral("衡衣服装鞋业"), connection}, QStringLiteral("两台电脑 2026")));
+
+        TSetupkitForm window;
+        window.archiveFile = kSetupFile;
+        window.show();
+        window.cbxDatabase->setCurrentIndex(window.cbxDatabase->findData(int(DatabaseKind::Joined)));
+        QVERIFY(window.grpJoin->isVisible() && !window.grpServer->isVisible());
+        window.selectFolder(parent.path());
+        QTRY_VERIFY(!window.edPath->text().isEmpty());
+        window.ChkSoft->setChecked(false);
+
+        forms::MessageScript script;
+        window.BitBtn6->click();
+        window.edtConnectionFile->setText(file);
+        window.BitBtn6->click();
+        window.edtPassphrase->setText(QStringLiteral("两台电脑 2025"));
+        window.BitBtn6->click();
+        QCOMPARE(script.texts().mid(0, 2), QStringList({QStringLiteral("请选择服务器电脑导出的连接文件！"),
+                                                         QStringLiteral("请输入连接文件的口令！")}));
+        QVERIFY2(script.texts().value(2).contains(ConnectionFile::errorText(ConnectionFile::Error::WrongPassphrase)),
+                 qPrintable(script.texts().join(QLatin1Char('\n'))));
+        QVERIFY(!QFileInfo::exists(window.edPath->text()));
+
+        script.clear();
+        window.edtPassphrase->setText(QStringLiteral("两台电脑 2026"));
+        window.BitBtn6->click();
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("已成功安装了衡衣服装鞋业管理软件！")});
+        const auto profile = defaultProfile(window.edPath->text());
+        QVERIFY(profile);
+        QCOMPARE(profile->connectionString(), connection);
+    }
+
     // The window makes the shop's database on the server its fields name:
     // the address, port and role of the administration connection, and the
     // database's name. Fields the connection text cannot carry are refused.
