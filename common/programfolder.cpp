@@ -19,13 +19,30 @@ bool canWriteIn(const QString &folder)
     return probe.open();
 }
 
+// Folders of the system's programs and settings: a program started from
+// one (the Debian package's /usr/bin/vestra) keeps its files with the user,
+// also when root could write there.
+bool isSystemFolder(const QString &folder)
+{
+    QString path = QFileInfo(folder).canonicalFilePath();
+    if (path.isEmpty())
+        path = QDir::cleanPath(QDir(folder).absolutePath());
+    static const QStringList systemRoots{QStringLiteral("/usr"),  QStringLiteral("/bin"),   QStringLiteral("/sbin"),
+                                         QStringLiteral("/lib"),  QStringLiteral("/lib64"), QStringLiteral("/etc"),
+                                         QStringLiteral("/boot")};
+    for (const QString &root : systemRoots)
+        if (path == root || path.startsWith(root + QLatin1Char('/')))
+            return true;
+    return false;
+}
+
 QString overriddenFolder;
 
 } // namespace
 
 QString chooseDataFolder(const QString &programFolder)
 {
-    if (canWriteIn(programFolder))
+    if (!isSystemFolder(programFolder) && canWriteIn(programFolder))
         return programFolder;
     const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(appData);

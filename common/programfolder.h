@@ -4,8 +4,9 @@
 namespace vestra {
 
 // Where the program keeps connect.ini, comm.ini and reports/: beside the
-// executable when that folder is writable, otherwise in the user's
-// application-data folder (created when missing).
+// executable when that folder is writable and not a system folder (/usr,
+// /bin, ...), otherwise in the user's application-data folder (created when
+// missing).
 QString programDataFolder();
 QString programDataFilePath(const QString &fileName);
 

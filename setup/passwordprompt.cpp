@@ -68,8 +68,12 @@ std::optional<QString> readPasswordFromTerminal(const QString &prompt)
         EchoOff quiet;
         ok = static_cast<bool>(std::getline(std::cin, line));
     }
-    if (!ok)
+    if (!ok) {
+        // Nothing was typed to end the prompt's line (no terminal, or the
+        // input closed): whatever is said next starts a line of its own.
+        std::cerr << std::endl;
         return std::nullopt;
+    }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return QString::fromStdString(line);

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -303,14 +304,21 @@ bool SetupInstaller::run(const InstallOptions &options)
     if (QByteArray(gbk.encode(db::ConnectionString::sqlite(databaseFile))).size() > kConnectionFieldBytes)
         return fail(QStringLiteral("安装目录的路径太长，请选择一个较短的文件夹。"));
 
+    if (!writableFolder(options.folder))
+        return fail(QStringLiteral("不能在“%1”中安装：这个文件夹不能写入（没有写入权限，或者是只读的磁盘）。"
+                                   "请选择一个有写入权限的文件夹。")
+                        .arg(options.folder));
     if (options.database == DatabaseKind::Joined && !openConnectionFile(options))
         return false;
-    if (!unpack(options) || !makeShortcuts(options))
+
+    // The launchers come last: one that opens a program without its
+    // database would show the shop an empty list of connections.
+    if (!unpack(options))
         return false;
     const bool databaseReady = options.database == DatabaseKind::Joined       ? writeProfile(options, m_joinedConnection)
                                : options.database == DatabaseKind::PostgreSQL ? preparePostgres(options)
                                                                               : prepareEmbedded(options);
-    if (!databaseReady)
+    if (!databaseReady || !makeShortcuts(options))
         return false;
     say(QStringLiteral("已成功安装了衡衣服装鞋业管理软件！"));
     if (options.startProgram) {
@@ -319,6 +327,22 @@ bool SetupInstaller::run(const InstallOptions &options)
             return fail(QStringLiteral("软件已安装，但无法启动：%1").arg(program));
     }
     return true;
+}
+
+// Whether files can be made in the folder, or in the nearest folder above
+// it that exists (where the installation folder would be made). The file
+// system is asked: permission bits do not tell about read-only disks.
+bool SetupInstaller::writableFolder(const QString &folder)
+{
+    QString existing = QDir::cleanPath(folder);
+    while (!QFileInfo(existing).isDir()) {
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            return false;
+        existing = parent;
+    }
+    QTemporaryFile probe(QDir(existing).filePath(QStringLiteral(".vestra-setup-XXXXXX")));
+    return probe.open();
 }
 
 bool SetupInstaller::unpack(const InstallOptions &options)
@@ -498,7 +522,7 @@ bool SetupInstaller::preparePostgres(const InstallOptions &options)
         return fail(QStringLiteral("未能连接本机的 PostgreSQL 数据库服务器：\n%1\n\n"
                                    "请先安装并启动数据库服务器（在终端中运行：sudo apt install postgresql），"
                                    "并让您的系统用户可以建立数据库（sudo -u postgres createuser --createdb --createrole %2），"
-                                   "然后重新运行本安装程序。已解压的文件和快捷方式都已保留，数据库未作任何改动。")
+                                   "然后重新运行本安装程序。已解压的文件都已保留，数据库未作任何改动。")
                         .arg(e.message(), qEnvironmentVariable("USER", QStringLiteral("<用户名>"))));
     }
     say(QStringLiteral("已成功连接PostgreSQL数据库服务器，请稍等......"));
@@ -558,14 +582,29 @@ bool SetupInstaller::preparePostgres(const InstallOptions &options)
     say(QStringLiteral("正在建立服装鞋业数据库，请稍等......"));
     const QString rolePassword = generatedPassword();
     const QString shopText = db::ConnectionString::postgres(host, port, name, rolePassword, name);
-    bool roleMade = false, databaseMade = false;
+    bool roleMade = false, roleLent = false, databaseMade = false;
     QString error;
+    // The installing role need not be a superuser: the role made by
+    // "createuser --createdb --createrole" is, since PostgreSQL 15, no member
+    // of the roles it creates, and may give a database only to a role it is a
+    // member of. It joins the shop's role for the install and leaves it again.
+    const auto leaveShopRole = [&] {
+        if (!roleLent)
+            return;
+        try {
+            admin.execNative(QStringLiteral("revoke %1 from current_user").arg(quotedIdentifier(name)));
+        } catch (const db::DatabaseError &) {
+        }
+        roleLent = false;
+    };
     // The shop's role owns its database and nothing more: the backup
     // window's restore replaces the tables inside that database, which its
     // owner may do, so the role needs no right to create databases.
     try {
         admin.execNative(QStringLiteral("create role %1 login password %2").arg(quotedIdentifier(name), quotedLiteral(rolePassword)));
         roleMade = true;
+        admin.execNative(QStringLiteral("grant %1 to current_user").arg(quotedIdentifier(name)));
+        roleLent = true;
         admin.execNative(QStringLiteral("create database %1 owner %1").arg(quotedIdentifier(name)));
         databaseMade = true;
         admin.execNative(QStringLiteral("revoke all on database %1 from public").arg(quotedIdentifier(name)));
@@ -576,6 +615,7 @@ bool SetupInstaller::preparePostgres(const InstallOptions &options)
         error = e.message();
     }
     if (error.isEmpty() && writeProfile(options, shopText)) {
+        leaveShopRole();
         say(QStringLiteral("已成功建立服装鞋业数据库，请稍等......"));
         return true;
     }
@@ -585,6 +625,7 @@ bool SetupInstaller::preparePostgres(const InstallOptions &options)
     try {
         if (databaseMade)
             admin.execNative(QStringLiteral("drop database if exists %1").arg(quotedIdentifier(name)));
+        leaveShopRole();
         if (roleMade)
             admin.execNative(QStringLiteral("drop role if exists %1").arg(quotedIdentifier(name)));
     } catch (const db::DatabaseError &) {

@@ -76,6 +76,7 @@ public:
 
 private:
     bool unpack(const InstallOptions &options);
+    static bool writableFolder(const QString &folder);
     bool makeShortcuts(const InstallOptions &options);
     bool prepareEmbedded(const InstallOptions &options);
     bool preparePostgres(const InstallOptions &options);

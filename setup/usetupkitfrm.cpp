@@ -1,4 +1,7 @@
 #include "usetupkitfrm.h"
+#include "common/connectionfile.h"
+#include "platform/db/connection.h"
+#include "platform/forms/filechooser.h"
 #include "platform/forms/messages.h"
 
 #include <QApplication>
@@ -8,6 +11,8 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QIntValidator>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -127,7 +132,11 @@ TSetupkitForm::TSetupkitForm(QWidget *parent) : QWidget(parent)
     cbxDatabase = new QComboBox(this);
     cbxDatabase->setObjectName(QStringLiteral("cbxDatabase"));
     cbxDatabase->addItem(QStringLiteral("内置数据库（单机使用）"), int(DatabaseKind::Embedded));
-    cbxDatabase->addItem(QStringLiteral("本机 PostgreSQL 数据库服务器（多台电脑共用）"), int(DatabaseKind::PostgreSQL));
+    cbxDatabase->addItem(QStringLiteral("PostgreSQL 数据库服务器（多台电脑共用）"), int(DatabaseKind::PostgreSQL));
+    cbxDatabase->addItem(QStringLiteral("加入店里已有的服务器（用连接文件）"), int(DatabaseKind::Joined));
+    buildServerFields();
+    buildJoinFields();
+    connect(cbxDatabase, &QComboBox::currentIndexChanged, this, &TSetupkitForm::showDatabaseFields);
     ChkSoft = new QCheckBox(QStringLiteral("安装完成后打开软件"), this);
     ChkSoft->setObjectName(QStringLiteral("ChkSoft"));
     ChkSoft->setChecked(true);
@@ -163,6 +172,8 @@ TSetupkitForm::TSetupkitForm(QWidget *parent) : QWidget(parent)
     content->addWidget(edPath);
     content->addWidget(ShellTreeView1, 1);
     content->addLayout(databaseRow);
+    content->addWidget(grpServer);
+    content->addWidget(grpJoin);
     content->addLayout(buttonRow);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -197,17 +208,29 @@ void TSetupkitForm::BitBtn6Click()
         forms::ShowInfo(QStringLiteral("请在下面的文件夹中选择软件的安装位置！"));
         return;
     }
-    BitBtn6->setEnabled(false);
-    ShellTreeView1->setEnabled(false);
-    cbxDatabase->setEnabled(false);
-
     InstallOptions options;
     options.folder = edPath->text();
     options.database = DatabaseKind(cbxDatabase->currentData().toInt());
     options.startProgram = ChkSoft->isChecked();
     options.archiveFile = archiveFile;
-    options.postgresAdmin = postgresAdmin;
-    options.postgresDatabase = postgresDatabase;
+    if (options.database == DatabaseKind::PostgreSQL) {
+        options.postgresAdmin = postgresAdminConnection();
+        options.postgresDatabase = edtShopDatabase->text().trimmed();
+    }
+    if (options.database == DatabaseKind::Joined) {
+        options.connectionFile = edtConnectionFile->text().trimmed();
+        options.connectionPassphrase = edtPassphrase->text();
+        if (options.connectionFile.isEmpty()) {
+            edtConnectionFile->setFocus();
+            throw forms::Refusal(QStringLiteral("请选择服务器电脑导出的连接文件！"));
+        }
+        if (options.connectionPassphrase.isEmpty()) {
+            edtPassphrase->setFocus();
+            throw forms::Refusal(QStringLiteral("请输入连接文件的口令！"));
+        }
+    }
+
+    setInstalling(true);
 
     SetupInstaller installer;
     installer.status = [this](const QString &text) {
@@ -225,15 +248,12 @@ void TSetupkitForm::BitBtn6Click()
         QApplication::processEvents();
     };
     installer.askOverwrite = [](const QString &file) {
-        switch (forms::showMessage(forms::MessageKind::Question,
-                                   QStringLiteral("文件“%1”已经存在，是否覆盖？\n选“取消”则保留所有已经存在的文件。").arg(file),
-                                   QStringLiteral("确认"), forms::Buttons::YesNoCancel)) {
-        case forms::Answer::Yes:
-            return Overwrite::Yes;
-        case forms::Answer::No:
-            return Overwrite::No;
-        default:
-            return Overwrite::NoToAll;
+        switch (forms::showMessage(forms::MessageKind::Question, QStringLiteral("文件“%1”已经存在，是否覆盖？").arg(file),
+                                   QStringLiteral("确认"), forms::Buttons::YesNoAll)) {
+        case forms::Answer::Yes: return Overwrite::Yes;
+        case forms::Answer::YesToAll: return Overwrite::YesToAll;
+        case forms::Answer::NoToAll: return Overwrite::NoToAll;
+        default: return Overwrite::No;
         }
     };
     installer.askAdminPassword = [this]() -> std::optional<QString> {
@@ -243,16 +263,121 @@ void TSetupkitForm::BitBtn6Click()
         return dialog.password();
     };
     const bool installed = installer.run(options);
-    Progress->hide();
-    BitBtn6->setEnabled(true);
-    ShellTreeView1->setEnabled(true);
-    cbxDatabase->setEnabled(true);
+    setInstalling(false);
     if (installed) {
         forms::ShowInfo(QStringLiteral("已成功安装了衡衣服装鞋业管理软件！"));
     } else {
         StatusText->setText(QStringLiteral("安装未完成：") + installer.errorText().section(QLatin1Char('\n'), 0, 0));
         forms::showError(installer.errorText(), QStringLiteral("错误"));
     }
+}
+
+// Nothing of the choice changes while the installation runs.
+void TSetupkitForm::setInstalling(bool installing)
+{
+    if (!installing)
+        Progress->hide();
+    for (QWidget *choice : {static_cast<QWidget *>(BitBtn6), static_cast<QWidget *>(ShellTreeView1),
+                            static_cast<QWidget *>(cbxDatabase), static_cast<QWidget *>(grpServer),
+                            static_cast<QWidget *>(grpJoin)})
+        choice->setEnabled(!installing);
+}
+
+void TSetupkitForm::buildServerFields()
+{
+    grpServer = new QGroupBox(QStringLiteral("数据库服务器"), this);
+    grpServer->setObjectName(QStringLiteral("grpServer"));
+    const auto field = [this](const char *name, const QString &placeholder) {
+        auto *edit = new QLineEdit(grpServer);
+        edit->setObjectName(QLatin1String(name));
+        edit->setPlaceholderText(placeholder);
+        return edit;
+    };
+    edtHost = field("edtHost", QStringLiteral("空白为本机"));
+    edtPort = field("edtPort", QStringLiteral("5432"));
+    edtPort->setValidator(new QIntValidator(1, 65535, edtPort));
+    edtPort->setMaximumWidth(80);
+    edtRole = field("edtRole", qEnvironmentVariable("USER", QStringLiteral("postgres")));
+    edtRolePassword = field("edtRolePassword", QStringLiteral("本机登录通常不需要"));
+    edtRolePassword->setEchoMode(QLineEdit::Password);
+    edtShopDatabase = field("edtShopDatabase", QString());
+    edtShopDatabase->setText(QStringLiteral("mavrek"));
+
+    auto *address = new QHBoxLayout;
+    address->addWidget(edtHost, 1);
+    address->addWidget(new QLabel(QStringLiteral("端口"), grpServer));
+    address->addWidget(edtPort);
+    auto *account = new QHBoxLayout;
+    account->addWidget(edtRole, 1);
+    account->addWidget(new QLabel(QStringLiteral("密码"), grpServer));
+    account->addWidget(edtRolePassword, 1);
+    auto *fields = new QFormLayout(grpServer);
+    fields->addRow(QStringLiteral("服务器地址"), address);
+    fields->addRow(QStringLiteral("管理角色"), account);
+    fields->addRow(QStringLiteral("数据库名称"), edtShopDatabase);
+
+    grpServer->setVisible(false);
+}
+
+void TSetupkitForm::buildJoinFields()
+{
+    grpJoin = new QGroupBox(QStringLiteral("店里的服务器"), this);
+    grpJoin->setObjectName(QStringLiteral("grpJoin"));
+    edtConnectionFile = new QLineEdit(grpJoin);
+    edtConnectionFile->setObjectName(QStringLiteral("edtConnectionFile"));
+    edtConnectionFile->setPlaceholderText(QStringLiteral("服务器电脑上“增加工作站”导出的文件"));
+    btnConnectionFile = new QPushButton(QStringLiteral("浏览..."), grpJoin);
+    btnConnectionFile->setObjectName(QStringLiteral("btnConnectionFile"));
+    connect(btnConnectionFile, &QPushButton::clicked, this, [this] {
+        const QString file = forms::chooseFileToOpen(this, QStringLiteral("选择连接文件"),
+                                                     {ConnectionFile::nameFilter(), QStringLiteral("所有文件 (*)")});
+        if (!file.isEmpty())
+            edtConnectionFile->setText(file);
+    });
+    edtPassphrase = new QLineEdit(grpJoin);
+    edtPassphrase->setObjectName(QStringLiteral("edtPassphrase"));
+    edtPassphrase->setEchoMode(QLineEdit::Password);
+    auto *file = new QHBoxLayout;
+    file->addWidget(edtConnectionFile, 1);
+    file->addWidget(btnConnectionFile);
+    auto *fields = new QFormLayout(grpJoin);
+    fields->addRow(QStringLiteral("连接文件"), file);
+    fields->addRow(QStringLiteral("口令"), edtPassphrase);
+    grpJoin->setVisible(false);
+}
+
+// The fields of the chosen database kind, and no others.
+void TSetupkitForm::showDatabaseFields()
+{
+    const auto kind = DatabaseKind(cbxDatabase->currentData().toInt());
+    grpServer->setVisible(kind == DatabaseKind::PostgreSQL);
+    grpJoin->setVisible(kind == DatabaseKind::Joined);
+}
+
+QString TSetupkitForm::postgresAdminConnection() const
+{
+    // The connection text is split at semicolons: a value holding one
+    // would be read as something else.
+    const auto checked = [](QLineEdit *edit, const QString &label) {
+        const QString value = edit->text().trimmed();
+        if (value.contains(QLatin1Char(';'))) {
+            edit->setFocus();
+            throw forms::Refusal(QStringLiteral("“%1”不能含有分号（;）。").arg(label));
+        }
+        return value;
+    };
+    const QString host = checked(edtHost, QStringLiteral("服务器地址"));
+    QString role = checked(edtRole, QStringLiteral("管理角色"));
+    if (role.isEmpty())
+        role = edtRole->placeholderText();
+    const QString password = edtRolePassword->text();
+    if (password.contains(QLatin1Char(';'))) {
+        edtRolePassword->setFocus();
+        throw forms::Refusal(QStringLiteral("“密码”不能含有分号（;）。"));
+    }
+    const int port = edtPort->text().trimmed().isEmpty() ? 5432 : edtPort->text().toInt();
+    return db::ConnectionString::postgres(host.isEmpty() ? QStringLiteral("/var/run/postgresql") : host, port, role,
+                                          password, QStringLiteral("postgres"));
 }
 
 } // namespace vestra::setupkit

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QFileSystemModel;
 class QLabel;
 class QLineEdit;
@@ -49,11 +50,29 @@ public:
     QLabel *StatusText = nullptr;
     QProgressBar *Progress = nullptr;
 
-    // Where the archive is read from (the running program unless set), and
-    // the PostgreSQL administration connection (the local default unless set).
+    // The PostgreSQL server the shop's database is made on, shown when that
+    // kind is chosen: an empty address is this computer's local socket, an
+    // empty role the system user.
+    QGroupBox *grpServer = nullptr;
+    QLineEdit *edtHost = nullptr;
+    QLineEdit *edtPort = nullptr;
+    QLineEdit *edtRole = nullptr;
+    QLineEdit *edtRolePassword = nullptr;
+    QLineEdit *edtShopDatabase = nullptr;
+
+    // Joining a shop's server: the connection file its computer exported,
+    // and the passphrase it was sealed with.
+    QGroupBox *grpJoin = nullptr;
+    QLineEdit *edtConnectionFile = nullptr;
+    QPushButton *btnConnectionFile = nullptr;
+    QLineEdit *edtPassphrase = nullptr;
+
+    // Where the archive is read from (the running program unless set).
     QString archiveFile;
-    QString postgresAdmin;
-    QString postgresDatabase = QStringLiteral("mavrek");
+
+    // The administration connection the server fields describe; throws a
+    // Refusal naming the field when one cannot be used.
+    QString postgresAdminConnection() const;
 
     // Shows the folder of the tree as the installation folder's parent.
     void selectFolder(const QString &path);
@@ -65,6 +84,11 @@ public Q_SLOTS:
     void BitBtn6Click();
 
 private:
+    void buildServerFields();
+    void buildJoinFields();
+    void showDatabaseFields();
+    void setInstalling(bool installing);
+
     QFileSystemModel *m_folders = nullptr;
     bool m_followChoice = true;
 };

@@ -72,7 +72,7 @@ void checkNoEditorCommit(MessageScript *script, const QString &what)
 
 bool isPositive(Answer answer)
 {
-    return answer == Answer::Yes || answer == Answer::Ok;
+    return answer == Answer::Yes || answer == Answer::Ok || answer == Answer::YesToAll;
 }
 
 bool offers(Buttons buttons, Answer answer)
@@ -81,7 +81,8 @@ bool offers(Buttons buttons, Answer answer)
     case Buttons::Ok: return answer == Answer::Ok;
     case Buttons::OkCancel: return answer == Answer::Ok || answer == Answer::Cancel;
     case Buttons::YesNo: return answer == Answer::Yes || answer == Answer::No;
-    case Buttons::YesNoCancel: return answer != Answer::Ok;
+    case Buttons::YesNoCancel: return answer == Answer::Yes || answer == Answer::No || answer == Answer::Cancel;
+    case Buttons::YesNoAll: return answer == Answer::Yes || answer == Answer::No || answer == Answer::YesToAll || answer == Answer::NoToAll;
     }
     return false;
 }
@@ -91,7 +92,8 @@ Answer negativeAnswer(Buttons buttons)
 {
     switch (buttons) {
     case Buttons::Ok: return Answer::Ok;
-    case Buttons::YesNo: return Answer::No;
+    case Buttons::YesNo:
+    case Buttons::YesNoAll: return Answer::No;
     case Buttons::OkCancel:
     case Buttons::YesNoCancel: return Answer::Cancel;
     }
@@ -119,12 +121,16 @@ Answer runBox(MessageKind kind, const QString &text, const QString &caption, But
 {
     QMessageBox box(iconOf(kind), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     const bool hasOk = buttons == Buttons::Ok || buttons == Buttons::OkCancel;
-    const bool hasYes = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel;
+    const bool hasYes = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel || buttons == Buttons::YesNoAll;
     if (hasOk)
         addButton(box, QMessageBox::Ok, QStringLiteral("确定"));
     if (hasYes) {
         addButton(box, QMessageBox::Yes, QStringLiteral("是"));
         addButton(box, QMessageBox::No, QStringLiteral("否"));
+    }
+    if (buttons == Buttons::YesNoAll) {
+        addButton(box, QMessageBox::YesToAll, QStringLiteral("全部是"));
+        addButton(box, QMessageBox::NoToAll, QStringLiteral("全部否"));
     }
     if (buttons == Buttons::OkCancel || buttons == Buttons::YesNoCancel)
         addButton(box, QMessageBox::Cancel, QStringLiteral("取消"));
@@ -143,6 +149,8 @@ Answer runBox(MessageKind kind, const QString &text, const QString &caption, But
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
+    case QMessageBox::YesToAll: return Answer::YesToAll;
+    case QMessageBox::NoToAll: return Answer::NoToAll;
     default: return negativeAnswer(buttons); // Escape or the close box
     }
 }

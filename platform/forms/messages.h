@@ -14,8 +14,9 @@ namespace vestra::forms {
 // and so does every modal run: tests replace both with a MessageScript.
 
 enum class MessageKind { Information, Warning, Error, Question };
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class Answer { Ok, Cancel, Yes, No };
+// YesNoAll: 是, 否, 全部是, 全部否, for a question asked once per item of a series.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesNoAll };
+enum class Answer { Ok, Cancel, Yes, No, YesToAll, NoToAll };
 
 // The caption of refusals, results and most confirmations.
 QString infoCaption(); // "提示"

@@ -244,6 +244,10 @@ private Q_SLOTS:
         const QString fallback = chooseDataFolder(dir.filePath(QStringLiteral("no-such-folder")));
         QCOMPARE(fallback, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
         QVERIFY(QFileInfo(fallback).isDir());
+        // A system folder is never the data folder, even for a user (root)
+        // who could write there.
+        for (const QString &system : {QStringLiteral("/usr/bin"), QStringLiteral("/usr/local/bin"), QStringLiteral("/bin")})
+            QCOMPARE(chooseDataFolder(system), fallback);
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -45,6 +46,14 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     window.grab().save(folder + QStringLiteral("/setup-start.png"));
+    // The server fields, shown when PostgreSQL is chosen.
+    const int embedded = window.cbxDatabase->currentIndex();
+    window.cbxDatabase->setCurrentIndex(window.cbxDatabase->findData(int(DatabaseKind::PostgreSQL)));
+    window.edtHost->setText(QStringLiteral("192.168.1.10"));
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    window.grab().save(folder + QStringLiteral("/setup-server.png"));
+    window.cbxDatabase->setCurrentIndex(embedded);
     window.ChkSoft->setChecked(false);
     bool during = false;
     window.onStatus = [&](const QString &text) {

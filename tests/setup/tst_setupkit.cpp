@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
@@ -320,6 +321,36 @@ private Q_SLOTS:
         QCOMPARE(quotedExecArgument(QStringLiteral("/home/a b/$x\"%")), QStringLiteral("\"/home/a b/\\$x\\\"%%\""));
     }
 
+    // An installation that cannot finish says why in words of its own and
+    // leaves no launcher to a program without its database.
+    void stopsWithoutLaunchers()
+    {
+        QTemporaryDir home;
+        const QString launcher = home.filePath(QStringLiteral("Desktop/衡衣服装鞋业管理软件.desktop"));
+        struct Case {
+            const char *name;
+            QString folder;
+            QStringList extra;
+            QString says;
+        };
+        const QList<Case> cases{
+            // /proc/self is a folder even root cannot make files in.
+            {"read-only folder", QStringLiteral("/proc/self/") + programFolderName(),
+             {QStringLiteral("--admin-password"), QStringLiteral("pw")}, QStringLiteral("这个文件夹不能写入")},
+            // No terminal and no password given: the prompt ends its line
+            // before the reason is told.
+            {"no administrator password", home.filePath(programFolderName()), {}, QStringLiteral("\n没有设置管理员密码")},
+        };
+        for (const Case &c : cases) {
+            const Run run = runSetup(QStringList{QStringLiteral("--folder"), c.folder, QStringLiteral("--no-start")} + c.extra,
+                                     home.path());
+            QVERIFY2(run.exitCode == 1, c.name);
+            QVERIFY2(run.output.contains(c.says), qPrintable(QString::fromLatin1(c.name) + QLatin1Char('\n') + run.output));
+            QVERIFY2(!run.output.contains(QStringLiteral("Unknown error")), c.name);
+            QVERIFY2(!QFileInfo::exists(launcher), c.name);
+        }
+    }
+
     // The command line into a fresh home: files with their Chinese names,
     // valid shortcuts, a private profile pointing at the private database,
     // and the program opening on it. A second run asks before overwriting
@@ -336,9 +367,10 @@ private Q_SLOTS:
                                     QStringLiteral("--admin-password"), QStringLiteral("开店1")},
                                    home.path());
         QVERIFY2(first.exitCode == 0, qPrintable(first.output));
-        const QStringList statuses{QStringLiteral("正在初始化安装，请稍等......"), QStringLiteral("正在设置快捷方式，请稍等......"),
+        const QStringList statuses{QStringLiteral("正在初始化安装，请稍等......"),
                                    QStringLiteral("正在附加服装鞋业数据库，请稍等......"),
                                    QStringLiteral("已成功附加服装鞋业数据库，请稍等......"),
+                                   QStringLiteral("正在设置快捷方式，请稍等......"),
                                    QStringLiteral("已成功安装了衡衣服装鞋业管理软件！")};
         QCOMPARE(first.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts), statuses);
         for (const QString &entry : installedEntries())
@@ -526,8 +558,8 @@ private Q_SLOTS:
         QCOMPARE(run.output.section(QStringLiteral("--old--\n"), 1), QStringLiteral("old"));
     }
 
-    // No server answers: one clear message, files and shortcuts in place and
-    // no profile; once a server answers, running again completes the
+    // No server answers: one clear message, files in place and no
+    // launcher or profile; once a server answers, running again completes the
     // installation with a new role whose generated password only the
     // private profile holds.
     void installsOnPostgres()
@@ -552,6 +584,7 @@ private Q_SLOTS:
         QCOMPARE(noServer.exitCode, 1);
         QVERIFY2(noServer.output.contains(QStringLiteral("apt install postgresql")), qPrintable(noServer.output));
         QVERIFY(QFileInfo::exists(folder + QLatin1Char('/') + programFileName()));
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("Desktop/衡衣服装鞋业管理软件.desktop"))));
         QVERIFY(!defaultProfile(folder));
 
         // A name the server already has is refused, and the server left as it was.
@@ -593,6 +626,49 @@ private Q_SLOTS:
                                    home.path(), "k\n");
         QVERIFY2(again.exitCode == 0, qPrintable(again.output));
         QCOMPARE(defaultProfile(folder)->connectionString(), profile->connectionString());
+    }
+
+    // The role the installer's message advises ("createuser --createdb
+    // --createrole"), not a superuser, installs a shop: since PostgreSQL 15
+    // such a role is no member of the role it creates, and the database must
+    // still be given to the shop's role. Afterwards the installing role is a
+    // member of nothing it made.
+    void installsWithTheAdvisedRole()
+    {
+        VESTRA_REQUIRE_POSTGRES();
+        QTemporaryDir home;
+        const QString folder = home.filePath(programFolderName());
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        const QString name = QStringLiteral("vestra_shop_%1").arg(pid);
+        const QString installer = QStringLiteral("vestra_installer_%1").arg(pid);
+        db::Connection admin(test::postgresServer());
+        admin.open();
+        const auto dropAll = qScopeGuard([&] {
+            admin.execNative(QStringLiteral("drop database if exists %1").arg(name));
+            admin.execNative(QStringLiteral("drop role if exists %1").arg(name));
+            admin.execNative(QStringLiteral("drop role if exists %1").arg(installer));
+        });
+        admin.execNative(QStringLiteral("create role %1 login createdb createrole password 'pw'").arg(installer));
+        const QMap<QString, QString> server = db::ConnectionString::parse(test::postgresServer());
+        QString host = server.value(QStringLiteral("data source"));
+        const int port = host.section(QLatin1Char(':'), -1).toInt();
+        host = host.section(QLatin1Char(':'), 0, -2);
+        const QString installerText = db::ConnectionString::postgres(host, port, installer, QStringLiteral("pw"), QStringLiteral("postgres"));
+
+        const Run done = runSetup({QStringLiteral("--folder"), folder, QStringLiteral("--no-start"), QStringLiteral("--backend"),
+                                   QStringLiteral("postgresql"), QStringLiteral("--pg-admin"), installerText,
+                                   QStringLiteral("--pg-database"), name, QStringLiteral("--admin-password"), QStringLiteral("开店")},
+                                  home.path(), "k\n");
+        QVERIFY2(done.exitCode == 0, qPrintable(done.output));
+        QSqlQuery owner = admin.execNative(QStringLiteral("select pg_get_userbyid(datdba) from pg_database where datname = '%1'").arg(name));
+        QVERIFY(owner.next());
+        QCOMPARE(owner.value(0).toString(), name);
+        owner.finish();
+        QSqlQuery member = admin.execNative(QStringLiteral("select pg_has_role('%1', '%2', 'USAGE')").arg(installer, name));
+        QVERIFY(member.next());
+        QVERIFY(!member.value(0).toBool());
+        member.finish();
+        startsAndSignsIn(folder, QStringLiteral("开店"));
     }
 
     // A workstation joins the shop's server through the connection file the
@@ -687,6 +763,116 @@ private Q_SLOTS:
         QSqlQuery q = shop.exec(QStringLiteral("select password from ygda where dh='admin'"));
         QVERIFY(q.next());
         QCOMPARE(db::verifyPassword(QStringLiteral("pw1"), q.value(0).toString()), db::PasswordCheck::Ok);
+        q.finish();
+        shop.close();
+
+        // Installing again asks about the first file that exists, and 全部否
+        // keeps that one and every other without asking again.
+        script.clear();
+        script.answer(forms::Answer::NoToAll);
+        window.BitBtn6->click();
+        QCOMPARE(script.texts().size(), 2);
+        QVERIFY2(script.texts().first().contains(QStringLiteral("是否覆盖")), qPrintable(script.texts().first()));
+        QCOMPARE(script.texts().last(), QStringLiteral("已成功安装了衡衣服装鞋业管理软件！"));
+    }
+
+    // The window joins a shop's server with the connection file and its
+    // passphrase: both are asked for, a wrong passphrase is told, and the
+    // right one leaves the server's connection as the profile.
+    void windowJoinsAServer()
+    {
+        QTemporaryDir parent;
+        const QString connection = db::ConnectionString::postgres(QStringLiteral("192.168.1.10"), 5432, QStringLiteral("mavrek"),
+                                                                  QStringLiteral("Ab3dEf7hJk9mNp2qRs4tUv6w"), QStringLiteral("mavrek"));
+        const QString file = parent.filePath(QStringLiteral("店里.vconn"));
+        QVERIFY(ConnectionFile::write(file, {QStringLiteral("衡衣服装鞋业"), connection}, QStringLiteral("两台电脑 2026")));
+
+        TSetupkitForm window;
+        window.archiveFile = kSetupFile;
+        window.show();
+        window.cbxDatabase->setCurrentIndex(window.cbxDatabase->findData(int(DatabaseKind::Joined)));
+        QVERIFY(window.grpJoin->isVisible() && !window.grpServer->isVisible());
+        window.selectFolder(parent.path());
+        QTRY_VERIFY(!window.edPath->text().isEmpty());
+        window.ChkSoft->setChecked(false);
+
+        forms::MessageScript script;
+        window.BitBtn6->click();
+        window.edtConnectionFile->setText(file);
+        window.BitBtn6->click();
+        window.edtPassphrase->setText(QStringLiteral("两台电脑 2025"));
+        window.BitBtn6->click();
+        QCOMPARE(script.texts().mid(0, 2), QStringList({QStringLiteral("请选择服务器电脑导出的连接文件！"),
+                                                         QStringLiteral("请输入连接文件的口令！")}));
+        QVERIFY2(script.texts().value(2).contains(ConnectionFile::errorText(ConnectionFile::Error::WrongPassphrase)),
+                 qPrintable(script.texts().join(QLatin1Char('\n'))));
+        QVERIFY(!QFileInfo::exists(window.edPath->text()));
+
+        script.clear();
+        window.edtPassphrase->setText(QStringLiteral("两台电脑 2026"));
+        window.BitBtn6->click();
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("已成功安装了衡衣服装鞋业管理软件！")});
+        const auto profile = defaultProfile(window.edPath->text());
+        QVERIFY(profile);
+        QCOMPARE(profile->connectionString(), connection);
+    }
+
+    // The window makes the shop's database on the server its fields name:
+    // the address, port and role of the administration connection, and the
+    // database's name. Fields the connection text cannot carry are refused.
+    void windowInstallsOnAServer()
+    {
+        VESTRA_REQUIRE_POSTGRES();
+        const QString name = QStringLiteral("vestra_window_%1").arg(QCoreApplication::applicationPid());
+        db::Connection admin(test::postgresServer());
+        admin.open();
+        const auto dropAll = qScopeGuard([&] {
+            admin.execNative(QStringLiteral("drop database if exists %1").arg(name));
+            admin.execNative(QStringLiteral("drop role if exists %1").arg(name));
+        });
+        const QMap<QString, QString> server = db::ConnectionString::parse(test::postgresServer());
+        const QString source = server.value(QStringLiteral("data source"));
+
+        TSetupkitForm window;
+        window.archiveFile = kSetupFile;
+        window.show();
+        QVERIFY(!window.grpServer->isVisible());
+        window.cbxDatabase->setCurrentIndex(window.cbxDatabase->findData(int(DatabaseKind::PostgreSQL)));
+        QVERIFY(window.grpServer->isVisible());
+        QTemporaryDir parent;
+        window.selectFolder(parent.path());
+        QTRY_VERIFY(!window.edPath->text().isEmpty());
+        window.ChkSoft->setChecked(false);
+        window.edtHost->setText(source.section(QLatin1Char(':'), 0, -2));
+        window.edtPort->setText(source.section(QLatin1Char(':'), -1));
+        window.edtRole->setText(server.value(QStringLiteral("user id")));
+        window.edtShopDatabase->setText(name);
+
+        forms::MessageScript script;
+        window.edtRolePassword->setText(QStringLiteral("a;b"));
+        window.BitBtn6->click();
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("“密码”不能含有分号（;）。")});
+        QVERIFY(!QFileInfo::exists(window.edPath->text()));
+        QVERIFY(window.BitBtn6->isEnabled());
+
+        window.edtRolePassword->setText(server.value(QStringLiteral("password")));
+        script.clear();
+        script.onModal([](QDialog &dialog) {
+            auto &ask = dynamic_cast<TAdminPasswordDialog &>(dialog);
+            ask.edtpassword->setText(QStringLiteral("店长"));
+            ask.edtconfirm->setText(QStringLiteral("店长"));
+            ask.btnok->click();
+        });
+        window.BitBtn6->click();
+        QCOMPARE(script.texts(), QStringList{QStringLiteral("已成功安装了衡衣服装鞋业管理软件！")});
+        const auto profile = defaultProfile(window.edPath->text());
+        QVERIFY(profile);
+        const QMap<QString, QString> keys = db::ConnectionString::parse(profile->connectionString());
+        QCOMPARE(keys.value(QStringLiteral("initial catalog")), name);
+        QCOMPARE(keys.value(QStringLiteral("data source")), source);
+        db::Connection shop(profile->connectionString());
+        shop.open();
+        QVERIFY(shop.hasTable(QStringLiteral("ygda")));
     }
 };
 
