@@ -383,6 +383,9 @@ void TfrmRightsBase::ToggleTick(int gridRow, const QString &fieldName)
     if (!isTick(fieldName) || !m_rights->isActive() || gridRow < 0
         || gridRow >= DBGridEh1->dataModel()->rowCount())
         return;
+    // The rows of a node the commands leave alone are left alone here too.
+    if (const QTreeWidgetItem *node = TreeView1->currentItem(); node && !ActsOn(node))
+        return;
     const int row = DBGridEh1->dataModel()->dataSetRow(gridRow);
     if (m_rights->isEditing())
         m_rights->post();

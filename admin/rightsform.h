@@ -63,7 +63,8 @@ public:
     // Makes the node current and shows its rows.
     void SelectNode(QTreeWidgetItem *node);
     // Toggles one tick of the row shown at the grid row: ponoff or one of
-    // the ten rights (field rules apply); other columns change nothing.
+    // the ten rights (field rules apply); other columns, and the rows of a
+    // node the commands leave alone, change nothing.
     void ToggleTick(int gridRow, const QString &fieldName);
 
     // The node of that kind and holder (and, for a heading, of that menu
