@@ -9,8 +9,12 @@
 #include "platform/db/datasource.h"
 #include "platform/db/field.h"
 #include "platform/forms/messages.h"
+#include "platform/widgets/datasetmodel.h"
 #include "platform/widgets/dbgrid.h"
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -48,6 +52,13 @@ QString filterText(const QString &text)
 bool isOn(const db::Field *field)
 {
     return field && !field->isNull() && field->asBool();
+}
+
+// ponoff and the ten rights: the ticks of the grid.
+bool isTick(const QString &fieldName)
+{
+    return fieldName.compare(QLatin1String("ponoff"), Qt::CaseInsensitive) == 0
+           || RightsBits().contains(fieldName, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -106,6 +117,18 @@ TfrmRightsBase::TfrmRightsBase(const QString &formName, const QString &dataSetNa
     DBGridEh1->addColumn(QStringLiteral("formname"))->setWidth(150);
     for (const QString &name : QStringList{QStringLiteral("ponoff")} + RightsBits())
         DBGridEh1->addColumn(name)->setWidth(52);
+    DBGridEh1->installEventFilter(this);
+    DBGridEh1->viewport()->installEventFilter(this);
+    // Every change of a row is remembered by holder and window (for the
+    // group rights' offer to pass them on to the members).
+    m_rights->afterPost.connect(this, [this](db::DataSet &data) {
+        m_changed[data.fieldByName(QStringLiteral("groupno"))->asString().trimmed()].insert(
+            data.fieldByName(QStringLiteral("formno"))->asString().trimmed());
+    });
+
+    lblHint = new QLabel(this);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setWordWrap(true);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("Splitter1"));
@@ -120,6 +143,7 @@ TfrmRightsBase::TfrmRightsBase(const QString &formName, const QString &dataSetNa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(splitter, 1);
+    layout->addWidget(lblHint);
     layout->addLayout(m_buttons);
 }
 
@@ -352,13 +376,98 @@ void TfrmRightsBase::TreeDblClick(QTreeWidgetItem *node)
     node->setExpanded(true);
 }
 
+// --- Ticks in the grid -----------------------------------------------------------------
+
+void TfrmRightsBase::ToggleTick(int gridRow, const QString &fieldName)
+{
+    if (!isTick(fieldName) || !m_rights->isActive() || gridRow < 0
+        || gridRow >= DBGridEh1->dataModel()->rowCount())
+        return;
+    // The rows of a node the commands leave alone are left alone here too.
+    if (const QTreeWidgetItem *node = TreeView1->currentItem(); node && !ActsOn(node))
+        return;
+    const int row = DBGridEh1->dataModel()->dataSetRow(gridRow);
+    if (m_rights->isEditing())
+        m_rights->post();
+    m_rights->setCurrentRow(row);
+    if (m_rights->currentRow() != row)
+        return;
+    db::Field *field = m_rights->fieldByName(fieldName);
+    m_rights->edit();
+    try {
+        field->setValue(isOn(field) ? 0 : 1); // the field rules follow
+        m_rights->post();
+    } catch (...) {
+        if (m_rights->isEditing())
+            m_rights->cancel();
+        throw;
+    }
+    updatePicture(TreeView1->currentItem());
+}
+
+// The node shows granted when every row it shows is open.
+void TfrmRightsBase::updatePicture(QTreeWidgetItem *node)
+{
+    if (!node || !ActsOn(node) || m_rights->isEmpty())
+        return;
+    const int ponoff = m_rights->fieldByName(QStringLiteral("ponoff"))->index();
+    bool allOn = true;
+    for (int row = 0; row < m_rights->recordCount() && allOn; ++row) {
+        const QVariant value = m_rights->value(row, ponoff);
+        allOn = value.isValid() && value.toBool();
+    }
+    setPicture(node, allOn ? Granted : Withdrawn, false);
+}
+
+bool TfrmRightsBase::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto tickAt = [this](const QModelIndex &index) {
+        const widgets::DBGridColumn *column = index.isValid() ? DBGridEh1->column(index.column()) : nullptr;
+        return column && isTick(column->fieldName()) ? column->fieldName() : QString();
+    };
+    if (watched == DBGridEh1->viewport()) {
+        // A click on a tick cell (pressed and released on it) toggles it.
+        // A double click toggles once, as its first click did.
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            m_pressed = QModelIndex();
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            m_pressed = mouse->button() == Qt::LeftButton ? DBGridEh1->indexAt(mouse->position().toPoint())
+                                                          : QModelIndex();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const QModelIndex index = DBGridEh1->indexAt(mouse->position().toPoint());
+            const QString field = tickAt(index);
+            if (mouse->button() == Qt::LeftButton && index.isValid() && index == m_pressed && !field.isEmpty()) {
+                const int row = index.row();
+                forms::runGuarded([this, row, field] { ToggleTick(row, field); });
+            }
+            m_pressed = QModelIndex();
+        }
+    } else if (watched == DBGridEh1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex current = DBGridEh1->currentIndex();
+        const QString field = tickAt(current);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && !field.isEmpty()) {
+            const int row = current.row();
+            forms::runGuarded([this, row, field] { ToggleTick(row, field); });
+            return true;
+        }
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
 // --- Saving ---------------------------------------------------------------------------
 
-bool TfrmRightsBase::SaveRights()
+bool TfrmRightsBase::SaveRights(const std::function<void()> &alsoInUnit)
 {
     try {
         db::Transaction transaction(SharedConnection());
+        if (m_rights->isEditing())
+            m_rights->post();
         m_rights->updateBatch();
+        if (alsoInUnit)
+            alsoInUnit();
         transaction.commit();
     } catch (const db::Abort &) {
         throw;
@@ -368,11 +477,13 @@ bool TfrmRightsBase::SaveRights()
         ShowInfo(SaveFailedMessage);
         return false;
     }
+    m_changed.clear();
     return true;
 }
 
 void TfrmRightsBase::DiscardRights()
 {
+    m_changed.clear();
     if (!m_rights->isActive())
         return;
     if (m_rights->isEditing())

@@ -1,12 +1,16 @@
 #pragma once
 #include "framework/ufrmbase.h"
 #include <QList>
+#include <QMap>
+#include <QPersistentModelIndex>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <utility>
 
 class QAction;
 class QHBoxLayout;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
@@ -35,8 +39,10 @@ namespace vestra {
 //
 // Field rules: changing ponoff sets the ten rights of the row to the same
 // value; setting one right sets ponoff too (without passing it back to the
-// other rights). The grid cannot be edited, so rows change only through
-// the two commands.
+// other rights). Nothing can be typed into the grid; its ticks (ponoff and
+// the ten rights) toggle by a click on the cell, or by Space on the current
+// cell, one right of one window at a time. A line under the grid says how
+// group and user rights combine and how to tick.
 //
 // Every node carries a picture, granted or withdrawn. At opening it shows
 // whether every row of the node is open (ponoff); the commands set it.
@@ -56,6 +62,10 @@ public:
     void TreeDblClick(QTreeWidgetItem *node);
     // Makes the node current and shows its rows.
     void SelectNode(QTreeWidgetItem *node);
+    // Toggles one tick of the row shown at the grid row: ponoff or one of
+    // the ten rights (field rules apply); other columns, and the rows of a
+    // node the commands leave alone, change nothing.
+    void ToggleTick(int gridRow, const QString &fieldName);
 
     // The node of that kind and holder (and, for a heading, of that menu
     // group under the holder), or null.
@@ -70,6 +80,7 @@ public:
     QAction *N2 = nullptr; // 取消
     widgets::DBGrid *DBGridEh1 = nullptr;
     db::DataSource *DataSource1 = nullptr;
+    QLabel *lblHint = nullptr; // how the rights combine, how to tick
 
     // The rights rows (the window's batch dataset).
     db::DataSet *rightsData() const { return m_rights; }
@@ -99,10 +110,14 @@ protected:
     QHBoxLayout *buttonBar() const { return m_buttons; }
     QPushButton *addButton(const QString &name, const QString &caption, std::function<void()> handler);
 
-    // Writes every pending change in one unit of work. On a failure the unit
-    // is rolled back, the changes are dropped, the rows are read again as
-    // they are stored, and "存档失败,数据己恢复为修改前的值" is shown; returns false.
-    bool SaveRights();
+    // Writes every pending change in one unit of work, and in the same unit
+    // whatever `alsoInUnit` does. On a failure the unit is rolled back, the
+    // changes are dropped, the rows are read again as they are stored, and
+    // "存档失败,数据己恢复为修改前的值" is shown; returns false.
+    bool SaveRights(const std::function<void()> &alsoInUnit = {});
+    // The windows (formno) of every holder whose rows were changed since
+    // the last save or discard.
+    QMap<QString, QSet<QString>> ChangedWindows() const { return m_changed; }
     // Drops every pending change and reads the rows again.
     void DiscardRights();
     // Closes without asking about pending changes (they were saved or dropped).
@@ -115,6 +130,8 @@ private:
     void ponoffChanged(db::Field &field);
     void rightChanged(db::Field &field);
     void connectFieldRules();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void updatePicture(QTreeWidgetItem *node);
 
     db::DataSet *m_rights = nullptr;
     QList<std::pair<QString, QString>> m_headings; // caption and menu group of every heading
@@ -122,6 +139,8 @@ private:
     QHBoxLayout *m_buttons = nullptr;
     bool m_applyingRule = false;
     bool m_decided = false;
+    QMap<QString, QSet<QString>> m_changed;
+    QPersistentModelIndex m_pressed; // the grid cell a click started on
 };
 
 } // namespace vestra

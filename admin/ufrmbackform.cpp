@@ -25,11 +25,17 @@ namespace vestra {
 
 namespace {
 const QString kBackupPrefix = QStringLiteral("系统备份数据文件");
+// What the list offers for a restore: backups by their extension, and the
+// backups of earlier versions, which had none, by their name.
+QStringList backupNameFilters()
+{
+    return {QStringLiteral("*") + BackupExtension, kBackupPrefix + QStringLiteral("*")};
+}
 }
 
 QString BackupFileName(const QDateTime &at)
 {
-    return kBackupPrefix + at.toString(QStringLiteral("yyyy年MM月dd日hh点mm分"));
+    return kBackupPrefix + at.toString(QStringLiteral("yyyy年MM月dd日hh点mm分")) + BackupExtension;
 }
 
 TfrmBackForm::TfrmBackForm(QWidget *parent) : TfrmBase(QStringLiteral("frmBackForm"), parent)
@@ -129,7 +135,7 @@ void TfrmBackForm::listFiles()
     // writing stays, unlisted: only whole backups can be restored.
     db::removeUnfinishedBackups(m_backDir, kBackupPrefix);
     const QDir dir(m_backDir);
-    QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    QStringList names = dir.entryList(backupNameFilters(), QDir::Files, QDir::Name);
     names.removeIf([](const QString &name) { return db::isUnfinishedBackup(name); });
     lstFiles->addItems(names);
 }

@@ -9,13 +9,18 @@ class QPushButton;
 
 namespace vestra {
 
+// The extension of the backup files, on which the window's list filters.
+inline const QString BackupExtension = QStringLiteral(".bak");
+
 // The name a backup taken at this moment gets: "系统备份数据文件" followed by
-// the date and time to the minute ("2008年03月07日09点05分"), no extension.
+// the date and time to the minute ("2008年03月07日09点05分") and ".bak".
 QString BackupFileName(const QDateTime &at);
 
 // 系统数据备份及恢复 (frmBackForm): whole-database backups of the account set
 // in use, into a folder the user chooses (remembered per user), restored
-// from a chosen file, and deleted. A backup or restore shows its progress;
+// from a chosen file, and deleted. The list offers the backup files of the
+// folder only (by extension; backups of earlier versions, without one, by
+// their name). A backup or restore shows its progress;
 // the window cannot be closed meanwhile. A restore first closes the other
 // windows, which work on the data it replaces; afterwards the lookup lists
 // are read again. A failed restore leaves the database as it was.

@@ -13,6 +13,12 @@ namespace vestra {
 // 存盘 writes the changes and closes; a failed save is rolled back, the
 // changes are dropped and the window says so before it closes. 取消 drops
 // the changes and closes.
+//
+// The group rows reach a member only when the employee becomes an operator
+// (the employee window copies them). So 存盘 offers, for each changed group
+// that has operators, to make their rights of the changed windows the same
+// as the group's (a question per group, naming the members); what was
+// applied is said after the save, which writes both in one unit.
 class Tfrmgroupsec : public TfrmRightsBase {
     Q_OBJECT
 public:
@@ -27,6 +33,10 @@ public:
 
 protected:
     void BuildTree() override;
+
+private:
+    // The group's name as the tree shows it.
+    QString groupName(const QString &groupNo) const;
 };
 
 } // namespace vestra

@@ -2,6 +2,7 @@
 #include "common/dbhelpers.h"
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidgetItem>
 
@@ -18,6 +19,10 @@ TfrmUsersec::TfrmUsersec(QWidget *parent)
                           [this] { BtnCancelClick(); });
     BtnExit = addButton(QStringLiteral("BtnExit"), QStringLiteral("退出(&E)"),
                         [this] { BtnExitClick(); });
+    lblHint->setText(QStringLiteral(
+        "菜单和各窗口只按用户自己的权限判断。组权限在员工保存为操作员时复制一次；以后修改组权限，只有在组权限管理"
+        "存盘时选择应用到组员才改变这里，更换用户组也不改变这里。修改在用户下次登录或打开窗口时生效。"
+        "单击勾选框或按空格键勾选；右键单击左边的节点可整组选取或取消。"));
 }
 
 void TfrmUsersec::BuildTree()

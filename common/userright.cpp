@@ -59,15 +59,63 @@ bool HasUserRights(const QString &userNo)
                      {{QStringLiteral("user"), userNo}});
 }
 
-void CopyGroupRights(const QString &groupNo, const QString &userNo)
+namespace {
+
+// "formno in ('a','b')" for the windows, or nothing without any.
+QString windowCondition(const QString &column, const QStringList &formNos)
+{
+    if (formNos.isEmpty())
+        return {};
+    QStringList quoted;
+    for (const QString &formNo : formNos)
+        quoted << db::QuotedStr(formNo);
+    return QStringLiteral(" and %1 in (%2)").arg(column, quoted.join(QLatin1Char(',')));
+}
+
+} // namespace
+
+void CopyGroupRights(const QString &groupNo, const QString &userNo, const QStringList &formNos)
 {
     // One statement for all windows; a row the number already holds (a group
     // of the same number, or a row left from before) would break the key.
     SharedConnection().exec(QStringLiteral("insert into yhqxb (groupno,formno,%1,flag) select :user,g.formno,%2,'2' "
-                                           "from yhqxb g where g.flag='1' and g.groupno=:group and not exists "
+                                           "from yhqxb g where g.flag='1' and g.groupno=:group%3 and not exists "
                                            "(select u.formno from yhqxb u where u.groupno=:user and u.formno=g.formno)")
-                                .arg(rightsColumns(), rightsColumns(QStringLiteral("g."))),
+                                .arg(rightsColumns(), rightsColumns(QStringLiteral("g.")),
+                                     windowCondition(QStringLiteral("g.formno"), formNos)),
                             {{QStringLiteral("user"), userNo}, {QStringLiteral("group"), groupNo}});
+}
+
+QList<std::pair<QString, QString>> GroupOperators(const QString &groupNo)
+{
+    QList<std::pair<QString, QString>> operators;
+    const auto rows = OpenSql(QStringLiteral("select dh,mc from ygda where czyflag=1 and groupno=:group order by dh"),
+                              {{QStringLiteral("group"), groupNo}});
+    for (rows->first(); !rows->eof(); rows->next())
+        operators.append({rows->field(0)->asString().trimmed(), rows->field(1)->asString().trimmed()});
+    return operators;
+}
+
+void ApplyGroupRights(const QString &groupNo, const QStringList &formNos, const QStringList &userNos)
+{
+    if (formNos.isEmpty() || userNos.isEmpty())
+        return;
+    QStringList assignments;
+    for (const QString &column : QStringList{QStringLiteral("ponoff")} + RightsBits())
+        assignments << QStringLiteral("%1=(select g.%1 from yhqxb g where g.flag='1' and g.groupno=:group "
+                                      "and g.formno=yhqxb.formno)")
+                           .arg(column);
+    QStringList users;
+    for (const QString &user : userNos)
+        users << db::QuotedStr(user);
+    SharedConnection().exec(QStringLiteral("update yhqxb set %1 where flag='2' and groupno in (%2)%3 and exists "
+                                           "(select g.formno from yhqxb g where g.flag='1' and g.groupno=:group "
+                                           "and g.formno=yhqxb.formno)")
+                                .arg(assignments.join(QLatin1Char(',')), users.join(QLatin1Char(',')),
+                                     windowCondition(QStringLiteral("formno"), formNos)),
+                            {{QStringLiteral("group"), groupNo}});
+    for (const QString &user : userNos)
+        CopyGroupRights(groupNo, user, formNos);
 }
 
 void DeleteUserRights(const QString &userNo)

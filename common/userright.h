@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <utility>
 
 namespace vestra {
 
@@ -37,10 +39,15 @@ const QStringList &RightsBits();
 
 // Whether the user holds any user rows.
 bool HasUserRights(const QString &userNo);
-// Gives the user a user row for every group row of the group, with the same
-// window and bits. Windows the user's number already holds a row for are
-// left as they are.
-void CopyGroupRights(const QString &groupNo, const QString &userNo);
+// Gives the user a user row for every group row of the group (of the
+// windows given; all without), with the same window and bits. Windows the
+// user's number already holds a row for are left as they are.
+void CopyGroupRights(const QString &groupNo, const QString &userNo, const QStringList &formNos = {});
+// The operators (czyflag) of the group: their codes and names, by code.
+QList<std::pair<QString, QString>> GroupOperators(const QString &groupNo);
+// Makes the user rows of the windows the same as the group's rows for each
+// of the users, adding the rows a user lacks. Other windows keep theirs.
+void ApplyGroupRights(const QString &groupNo, const QStringList &formNos, const QStringList &userNos);
 // Removes the user rows of the user (and no group's rows).
 void DeleteUserRights(const QString &userNo);
 

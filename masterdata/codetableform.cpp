@@ -19,6 +19,7 @@ namespace vestra {
 namespace {
 
 const QString CodeField = QStringLiteral("dh");
+const QString NameField = QStringLiteral("mc");
 
 } // namespace
 
@@ -173,14 +174,17 @@ void TfrmCodeTable::EditRecord()
 
 void TfrmCodeTable::BtnSaveClick()
 {
-    if (MastData->state() == db::DataSetState::Insert) {
-        edtdh->updateRecord(); // what is typed, even while the code edit has the focus
-        if (MastData->fieldByName(CodeField)->asString().trimmed().isEmpty()) {
-            // A clear word for the clerk instead of the database's NOT NULL text.
-            forms::showError(QStringLiteral("代号不能为空！"));
-            edtdh->setFocus();
+    if (MastData->isEditing()) {
+        // A row needs its code and its name: refused by their labels (not the
+        // database's NOT NULL text), the row stays as typed, on the field.
+        if (!CheckRequiredFields(this, MastData))
+            return;
+        if (db::Field *name = MastData->fieldByName(NameField); name->asString().trimmed().isEmpty()) {
+            RefuseField(this, name, LabelOfField(this, name) + QStringLiteral("不能为空！"));
             return;
         }
+    }
+    if (MastData->state() == db::DataSetState::Insert) {
         if (CodeExists(MastData->fieldByName(CodeField)->asString())) {
             // The row stays as typed, on the code to correct.
             RefuseField(this, MastData->fieldByName(CodeField), m_definition.duplicateMessage, true);

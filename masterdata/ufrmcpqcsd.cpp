@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 #include <functional>
@@ -40,6 +41,7 @@ const QString QuantityFormat = QStringLiteral("#,##0.00");
 struct NameColumn {
     QString name;
     QString code;
+    QString what;        // 仓库, 颜色, 尺码
     QString refusal;     // a typed name that is not found
     QString pickerSql;
     QString pickerCaption;
@@ -47,11 +49,11 @@ struct NameColumn {
 };
 
 const NameColumn NameColumns[] = {
-    {QStringLiteral("ckmc"), QStringLiteral("ckdh"), QStringLiteral("您输入的仓库不正确！"),
+    {QStringLiteral("ckmc"), QStringLiteral("ckdh"), QStringLiteral("仓库"), QStringLiteral("您输入的仓库不正确！"),
      QStringLiteral("select dh,mc from ck "), QStringLiteral("仓库资料"), [](TDMLookup &l) { return l.ADOCK; }},
-    {QStringLiteral("ysmc"), QStringLiteral("ysdh"), QStringLiteral("您输入的颜色不正确！"),
+    {QStringLiteral("ysmc"), QStringLiteral("ysdh"), QStringLiteral("颜色"), QStringLiteral("您输入的颜色不正确！"),
      QStringLiteral("select dh,mc from ys "), QStringLiteral("颜色资料"), [](TDMLookup &l) { return l.ADOYS; }},
-    {QStringLiteral("cmmc"), QStringLiteral("cmdh"), QStringLiteral("您输入的尺码不正确！"),
+    {QStringLiteral("cmmc"), QStringLiteral("cmdh"), QStringLiteral("尺码"), QStringLiteral("您输入的尺码不正确！"),
      QStringLiteral("select dh,mc from cm "), QStringLiteral("尺码资料"), [](TDMLookup &l) { return l.ADOCM; }},
 };
 
@@ -215,12 +217,24 @@ void Tfrmcpqcsd::buildContent()
                                               Qt::QueuedConnection);
             });
 
+    BtnAddRow = new QPushButton(QIcon(QStringLiteral(":/icons/add.svg")), QStringLiteral("增行"), this);
+    BtnAddRow->setObjectName(QStringLiteral("BtnAddRow"));
+    BtnAddRow->setToolTip(QStringLiteral("新增一行期初库存（Insert）"));
+    connect(BtnAddRow, &QPushButton::clicked, this, [this] {
+        forms::runGuarded([this] {
+            AppendRow();
+            DBGrid1->setFocus();
+        });
+    });
+
     auto *header = new QHBoxLayout;
     header->addWidget(lblItem);
     header->addWidget(edtItem, 1);
     header->addSpacing(12);
     header->addWidget(lblPm);
     header->addWidget(edtPm, 2);
+    header->addSpacing(12);
+    header->addWidget(BtnAddRow);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addWidget(DBGrid1, 1);
@@ -375,7 +389,66 @@ void Tfrmcpqcsd::nameTyped(db::Field &nameField, const QVariant &name)
         ShowInfo(spec ? spec->refusal : QString());
         throw db::Abort(); // the name and the code stay as they were
     }
+    const QString question = barcodeQuestion(spec->name, code, name.toString());
+    if (!question.isEmpty()) {
+        if (forms::EditorCommit::active()) {
+            // Typed into the grid: asked once the cell is stored; until Yes
+            // the row keeps its size or colour.
+            const db::Bookmark row = ADOCPKC->bookmark();
+            const QString typed = name.toString();
+            const QString field = spec->name;
+            forms::afterEditorCommit(this, [this, row, field, code, typed, question] {
+                if (forms::confirm(question) && backToRow(row))
+                    setCodeAndName(field, code, typed);
+            });
+            throw db::Abort();
+        }
+        if (!forms::confirm(question))
+            throw db::Abort();
+    }
     ADOCPKC->fieldByName(spec->code)->setAsString(code);
+}
+
+QString Tfrmcpqcsd::barcodeQuestion(const QString &nameField, const QString &code, const QString &name) const
+{
+    // A barcode stands for the product in one size and colour: it follows
+    // the row to the new one, so a scan then gives the new size or colour.
+    const NameColumn *spec = nameColumn(nameField);
+    if (!spec || spec->code == QLatin1String("ckdh") || ADOCPKC->state() != db::DataSetState::Edit)
+        return {};
+    const QString barcode = ADOCPKC->fieldByName(QStringLiteral("tm"))->asString().trimmed();
+    if (barcode.isEmpty()
+        || code.trimmed().compare(ADOCPKC->fieldByName(spec->code)->asString().trimmed(), Qt::CaseInsensitive) == 0)
+        return {};
+    return QStringLiteral("本行已有条码%1，代表%2“%3”。改为“%4”后，扫描这个条码得到的是新的%2。\n确定要修改吗？")
+        .arg(barcode, spec->what, ADOCPKC->fieldByName(spec->name)->asString().trimmed(), name.trimmed());
+}
+
+bool Tfrmcpqcsd::backToRow(const db::Bookmark &row)
+{
+    if (!ADOCPKC->isActive())
+        return false;
+    if (ADOCPKC->bookmark() != row) {
+        if (!row.isValid() || !ADOCPKC->bookmarkValid(row))
+            return false;
+        ADOCPKC->gotoBookmark(row);
+    }
+    if (!ADOCPKC->isEditing())
+        ADOCPKC->edit();
+    return true;
+}
+
+void Tfrmcpqcsd::setCodeAndName(const QString &nameField, const QString &code, const QString &name)
+{
+    const NameColumn *spec = nameColumn(nameField);
+    if (!spec)
+        return;
+    if (!ADOCPKC->isEditing())
+        ADOCPKC->edit();
+    ADOCPKC->fieldByName(spec->code)->setAsString(code);
+    // The name needs no look-up: the code is set already.
+    const QScopedValueRollback settingName(m_settingName, true);
+    ADOCPKC->fieldByName(spec->name)->setAsString(name);
 }
 
 void Tfrmcpqcsd::openingChanging(db::Field &field, const QVariant &value)
@@ -400,15 +473,8 @@ void Tfrmcpqcsd::openingChanging(db::Field &field, const QVariant &value)
         // holds its editor now); Yes puts the quantity in.
         const db::Bookmark row = ADOCPKC->bookmark();
         forms::afterEditorCommit(this, [this, row, value, question] {
-            if (!forms::confirm(question) || !ADOCPKC->isActive())
+            if (!forms::confirm(question) || !backToRow(row))
                 return;
-            if (ADOCPKC->bookmark() != row) {
-                if (!row.isValid() || !ADOCPKC->bookmarkValid(row))
-                    return;
-                ADOCPKC->gotoBookmark(row);
-            }
-            if (!ADOCPKC->isEditing())
-                ADOCPKC->edit();
             const QScopedValueRollback confirmed(m_negativeConfirmed, true);
             ADOCPKC->fieldByName(OpeningField)->setValue(value);
         });
@@ -430,17 +496,9 @@ void Tfrmcpqcsd::PickerButtonClick(widgets::DBGridColumn *column)
         return;
     const QString code = PickResult->field(0)->asString();
     const QString name = PickResult->field(1)->asString();
-    if (!ADOCPKC->isEditing())
-        ADOCPKC->edit();
-    ADOCPKC->fieldByName(spec->code)->setAsString(code);
-    m_settingName = true;
-    try {
-        ADOCPKC->fieldByName(spec->name)->setAsString(name);
-    } catch (...) {
-        m_settingName = false;
-        throw;
-    }
-    m_settingName = false;
+    if (const QString question = barcodeQuestion(spec->name, code, name); !question.isEmpty() && !forms::confirm(question))
+        return;
+    setCodeAndName(spec->name, code, name);
 }
 
 void Tfrmcpqcsd::AppendRow()

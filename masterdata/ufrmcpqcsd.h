@@ -5,8 +5,10 @@
 #include <memory>
 
 class QLabel;
+class QPushButton;
 
 namespace vestra::db {
+struct Bookmark;
 class DataSet;
 class DataSource;
 class Field;
@@ -37,15 +39,18 @@ QString NegativeOpeningMessage(const db::Decimal &quantity);
 // read again. Warehouse, colour and size are typed by name (turned into their
 // codes through the lookup module) or picked with the cell's button. An
 // existing row's opening quantity may change only while no document line
-// uses the product in that size and colour.
+// uses the product in that size and colour. Changing the size or colour of
+// an existing row that carries a barcode asks first (the barcode then
+// stands for the new size or colour); No keeps the old one.
 //
 //   Tfrmcpqcsd::ShowOpeningStock(item, sizeGroup, colourGroup);
 //
 // Components: lblItem / edtItem (product code), lblPm / edtPm (name), both
 // captioned from the dictionary; DBGrid1 over ADOCPKC / DSCPKC with the
 // columns ckmc, ysmc, cmmc (picker buttons), qckcsl, cksl (read-only), bz and
-// footer sums of the two quantities. In the grid Enter moves to the next
-// cell, Down on the last row or Insert appends a row, Escape cancels the edit.
+// footer sums of the two quantities; BtnAddRow (增行) appends a row. In the
+// grid Enter moves to the next cell, Down on the last row or Insert appends
+// a row, Escape cancels the edit.
 class Tfrmcpqcsd : public TfrmBase {
     Q_OBJECT
 public:
@@ -73,6 +78,7 @@ public:
     widgets::DBTextEdit *edtItem = nullptr;
     widgets::DBTextEdit *edtPm = nullptr;
     widgets::DBGrid *DBGrid1 = nullptr;
+    QPushButton *BtnAddRow = nullptr;
     db::DataSet *ADOCPKC = nullptr;
     db::DataSource *DSCPKC = nullptr;
 
@@ -89,6 +95,14 @@ private:
     void reopenOnPostedRow();
     void nameTyped(db::Field &nameField, const QVariant &name);
     void openingChanging(db::Field &field, const QVariant &value);
+    // The question before the size or colour of the current row becomes the
+    // code (named so), when the row is stored and has a barcode; empty when
+    // there is nothing to ask.
+    QString barcodeQuestion(const QString &nameField, const QString &code, const QString &name) const;
+    // Back on the row (editing) after a question; false when it is gone.
+    bool backToRow(const db::Bookmark &row);
+    // Sets the code and the name of a name column of the current row.
+    void setCodeAndName(const QString &nameField, const QString &code, const QString &name);
     void moveToNextCell();
 
     QString m_item;

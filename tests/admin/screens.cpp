@@ -1,6 +1,9 @@
 // Not a test: saves pictures of the administration windows opened in the
 // main window at 1366 × 768, logged in as admin on a fresh local database
-// with a second group and two operators, for a look at the layout.
+// with a second group and two operators, for a look at the layout. The
+// rights windows are also taken from the whole screen (with the window
+// manager's frames when one runs: Xvfb + openbox), their grids showing
+// ticks set and cleared.
 //   admin_screens <folder>   (offscreen or under Xvfb)
 #include "admin/ufrmmenuadd.h"
 #include "admin/ufrmmenuwh.h"
@@ -8,11 +11,15 @@
 #include "app/ufrmmain.h"
 #include "app/vestraapplication.h"
 #include "common/userright.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
 #include "platform/forms/formhost.h"
 #include "tests/support/appfixture.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMdiSubWindow>
 #include <QThread>
 #include <QTreeWidget>
@@ -56,6 +63,8 @@ bool shoot(test::AppFixture &fixture, TfrmMain &main, const QString &formNo, con
     if (QMdiSubWindow *host = forms::MdiHostOf(window))
         host->grab().save(file + QStringLiteral("-window.png"));
     main.grab().save(file + QStringLiteral(".png"));
+    if (QScreen *screen = QGuiApplication::primaryScreen(); screen && qobject_cast<TfrmRightsBase *>(window))
+        screen->grabWindow(0).save(file + QStringLiteral("-screen.png"));
     return true;
 }
 
@@ -88,7 +97,12 @@ int main(int argc, char *argv[])
     ok = ok && shoot(fixture, main, QStringLiteral("frmUsersec"), folder + QStringLiteral("/usersec"), [](TfrmBase *w) {
         auto *form = static_cast<TfrmRightsBase *>(w);
         form->TreeView1->expandAll();
-        form->SelectNode(form->FindNode(TfrmRightsBase::NodeKind::Operator, QStringLiteral("E01")));
+        // The operator's sales windows, a few ticks changed as a click does:
+        // 修改 given on one, 打印 taken away on another.
+        form->SelectNode(form->FindNode(TfrmRightsBase::NodeKind::Heading, QStringLiteral("E01"), QStringLiteral("04")));
+        for (int row = 0; row < form->rightsData()->recordCount(); ++row)
+            form->ToggleTick(row, row % 2 ? QStringLiteral("pprint") : QStringLiteral("pedit"));
+        form->rightsData()->first();
     });
     forms::CloseAllMdiChildren();
     ok = ok && shoot(fixture, main, QStringLiteral("frmsjzd"), folder + QStringLiteral("/sjzd"));

@@ -33,7 +33,7 @@ using vestra::test::exec;
 namespace {
 
 const QDateTime kNow(QDate(2008, 3, 7), QTime(9, 5, 42));
-const QString kFileName = QStringLiteral("系统备份数据文件2008年03月07日09点05分");
+const QString kFileName = QStringLiteral("系统备份数据文件2008年03月07日09点05分.bak");
 
 TfrmBackForm *openBackForm(AppFixture &app)
 {
@@ -180,6 +180,8 @@ class TestBackup : public QObject {
 private Q_SLOTS:
     void sameMinuteAsksAndDeleteKeepsDeclinedFile_data() { test::addBackendRows(); }
     void sameMinuteAsksAndDeleteKeepsDeclinedFile();
+    void listOffersBackupsOnly_data() { test::addBackendRows(); }
+    void listOffersBackupsOnly();
     void backupThenRestoreBringsBackDeletedProduct_data() { test::addBackendRows(); }
     void backupThenRestoreBringsBackDeletedProduct();
     void failuresSayWhyAndChangeNothing_data() { test::addBackendRows(); }
@@ -256,6 +258,30 @@ void TestBackup::sameMinuteAsksAndDeleteKeepsDeclinedFile()
     QVERIFY(listed(form).isEmpty());
 }
 
+// The list the restore chooses from offers the backups of the folder: those
+// the window writes (by their extension) and those of earlier versions
+// (without one, by their name), not the folder's other files.
+void TestBackup::listOffersBackupsOnly()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    QTemporaryDir folder;
+    db::Clock::pin(kNow);
+    const QDir dir(folder.path());
+    const QString older = QStringLiteral("系统备份数据文件2007年01月02日03点04分");
+    for (const QString &name : {older, QStringLiteral("进货单.xlsx"), QStringLiteral("notes.txt")})
+        writeFile(dir.filePath(name), "bytes");
+
+    TfrmBackForm *form = openBackForm(app);
+    form->setBackDir(folder.path());
+    QCOMPARE(listed(form), QStringList{older});
+    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnBackup")));
+    QCOMPARE(QFileInfo(dir.filePath(kFileName)).suffix(), QStringLiteral("bak"));
+    QCOMPARE(listed(form), QStringList({older, kFileName}));
+    form->setBackDir(folder.path());
+    QCOMPARE(listed(form), QStringList({older, kFileName}));
+}
+
 void TestBackup::backupThenRestoreBringsBackDeletedProduct()
 {
     QFETCH(QString, backend);
@@ -316,12 +342,12 @@ void TestBackup::failuresSayWhyAndChangeNothing()
     QVERIFY2(lines.value(1).contains(QStringLiteral("无法创建备份文件")), qPrintable(lines.join('\n')));
 
     // Files that are no backup of ours: refused, the data stay.
-    const QString text = folder.filePath(QStringLiteral("notes.txt"));
+    const QString text = folder.filePath(QStringLiteral("notes.bak"));
     QFile plain(text);
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.write("not a database at all\n");
     plain.close();
-    const QString foreign = folder.filePath(QStringLiteral("other.db"));
+    const QString foreign = folder.filePath(QStringLiteral("other.bak"));
     {
         db::Connection other(db::ConnectionString::sqlite(foreign));
         QFile(foreign).open(QIODevice::WriteOnly);
@@ -329,7 +355,7 @@ void TestBackup::failuresSayWhyAndChangeNothing()
         other.execNative(QStringLiteral("create table t (a int)"));
     }
     form->setBackDir(folder.path());
-    for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral("other.db")}) {
+    for (const QString &name : {QStringLiteral("notes.bak"), QStringLiteral("other.bak")}) {
         const QString shown = restore(app, form, name);
         QCOMPARE(app.messages().shown().size(), 2); // the question, then the refusal
         QVERIFY2(shown.startsWith(QStringLiteral("您选的备份文件在导入数据库时发生错误，无法恢复！\n")), qPrintable(shown));
@@ -627,7 +653,7 @@ void TestBackup::badRestoreFilesAreRefusedByName()
     QTemporaryDir folder;
     db::Clock::pin(kNow);
     exec(QStringLiteral("insert into cpda (item, pm) values ('P-001', '现有货品')"));
-    const QString file = folder.filePath(QStringLiteral("chosen"));
+    const QString file = folder.filePath(QStringLiteral("chosen.bak"));
 
     auto backupTo = [&](db::Connection &connection, const QString &path) {
         VESTRA_TRY(db::backupDatabase(connection, path));
@@ -666,7 +692,7 @@ void TestBackup::badRestoreFilesAreRefusedByName()
 
     TfrmBackForm *form = openBackForm(app);
     form->setBackDir(folder.path());
-    const QString shown = restore(app, form, QStringLiteral("chosen"));
+    const QString shown = restore(app, form, QStringLiteral("chosen.bak"));
     QCOMPARE(app.messages().shown().size(), 2); // the question, then the refusal
     QVERIFY2(shown.startsWith(QStringLiteral("您选的备份文件在导入数据库时发生错误，无法恢复！\n")), qPrintable(shown));
     const QStringList lines = shown.split(QLatin1Char('\n'));

@@ -1,6 +1,7 @@
 // The user-group, group-rights and user-rights windows, opened through the
-// dispatcher on every backend: granting and withdrawing by node, the field
-// rules, saving in one unit (and what a failed save leaves), new groups with
+// dispatcher on every backend: granting and withdrawing by node, ticking by
+// click and Space, the field rules, saving in one unit (and what a failed
+// save leaves), passing a group's change on to its members, new groups with
 // their rows, deleting a group.
 #include "admin/ufrmgroupinfo.h"
 #include "admin/ufrmgroupsec.h"
@@ -9,6 +10,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
 #include "platform/widgets/dbedits.h"
+#include "platform/widgets/datasetmodel.h"
 #include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
 
@@ -51,6 +53,27 @@ void addOperatorWithoutRights()
                         "where groupno='0001'"));
 }
 
+// ponoff and the ten rights of the current row, as 0 and 1.
+QString bitsOf(const db::DataSet *rows)
+{
+    QString text;
+    for (const QString &name : QStringList{QStringLiteral("ponoff")} + RightsBits())
+        text += rows->fieldByName(name)->asBool() ? QLatin1Char('1') : QLatin1Char('0');
+    return text;
+}
+
+// The same, as stored for the holder and window.
+QString storedBits(const QString &holder, const QString &formNo)
+{
+    QStringList columns{QStringLiteral("ponoff")};
+    columns += RightsBits();
+    QStringList casts;
+    for (const QString &column : columns)
+        casts << QStringLiteral("cast(coalesce(%1,0) as varchar(1))").arg(column);
+    return queryText(QStringLiteral("select %1 from yhqxb where groupno='%2' and formno='%3'")
+                         .arg(casts.join(QStringLiteral("||")), holder, formNo));
+}
+
 template <typename T>
 T *open(AppFixture &app, const QString &formNo)
 {
@@ -69,6 +92,10 @@ private Q_SLOTS:
     void operatorGrantsEveryWindowHeadingWithdrawsOnlyItsOwn();
     void fieldRules_data() { test::addBackendRows(); }
     void fieldRules();
+    void ticksToggleByClickAndSpace_data() { test::addBackendRows(); }
+    void ticksToggleByClickAndSpace();
+    void groupChangeOfferedToMembers_data() { test::addBackendRows(); }
+    void groupChangeOfferedToMembers();
     void failedSaveWritesNothingAndSaysSo_data() { test::addBackendRows(); }
     void failedSaveWritesNothingAndSaysSo();
     void groupRightsSaveAndCancel_data() { test::addBackendRows(); }
@@ -161,12 +188,7 @@ void TestRights::fieldRules()
     QVERIFY(rows->locate(QStringLiteral("formno"), QStringLiteral("frmys")));
     QCOMPARE(rows->fieldByName(QStringLiteral("formname"))->asString(), QStringLiteral("颜色"));
 
-    const auto bits = [rows] {
-        QString text;
-        for (const QString &name : QStringList{QStringLiteral("ponoff")} + RightsBits())
-            text += rows->fieldByName(name)->asBool() ? QLatin1Char('1') : QLatin1Char('0');
-        return text;
-    };
+    const auto bits = [rows] { return bitsOf(rows); };
     // One right set: the window opens too, the other rights stay off.
     rows->edit();
     rows->fieldByName(QStringLiteral("pprint"))->setValue(1);
@@ -182,6 +204,136 @@ void TestRights::fieldRules()
     rows->post();
     // The grid does not take typing.
     QVERIFY(form->DBGridEh1->isReadOnly());
+}
+
+// A click on a tick, or Space on the current tick, toggles that right of
+// that window (with the field rules), in both rights windows; 存盘 stores it.
+void TestRights::ticksToggleByClickAndSpace()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addOperatorWithoutRights();
+    exec(QStringLiteral("update yhqxb set ponoff=0,psearch=0,pinsert=0,pedit=0,pdelete=0,pprint=0,papprove=0,"
+                        "pcheck=0,pother1=0,pother2=0,pother3=0 where groupno='0001' and formno='frmys'"));
+    const struct {
+        const char *formNo;
+        TfrmRightsBase::NodeKind kind;
+        const char *holder;
+    } windows[] = {{"frmUsersec", TfrmRightsBase::NodeKind::Operator, "E1"},
+                   {"frmgroupsec", TfrmRightsBase::NodeKind::Group, "0001"}};
+    for (const auto &w : windows) {
+        const QString holder = QLatin1String(w.holder);
+        auto *form = open<TfrmRightsBase>(app, QLatin1String(w.formNo));
+        QVERIFY(form);
+        QVERIFY(form->lblHint->isVisible());
+        QVERIFY(form->lblHint->text().contains(QStringLiteral("单击")));
+        form->SelectNode(form->FindNode(w.kind, holder));
+        db::DataSet *rows = form->rightsData();
+        QVERIFY(rows->locate(QStringLiteral("formno"), QStringLiteral("frmys")));
+        widgets::DBGrid *grid = form->DBGridEh1;
+        const auto cell = [&](const char *field) {
+            const QModelIndex index = grid->model()->index(grid->dataModel()->modelRow(rows->currentRow()),
+                                                           grid->columnByField(QLatin1String(field))->index());
+            grid->scrollTo(index);
+            return index;
+        };
+        const auto click = [&](const char *field) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell(field)).center());
+        };
+        const auto space = [&](const char *field) {
+            grid->setFocus();
+            grid->setCurrentIndex(cell(field));
+            QTest::keyClick(grid, Qt::Key_Space);
+        };
+        QCOMPARE(bitsOf(rows), QStringLiteral("00000000000"));
+        click("pedit"); // one right opens the window too
+        QCOMPARE(bitsOf(rows), QStringLiteral("10010000000"));
+        space("pprint");
+        QCOMPARE(bitsOf(rows), QStringLiteral("10010100000"));
+        space("ponoff"); // the window closed takes every right
+        QCOMPARE(bitsOf(rows), QStringLiteral("00000000000"));
+        click("ponoff");
+        QCOMPARE(bitsOf(rows), QStringLiteral("11111111111"));
+        click("pother3");
+        QCOMPARE(bitsOf(rows), QStringLiteral("11111111110"));
+        // The name is no tick; typing changes nothing.
+        click("formname");
+        QTest::keyClicks(grid, QStringLiteral("x "));
+        QCOMPARE(bitsOf(rows), QStringLiteral("11111111110"));
+        QCOMPARE(rows->state(), db::DataSetState::Browse);
+        QCOMPARE(storedBits(holder, QStringLiteral("frmys")), QStringLiteral("00000000000")); // not before 存盘
+        // (The group's offer to its members is declined.)
+        app.messages().clear();
+        app.messages().answer(forms::Answer::No);
+        QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
+        AppFixture::processEvents();
+        QCOMPARE(app.messages().texts().size(), w.kind == TfrmRightsBase::NodeKind::Group ? 1 : 0);
+        QCOMPARE(storedBits(holder, QStringLiteral("frmys")), QStringLiteral("11111111110"));
+        if (app.findWindow<TfrmRightsBase>(QLatin1String(w.formNo)))
+            form->closeWindow();
+        AppFixture::processEvents();
+    }
+}
+
+// A group's change is offered to its operators on 存盘: declined, their
+// rights stay; accepted, the changed windows become the group's for each of
+// them (rows a member lacks are added), and the window says what it did.
+void TestRights::groupChangeOfferedToMembers()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addOperatorWithoutRights(); // 张三 (E1): every window off
+    // 李四 (E2) has no rows yet; 王五 (E3) is no operator; admin is an operator of 0001 too.
+    exec(QStringLiteral("insert into ygda (dh,mc,groupno,czyflag,flag,checkflag) values ('E2','李四','0001',1,1,'1')"));
+    exec(QStringLiteral("insert into ygda (dh,mc,groupno,czyflag,flag,checkflag) values ('E3','王五','0001',0,1,'1')"));
+    const QList<std::pair<QString, QString>> members = GroupOperators(QStringLiteral("0001"));
+    QVERIFY(members.contains(std::pair{QStringLiteral("E1"), QStringLiteral("张三")}));
+    QVERIFY(members.contains(std::pair{QStringLiteral("admin"), QStringLiteral("超级用户")}));
+    QCOMPARE(members.size(), 3);
+
+    const auto changeGroup = [&](const char *formNo, const char *field, forms::Answer answer) {
+        auto *form = open<Tfrmgroupsec>(app, QStringLiteral("frmgroupsec"));
+        QVERIFY(form);
+        form->SelectNode(form->FindNode(TfrmRightsBase::NodeKind::Group, QStringLiteral("0001")));
+        db::DataSet *rows = form->ADOQygroupsec;
+        QVERIFY(rows->locate(QStringLiteral("formno"), QLatin1String(formNo)));
+        form->ToggleTick(form->DBGridEh1->dataModel()->modelRow(rows->currentRow()), QLatin1String(field));
+        app.messages().clear();
+        app.messages().answer(answer);
+        QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
+        AppFixture::processEvents();
+        QVERIFY(!app.findWindow<Tfrmgroupsec>(QStringLiteral("frmgroupsec")));
+    };
+
+    // Declined: the group row is saved, the members keep theirs.
+    changeGroup("frmys", "pdelete", forms::Answer::No);
+    QCOMPARE(app.messages().texts().size(), 1);
+    const QString question = app.messages().texts().first();
+    QVERIFY2(question.contains(QStringLiteral("组“系统设置”的权限已修改（1个窗口）")), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("张三(E1)")) && question.contains(QStringLiteral("李四(E2)"))
+                 && !question.contains(QStringLiteral("王五")),
+             qPrintable(question));
+    QCOMPARE(storedBits(QStringLiteral("0001"), QStringLiteral("frmys")), QStringLiteral("11110111111"));
+    QCOMPARE(storedBits(QStringLiteral("E1"), QStringLiteral("frmys")), QStringLiteral("00000000000"));
+    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb where groupno='E2'")), 0);
+
+    // Accepted: only the window changed now reaches the members.
+    changeGroup("frmdw", "pprint", forms::Answer::Yes);
+    QCOMPARE(app.messages().texts().size(), 2);
+    const QString done = app.messages().texts().last();
+    QVERIFY2(done.contains(QStringLiteral("已将组“系统设置”1个窗口的权限应用到")) && done.contains(QStringLiteral("张三(E1)"))
+                 && done.contains(QStringLiteral("李四(E2)")),
+             qPrintable(done));
+    const QString group = QStringLiteral("11111011111");
+    QCOMPARE(storedBits(QStringLiteral("0001"), QStringLiteral("frmdw")), group);
+    QCOMPARE(storedBits(QStringLiteral("E1"), QStringLiteral("frmdw")), group);
+    QCOMPARE(storedBits(QStringLiteral("E2"), QStringLiteral("frmdw")), group);
+    QCOMPARE(storedBits(QStringLiteral("admin"), QStringLiteral("frmdw")), group);
+    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb where groupno='E2'")), 1);
+    QCOMPARE(storedBits(QStringLiteral("E1"), QStringLiteral("frmys")), QStringLiteral("00000000000"));
+    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb where groupno='E3'")), 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from yhqxb where flag='2' and groupno='0001'")), 0);
+    QCOMPARE(storedBits(QStringLiteral("admin"), QStringLiteral("frmys")), QStringLiteral("11111111111"));
 }
 
 void TestRights::failedSaveWritesNothingAndSaysSo()
@@ -218,11 +370,17 @@ void TestRights::failedSaveWritesNothingAndSaysSo()
     groups->SelectNode(groups->FindNode(TfrmRightsBase::NodeKind::Group, QStringLiteral("0001")));
     groups->WithdrawClick();
     other->exec(QStringLiteral("delete from yhqxb where groupno='0001' and formno='frmys'"));
+    exec(QStringLiteral("update yhqxb set ponoff=1 where groupno='E1' and formno='frmdw'"));
+    // Passing the change on to the members fails with it.
+    app.messages().answer(forms::Answer::Yes);
     QVERIFY(AppFixture::clickButton(groups, QStringLiteral("BtnSave")));
     AppFixture::processEvents();
-    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("存档失败,数据己恢复为修改前的值")});
+    QCOMPARE(app.messages().texts().size(), 2);
+    QCOMPARE(app.messages().texts().last(), QStringLiteral("存档失败,数据己恢复为修改前的值"));
     QVERIFY(!app.findWindow<Tfrmgroupsec>(QStringLiteral("frmgroupsec")));
     QCOMPARE(rightsRows(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("ponoff=0")), 0);
+    QCOMPARE(rightsRows(QStringLiteral("E1"), QStringLiteral("2"), QStringLiteral("ponoff=1")), 1);
+    QCOMPARE(rightsRows(QStringLiteral("admin"), QStringLiteral("2"), QStringLiteral("ponoff=0")), 0);
 }
 
 void TestRights::groupRightsSaveAndCancel()
@@ -242,8 +400,12 @@ void TestRights::groupRightsSaveAndCancel()
     const int purchaseWindows = form->ADOQygroupsec->recordCount();
     QCOMPARE(purchaseWindows, 5);
     form->WithdrawClick();
+    // Declining the offer to the group's operator (admin) leaves admin's rights.
+    app.messages().answer(forms::Answer::No);
     QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
     AppFixture::processEvents();
+    QCOMPARE(app.messages().texts().size(), 1);
+    app.messages().clear();
     QVERIFY(!app.findWindow<Tfrmgroupsec>(QStringLiteral("frmgroupsec")));
     QCOMPARE(rightsRows(QStringLiteral("0001"), QStringLiteral("1"), AllOff, QStringLiteral("02")), purchaseWindows);
     QCOMPARE(rightsRows(QStringLiteral("0001"), QStringLiteral("1"), QStringLiteral("ponoff=1"), QStringLiteral("02"), false),

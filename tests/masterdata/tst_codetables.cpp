@@ -192,8 +192,8 @@ private Q_SLOTS:
     void withoutRightsNothingWorks();
     void closingDuringEditAsksOnce_data() { test::addBackendRows(); }
     void closingDuringEditAsksOnce();
-    void emptyCodeRefused_data() { test::addBackendRows(); }
-    void emptyCodeRefused();
+    void emptyCodeOrNameRefused_data() { addWindowRows(); }
+    void emptyCodeOrNameRefused();
     void newMasterDataReachesOpenWindows_data() { test::addBackendRows(); }
     void newMasterDataReachesOpenWindows();
     void columnWidthsRemembered();
@@ -308,6 +308,7 @@ void TestCodeTables::addModifyAndDuplicate()
         app.messages().clear();
         QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnAppend")));
         type(form->edtdh, QStringLiteral("N1"));
+        type(form->edtmc, QStringLiteral("另一"));
         QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
         QCOMPARE(form->MastData->state(), db::DataSetState::Insert);
         form->edtdh->clear();
@@ -461,18 +462,49 @@ void TestCodeTables::columnWidthsRemembered()
     QCOMPARE(form->cxGrid1DBTableView1->horizontalHeader()->sectionSize(name), 321);
 }
 
-void TestCodeTables::emptyCodeRefused()
+// A row without its code or its name is refused with the field's label; the
+// row stays as typed, on the field to correct, and nothing is written.
+void TestCodeTables::emptyCodeOrNameRefused()
 {
     QFETCH(QString, backend);
+    QFETCH(int, window);
+    const CodeWindow &w = codeWindows().at(window);
+    const QString table = QLatin1String(w.table);
     AppFixture app(backend);
-    TfrmCodeTable *form = openCodeWindow(app, QStringLiteral("frmys"));
+    addCode(table, QStringLiteral("K1"), QStringLiteral("旧名"));
+    const int rows = count(QStringLiteral("select count(*) from %1").arg(table));
+    TfrmCodeTable *form = openCodeWindow(app, QLatin1String(w.formNo));
     QVERIFY(form);
-    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnAppend")));
-    type(form->edtmc, QStringLiteral("红"));
-    QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
-    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("代号不能为空！")});
-    QCOMPARE(form->MastData->state(), db::DataSetState::Insert);
-    QCOMPARE(count(QStringLiteral("select count(*) from ys")), 0);
+    const struct {
+        bool add;
+        const char *code, *name;
+        const char *label;
+        bool onName;
+    } cases[] = {{true, "", "红", w.codeLabel, false}, {true, "N1", "  ", w.nameLabel, true}, {false, nullptr, "", w.nameLabel, true}};
+    for (const auto &c : cases) {
+        app.messages().clear();
+        if (c.add) {
+            QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnAppend")));
+            type(form->edtdh, QString::fromUtf8(c.code));
+        } else {
+            QVERIFY(selectCode(form, QStringLiteral("K1")));
+            QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnEdit")));
+            form->edtmc->selectAll();
+            QTest::keyClick(form->edtmc, Qt::Key_Backspace);
+        }
+        type(form->edtmc, QString::fromUtf8(c.name));
+        QVERIFY(AppFixture::clickButton(form, QStringLiteral("BtnSave")));
+        QVERIFY2(app.messages().texts() == QStringList{QString::fromUtf8(c.label) + QStringLiteral("不能为空！")},
+                 qPrintable(QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(c.code ? c.code : "edit"), QString::fromUtf8(c.name),
+                                                            app.messages().texts().join(QLatin1Char('|')))));
+        QCOMPARE(form->MastData->state(), c.add ? db::DataSetState::Insert : db::DataSetState::Edit);
+        QCOMPARE(form->focusWidget(), c.onName ? static_cast<QWidget *>(form->edtmc) : form->edtdh);
+        if (c.add)
+            QCOMPARE(form->edtdh->text(), QString::fromUtf8(c.code));
+        QVERIFY(AppFixture::clickButton(form, QStringLiteral("btnCancel")));
+    }
+    QCOMPARE(count(QStringLiteral("select count(*) from %1").arg(table)), rows);
+    QCOMPARE(queryText(QStringLiteral("select mc from %1 where dh='K1'").arg(table)), QStringLiteral("旧名"));
 }
 
 void TestCodeTables::closingDuringEditAsksOnce()

@@ -139,6 +139,10 @@ private Q_SLOTS:
     void pickerSetsCodeAndName();
     void closingPostsTheRow_data() { test::addBackendRows(); }
     void closingPostsTheRow();
+    void addRowButton_data() { test::addBackendRows(); }
+    void addRowButton();
+    void barcodeRowAsksBeforeSizeOrColourChanges_data() { test::addBackendRows(); }
+    void barcodeRowAsksBeforeSizeOrColourChanges();
     void firstRowsOfANewProduct();
 };
 
@@ -475,6 +479,98 @@ void TestOpeningStock::closingPostsTheRow()
     QVERIFY(window->closeWindow());
     AppFixture::processEvents();
     QVERIFY(!alive);
+}
+
+// 增行 appends a row ready for its warehouse; a row being typed is posted
+// first; an untouched new row is not doubled.
+void TestOpeningStock::addRowButton()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    Tfrmcpqcsd *window = openWindow();
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAddRow")));
+    QCOMPARE(window->ADOCPKC->state(), db::DataSetState::Insert);
+    QCOMPARE(window->ADOCPKC->recordCount(), 1);
+    QCOMPARE(window->DBGrid1->currentIndex().column(), window->DBGrid1->columnByField(QStringLiteral("ckmc"))->index());
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAddRow")));
+    QCOMPARE(window->ADOCPKC->recordCount(), 1);
+
+    typeCell(window, QStringLiteral("ckmc"), QStringLiteral("总仓"));
+    typeCell(window, QStringLiteral("ysmc"), QStringLiteral("黑色"));
+    typeCell(window, QStringLiteral("cmmc"), QStringLiteral("S"));
+    typeCell(window, QStringLiteral("qckcsl"), QStringLiteral("4"));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAddRow")));
+    QCOMPARE(app.messages().texts(), QStringList());
+    QCOMPARE(stored("001", "001", "001"), QStringLiteral("4|4"));
+    QCOMPARE(window->ADOCPKC->state(), db::DataSetState::Insert);
+    QCOMPARE(window->ADOCPKC->recordCount(), 2);
+    QTest::keyClick(window->DBGrid1, Qt::Key_Escape);
+    window->closeWindow();
+}
+
+// A stored row with a barcode: its size or colour changes only after a Yes
+// (typed or picked); the barcode goes with the row. Rows without one are not
+// asked about, nor is the same size typed again.
+void TestOpeningStock::barcodeRowAsksBeforeSizeOrColourChanges()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,aqsl,tm) values ('001','A01','001','001',5,5,0,'6901')"));
+    exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,aqsl) values ('002','A01','002','001',2,2,0)"));
+    Tfrmcpqcsd *window = openWindow();
+    db::DataSet *rows = window->ADOCPKC;
+    const auto code = [&](const char *field) { return shown(window, QLatin1String(field)); };
+    const auto question = [](const QString &what, const QString &from, const QString &to) {
+        return QStringLiteral("本行已有条码6901，代表%1“%2”。改为“%3”后，扫描这个条码得到的是新的%1。\n确定要修改吗？")
+            .arg(what, from, to);
+    };
+    QVERIFY(rows->locate(QStringLiteral("ckdh;cmdh;ysdh"), QVariantList{QStringLiteral("001"), QStringLiteral("001"), QStringLiteral("001")}));
+
+    // Typed, No: the colour stays.
+    app.messages().answer(forms::Answer::No);
+    typeCell(window, QStringLiteral("ysmc"), QStringLiteral("白色"));
+    QCOMPARE(app.messages().texts(), QStringList{question(QStringLiteral("颜色"), QStringLiteral("黑色"), QStringLiteral("白色"))});
+    QCOMPARE(code("ysdh") + code("ysmc"), QStringLiteral("001黑色"));
+
+    // Picked, No: the size stays.
+    app.messages().clear();
+    app.messages().onModal([](QDialog &dialog) {
+        auto *search = dialog.findChild<TfrmPublicSearch *>();
+        QVERIFY(search);
+        QVERIFY(search->ResultData()->locate(search->ResultData()->field(0)->name(), QStringLiteral("002")));
+        search->findChild<QPushButton *>(QStringLiteral("BtnOK"))->click();
+    });
+    app.messages().answer(forms::Answer::No);
+    widgets::DBGrid *grid = window->DBGrid1;
+    grid->setCurrentIndex(grid->model()->index(rows->currentRow(), grid->columnByField(QStringLiteral("cmmc"))->index()));
+    QTest::keyClick(grid, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(app.messages().texts(), QStringList{question(QStringLiteral("尺码"), QStringLiteral("S"), QStringLiteral("M"))});
+    QCOMPARE(code("cmdh") + code("cmmc"), QStringLiteral("001S"));
+
+    // The same size again changes nothing: nothing to ask.
+    app.messages().clear();
+    typeCell(window, QStringLiteral("cmmc"), QStringLiteral("S"));
+    QCOMPARE(app.messages().texts(), QStringList());
+
+    // Typed, Yes: the size changes and the row keeps its barcode.
+    app.messages().answer(forms::Answer::Yes);
+    typeCell(window, QStringLiteral("cmmc"), QStringLiteral("M"));
+    QCOMPARE(app.messages().texts().size(), 1);
+    QCOMPARE(code("cmdh") + code("cmmc"), QStringLiteral("002M"));
+    leaveRow(window);
+    QCOMPARE(test::queryText(QStringLiteral("select tm from cpkc where ckdh='001' and cmdh='002' and ysdh='001'")),
+             QStringLiteral("6901"));
+    QCOMPARE(stored("001", "001", "001"), QString());
+
+    // A row without a barcode changes without a question.
+    app.messages().clear();
+    QVERIFY(rows->locate(QStringLiteral("ckdh;cmdh;ysdh"), QVariantList{QStringLiteral("002"), QStringLiteral("002"), QStringLiteral("001")}));
+    typeCell(window, QStringLiteral("ysmc"), QStringLiteral("白色"));
+    QCOMPARE(app.messages().texts(), QStringList());
+    QCOMPARE(code("ysdh"), QStringLiteral("002"));
+    window->closeWindow();
 }
 
 QTEST_MAIN(TestOpeningStock)
