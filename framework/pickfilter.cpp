@@ -45,12 +45,40 @@ PickFilter::PickFilter(QLineEdit *box, db::DataSet *rows, QAbstractItemView *lis
     connect(m_timer, &QTimer::timeout, this, [this] { forms::runGuarded([this] { apply(); }); });
     connect(box, &QLineEdit::textChanged, this, [this] { forms::runGuarded([this] { textChanged(); }); });
     box->installEventFilter(this);
+    // Rows read again may come with other fields: found again when next needed.
+    if (rows)
+        rows->beforeOpen.connect(this, [this](db::DataSet &) { m_resolved = false; });
 }
 
 PickFilter::~PickFilter()
 {
-    if (m_rows && !m_released)
-        m_rows->onFilterRecord = nullptr;
+    if (m_rows) {
+        m_rows->beforeOpen.disconnect(this);
+        if (!m_released)
+            m_rows->onFilterRecord = nullptr;
+    }
+}
+
+void PickFilter::resolveFields()
+{
+    m_resolved = true;
+    m_searched.clear();
+    m_key = nullptr;
+    if (!m_rows)
+        return;
+    if (m_fields.isEmpty()) {
+        for (const db::Field *field : m_rows->fields()) {
+            if (field->type() == db::FieldType::String)
+                m_searched.push_back(field);
+        }
+    } else {
+        for (const QString &name : m_fields) {
+            if (const db::Field *field = m_rows->findField(name))
+                m_searched.push_back(field);
+        }
+    }
+    if (!m_keyField.isEmpty())
+        m_key = m_rows->findField(m_keyField);
 }
 
 void PickFilter::setFields(const QStringList &names)
@@ -72,7 +100,10 @@ void PickFilter::setKeyQuery(const QString &keyField, const QString &sql, int mi
 
 bool PickFilter::asksFor(const QString &text) const
 {
-    return !m_keySql.isEmpty() && text.size() >= m_keyMinimum;
+    if (m_keySql.isEmpty() || text.size() < m_keyMinimum)
+        return false;
+    // Barcodes are ASCII: a Chinese name part is never asked for.
+    return std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x80; });
 }
 
 void PickFilter::setQueryDelay(int milliseconds)
@@ -125,10 +156,12 @@ void PickFilter::filterBy(const QString &text, bool withKeys)
         m_keysText.clear();
     }
 
-    if (m_text.isEmpty())
+    if (m_text.isEmpty()) {
         m_rows->onFilterRecord = nullptr;
-    else
-        m_rows->onFilterRecord = [this](db::DataSet &rows) { return matches(rows); };
+    } else {
+        resolveFields();
+        m_rows->onFilterRecord = [this](db::DataSet &) { return matches(); };
+    }
     // The picker's own filter stays; the text narrows what it lets through.
     if (m_rows->isFiltered())
         m_rows->setFilter(m_rows->filter());
@@ -153,26 +186,16 @@ void PickFilter::queryKeys()
         m_keys.insert(keys->field(0)->asString().trimmed().toUpper());
 }
 
-bool PickFilter::matches(db::DataSet &rows) const
+bool PickFilter::matches()
 {
-    const auto holds = [this](const db::Field &field) {
-        return field.asString().contains(m_text, Qt::CaseInsensitive);
-    };
-    if (m_fields.isEmpty()) {
-        for (const db::Field *field : rows.fields()) {
-            if (field->type() == db::FieldType::String && holds(*field))
-                return true;
-        }
-    } else {
-        for (const QString &name : m_fields) {
-            if (const db::Field *field = rows.findField(name); field && holds(*field))
-                return true;
-        }
+    if (!m_resolved)
+        resolveFields();
+    // The fields read the record being filtered.
+    for (const db::Field *field : m_searched) {
+        if (field->asString().contains(m_text, Qt::CaseInsensitive))
+            return true;
     }
-    if (m_keys.isEmpty())
-        return false;
-    const db::Field *key = rows.findField(m_keyField);
-    return key && m_keys.contains(key->asString().trimmed().toUpper());
+    return m_key && !m_keys.isEmpty() && m_keys.contains(m_key->asString().trimmed().toUpper());
 }
 
 void PickFilter::chooseCurrent()

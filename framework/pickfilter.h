@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class QAbstractItemView;
 class QLineEdit;
@@ -12,6 +13,7 @@ class QTimer;
 
 namespace vestra::db {
 class DataSet;
+class Field;
 }
 
 namespace vestra {
@@ -36,7 +38,7 @@ QString LikePattern(const QString &text, bool prefix);
 // start, escaped; never written into the statement) returns keys, and the
 // rows whose key field is among them match too. The rows read are narrowed
 // as each character comes; the database is asked once typing pauses, and
-// only for a text of a few characters.
+// only for a text that can be a barcode's start.
 //
 // Keys in the box: Enter applies what is typed at once and, when a row
 // matches, runs the accept handler (the picker takes the current row and
@@ -58,8 +60,8 @@ public:
     // current after a change (the first such row, fields in this order).
     void setCodeFields(const QStringList &names);
     // Rows whose keyField is among the keys the statement returns match too,
-    // once the text is at least minimumLength long (a barcode's first
-    // characters are shared by too many).
+    // for a text of ASCII characters at least minimumLength long (barcodes;
+    // their first characters are shared by too many).
     void setKeyQuery(const QString &keyField, const QString &sql, int minimumLength = 4);
     // How long typing pauses before a key query runs.
     void setQueryDelay(int milliseconds);
@@ -84,7 +86,8 @@ protected:
 private:
     void textChanged();
     void filterBy(const QString &text, bool withKeys);
-    bool matches(db::DataSet &rows) const;
+    void resolveFields();
+    bool matches();
     bool asksFor(const QString &text) const;
     void queryKeys();
     void chooseCurrent();
@@ -94,6 +97,9 @@ private:
     QAbstractItemView *m_list = nullptr;
     QTimer *m_timer = nullptr;
     QStringList m_fields;
+    std::vector<const db::Field *> m_searched; // resolved m_fields
+    const db::Field *m_key = nullptr;          // resolved m_keyField
+    bool m_resolved = false;
     QStringList m_codeFields;
     QString m_keyField;
     QString m_keySql;
