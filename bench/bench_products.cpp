@@ -1,10 +1,12 @@
 // Opening the product window and the product picker in a shop of 50,000
 // models in 10 sizes and 8 colours (4,000,000 stock rows), against reading
-// the rows each shows with a bare forward-only QSqlQuery. SQLite always;
+// the rows each shows with a bare forward-only QSqlQuery; and typing into
+// the picker's search box, against the server finding the same products. SQLite always;
 // PostgreSQL too when VESTRA_TEST_PG names a server. The data are generated
 // by set-based statements (a recursive CTE, generate_series).
 #include "common/runtime.h"
 #include "common/udmpublic.h"
+#include "framework/pickfilter.h"
 #include "framework/udmlookup.h"
 #include "masterdata/ufrmcpdasel.h"
 #include "masterdata/ufrmcpdawh.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -204,6 +207,45 @@ void run(const QString &backend)
         window = std::min(window, openWindow<Tfrmcpdasel>(checkPicker));
     }
     report(QStringLiteral("product picker"), window, bare);
+
+    // Typing: each text narrows the list read (the barcodes asked of the
+    // server as after a pause), against the server selecting the products
+    // whose code or name holds it, or whose barcode starts with it.
+    {
+        Tfrmcpdasel *picker = CreateForm<Tfrmcpdasel>();
+        picker->show();
+        QApplication::processEvents();
+        const QStringList texts = {QStringLiteral("衬"), QStringLiteral("衬衫 97"), QStringLiteral("977号"),
+                                   QStringLiteral("P001234"), QStringLiteral("690123")};
+        double typing = 1e300;
+        bare = 1e300;
+        for (int i = 0; i < Runs; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            for (const QString &text : texts) {
+                picker->edtSearch->setText(text);
+                picker->Search->apply();
+                if (text == QLatin1String("P001234") && picker->CpdaData->recordCount() != 10)
+                    qFatal("typing P001234 lists %d products", picker->CpdaData->recordCount());
+            }
+            typing = std::min(typing, msSince(timer));
+            timer.restart();
+            for (const QString &text : texts) {
+                const QVariantMap params = {{QStringLiteral("text"), LikePattern(text, false)},
+                                            {QStringLiteral("pattern"), LikePattern(text, true)}};
+                QSqlQuery query = c.execForwardOnly(
+                    QStringLiteral("select item,pm from cpda where item like :text escape '!' or pm like :text escape '!' "
+                                   "or item in (") + ProductBarcodeSql() + u')',
+                    params);
+                while (query.next())
+                    ;
+            }
+            bare = std::min(bare, msSince(timer));
+        }
+        delete picker;
+        QApplication::processEvents();
+        report(QStringLiteral("picker typing"), typing, bare);
+    }
 
     destroyDMLookup();
     destroyDMPublic();

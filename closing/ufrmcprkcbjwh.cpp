@@ -1,6 +1,7 @@
 #include "ufrmcprkcbjwh.h"
 #include "common/dbhelpers.h"
 #include "costpricemaintenance.h"
+#include "framework/ufrmpublicsearch.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -133,7 +134,7 @@ TfrmCPRKCBJWH::TfrmCPRKCBJWH(QWidget *parent) : TfrmBase(QStringLiteral("frmCPRK
     connect(BtnEdtCSMC, &ReportBox::pickRequested, this, [this] {
         forms::runGuarded([this] {
             PickWithSearch(BtnEdtCSMC, QStringLiteral("供应商资料查询"),
-                           QStringLiteral("select khcsdh as csdh,mc,gj,address,tel,fax from khcsda where khcsflag = 2 "));
+                           PartnerSearchSql(Partner::Supplier));
         });
     });
     connect(BtnEdtCPLB, &ReportBox::pickRequested, this, [this] { forms::runGuarded([this] { PickCategory(BtnEdtCPLB); }); });

@@ -4,6 +4,7 @@
 #include "documents/documentparts.h"
 #include "framework/udmlookup.h"
 #include "framework/ufrmcmyssel.h"
+#include "framework/ufrmpublicsearch.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -24,7 +25,7 @@ namespace vestra {
 namespace {
 
 const QString SupplierSearchSql =
-    QStringLiteral("select khcsdh as csdh,mc,gj,address,tel,fax from khcsda where khcsflag = 2 ");
+    PartnerSearchSql(Partner::Supplier);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "documents/ufrmxslr.h"
 #include "framework/stockposting.h"
 #include "framework/udmlookup.h"
+#include "framework/ufrmpublicsearch.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -29,7 +30,7 @@ namespace vestra {
 namespace {
 
 const QString CustomerSearchSql =
-    QStringLiteral("select khcsdh as khdh,mc,gj,address,tel,fax from khcsda where khcsflag = 1");
+    PartnerSearchSql(Partner::Customer);
 const QString CustomerCheckSql = QStringLiteral("select khcsdh as csdh,mc from khcsda where khcsflag = 1");
 
 } // namespace

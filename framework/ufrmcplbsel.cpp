@@ -1,5 +1,7 @@
 #include "ufrmcplbsel.h"
 #include "categorycodes.h"
+#include "pickfilter.h"
+#include "ufrmcpyscm.h"
 #include "common/captions.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
@@ -37,11 +39,6 @@ const QStringList ListColumns = {SelectedField,         QStringLiteral("tm"),   
 
 enum Scope { CurrentWarehouse = 0, AllWarehouses = 1 };
 
-bool isZero(const db::Field &field)
-{
-    return field.isNull() || field.asDecimal().isZero();
-}
-
 } // namespace
 
 Tfrmcplbsel::Tfrmcplbsel(QWidget *parent) : TfrmPicker(QStringLiteral("frmcplbsel"), parent)
@@ -51,12 +48,6 @@ Tfrmcplbsel::Tfrmcplbsel(QWidget *parent) : TfrmPicker(QStringLiteral("frmcplbse
     CpkcData->setObjectName(QStringLiteral("CpkcData"));
     // Ticks and quantities stay in memory: nothing is ever written back.
     CpkcData->setLockMode(db::LockMode::Batch);
-    CpkcData->beforePost.connect(nullptr, [](db::DataSet &data) {
-        db::Field *selected = data.fieldByName(SelectedField);
-        const bool chosen = !isZero(*data.fieldByName(QuantityField));
-        if (selected->isNull() || selected->asBool() != chosen)
-            selected->setAsBool(chosen);
-    });
     CpkcDs = new db::DataSource(CpkcData, this);
     CpkcDs->setObjectName(QStringLiteral("CpkcDs"));
     buildContent();
@@ -77,8 +68,8 @@ void Tfrmcplbsel::buildContent()
     cbScope->addItems({QStringLiteral("当前仓库"), QStringLiteral("全部仓库")});
     edtSearch = new QLineEdit(this);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
-    edtSearch->setPlaceholderText(QStringLiteral("条码、型号等的开头"));
-    edtSearch->installEventFilter(this);
+    edtSearch->setPlaceholderText(QStringLiteral("条码、货号或品名"));
+    edtSearch->setClearButtonEnabled(true);
 
     DBGrid1 = new widgets::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -117,7 +108,11 @@ void Tfrmcplbsel::buildContent()
 
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { forms::runGuarded([this] { FilterByNode(); }); });
     connect(cbScope, &QComboBox::currentIndexChanged, this, [this] { forms::runGuarded([this] { OpenStockList(); }); });
-    MakeUpperCaseSearch(edtSearch, [this] { LocateSearchText(); });
+    MakeUpperCaseSearch(edtSearch, {});
+    Search = new PickFilter(edtSearch, CpkcData, DBGrid1, this);
+    Search->setFields(StockRowSearchFields());
+    Search->setCodeFields({QStringLiteral("tm"), QStringLiteral("item")});
+    Search->onAccept = [this] { TakeCurrentRow(true); };
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         // A double click into the tick or the quantity edits it.
         const widgets::DBGridColumn *column = DBGrid1->column(index.column());
@@ -182,14 +177,7 @@ void Tfrmcplbsel::defineFields()
                              QStringLiteral("dh"), QStringLiteral("mc"));
     ApplyFieldCaptions(*CpkcData, QStringLiteral("cpkc"));
 
-    db::Field *selected = CpkcData->fieldByName(SelectedField);
-    selected->onChange.connect(nullptr, [](db::Field &field) {
-        db::Field *quantity = field.dataSet().fieldByName(QuantityField);
-        if (!field.asBool())
-            quantity->setAsDecimal(db::Decimal(0));
-        else if (isZero(*quantity))
-            quantity->setAsDecimal(db::Decimal(1));
-    });
+    InstallPickRules(*CpkcData);
     m_fieldsDefined = true;
 }
 
@@ -222,16 +210,10 @@ void Tfrmcplbsel::listChanged()
     DBGrid1->setEnabled(CpkcData->isActive() && !CpkcData->isEmpty());
 }
 
-void Tfrmcplbsel::LocateSearchText()
+void Tfrmcplbsel::TakeCurrentRow(bool always)
 {
-    const QString text = edtSearch->text();
-    if (text.isEmpty() || !CpkcData->isActive())
-        return;
-    if (CpkcData->isEditing())
-        CpkcData->post();
-    const int row = RowStartingWith(*CpkcData, text);
-    if (row >= 0)
-        CpkcData->setCurrentRow(row);
+    TakeStockRow(*CpkcData, always);
+    BtnOKClick();
 }
 
 void Tfrmcplbsel::DBGrid1DblClick()
@@ -246,6 +228,7 @@ void Tfrmcplbsel::DBGrid1DblClick()
 void Tfrmcplbsel::FormClose()
 {
     TfrmPicker::FormClose();
+    Search->release(); // every ticked row is handed back, found or not
     if (CpkcData->isActive()) {
         if (CpkcData->isEditing())
             CpkcData->post();
@@ -259,6 +242,7 @@ void Tfrmcplbsel::FormClose()
 void Tfrmcplbsel::showEvent(QShowEvent *event)
 {
     TfrmBase::showEvent(event);
+    edtSearch->setFocus(); // ready for typing or a scan
     if (!CpkcData->isActive())
         forms::runGuarded([this] { OpenStockList(); });
 }
@@ -268,17 +252,10 @@ bool Tfrmcplbsel::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == edtSearch) {
-            forms::runGuarded([this] { LocateSearchText(); });
-            return true;
-        }
-        // Enter in the list confirms (a cell editor takes its own Enter).
+        // Enter in the list confirms (a cell editor takes its own Enter),
+        // with the current row when none is ticked.
         if (enter && watched == DBGrid1) {
-            forms::runGuarded([this] {
-                if (CpkcData->isEditing())
-                    CpkcData->post();
-                BtnOKClick();
-            });
+            forms::runGuarded([this] { TakeCurrentRow(false); });
             return true;
         }
     }

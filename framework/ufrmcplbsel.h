@@ -18,6 +18,8 @@ class DBGrid;
 
 namespace vestra {
 
+class PickFilter;
+
 // The stock-row picker of the documents (产品库存资料): the category tree
 // beside the stock rows (cpkc) of one warehouse or of all. The user ticks
 // rows and enters the quantities chosen; nothing of that is written to the
@@ -35,8 +37,11 @@ namespace vestra {
 // with 0 unticked.
 //
 // Components: TreeView1 (selecting a node shows its subtree's products),
-// cbScope (当前仓库 / 全部仓库), edtSearch (upper case; finds the first row
-// with a field starting with the text), DBGrid1 over CpkcData / CpkcDs,
+// cbScope (当前仓库 / 全部仓库), edtSearch (upper case; narrows the list to
+// the rows whose barcode, product code or name, size or colour holds the
+// text; Enter ticks the first and confirms, Down moves into the list),
+// DBGrid1 over CpkcData / CpkcDs (Enter confirms, taking the current row
+// when none is ticked),
 // BtnOK "确 定(&Y)", BtnCancel "取 消(&C)".
 class Tfrmcplbsel : public TfrmPicker {
     Q_OBJECT
@@ -59,9 +64,9 @@ public:
     void OpenStockList();
     // Filters the list to the subtree of the selected node.
     void FilterByNode();
-    // Moves the list to the first row in which a field, tried in field
-    // order, starts with the search text.
-    void LocateSearchText();
+    // Ticks the current row (always, or only when no row is ticked yet)
+    // and confirms: Enter in the search box, Enter in the list.
+    void TakeCurrentRow(bool always);
 
     // Opens the product window on the current row's product.
     void DBGrid1DblClick();
@@ -72,6 +77,7 @@ public:
     widgets::DBGrid *DBGrid1 = nullptr;
     db::DataSet *CpkcData = nullptr;
     db::DataSource *CpkcDs = nullptr;
+    PickFilter *Search = nullptr;
 
 protected:
     void FormClose() override;

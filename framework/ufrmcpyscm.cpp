@@ -2,6 +2,7 @@
 #include "common/captions.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
+#include "framework/pickfilter.h"
 #include "framework/udmlookup.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -11,6 +12,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -50,6 +54,32 @@ void InstallPickRules(db::DataSet &rows)
     });
 }
 
+QStringList StockRowSearchFields()
+{
+    return {QStringLiteral("tm"), QStringLiteral("item"), QStringLiteral("pm"), QStringLiteral("cmmc"),
+            QStringLiteral("ysmc")};
+}
+
+void TakeStockRow(db::DataSet &rows, bool always)
+{
+    if (!rows.isActive() || rows.isEmpty())
+        return;
+    if (rows.isEditing())
+        rows.post();
+    if (!always) {
+        const int selected = rows.fieldByName(SelectedField)->index();
+        for (int row = 0; row < rows.recordCount(); ++row) {
+            if (rows.value(row, selected).toBool())
+                return;
+        }
+    }
+    if (rows.fieldByName(SelectedField)->asBool())
+        return;
+    rows.edit();
+    rows.fieldByName(SelectedField)->setAsBool(true);
+    rows.post();
+}
+
 Tfrmcpyscm::Tfrmcpyscm(QWidget *parent) : TfrmPicker(QStringLiteral("frmcpyscm"), parent)
 {
     setWindowTitle(QStringLiteral("产品库存资料"));
@@ -67,6 +97,11 @@ Tfrmcpyscm::~Tfrmcpyscm() = default;
 
 void Tfrmcpyscm::buildContent()
 {
+    edtSearch = new QLineEdit(this);
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    edtSearch->setPlaceholderText(QStringLiteral("条码、尺码或颜色"));
+    edtSearch->setClearButtonEnabled(true);
+
     DBGrid1 = new widgets::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(CpkcDs);
@@ -79,13 +114,51 @@ void Tfrmcpyscm::buildContent()
         column->setReadOnly(name != SelectedField && name != QuantityField);
     }
 
+    DBGrid1->installEventFilter(this);
+
+    auto *search = new QHBoxLayout;
+    auto *searchLabel = new QLabel(QStringLiteral("查找"), this);
+    searchLabel->setBuddy(edtSearch);
+    search->addWidget(searchLabel);
+    search->addWidget(edtSearch, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ButtonBox);
     auto *layout = new QVBoxLayout(this);
+    layout->addLayout(search);
     layout->addWidget(DBGrid1, 1);
     layout->addLayout(buttons);
 
+    MakeUpperCaseSearch(edtSearch, {});
+    Search = new PickFilter(edtSearch, CpkcData, DBGrid1, this);
+    Search->setFields(StockRowSearchFields());
+    Search->setCodeFields({QStringLiteral("tm")});
+    Search->onAccept = [this] { TakeCurrentRow(true); };
+}
+
+void Tfrmcpyscm::TakeCurrentRow(bool always)
+{
+    TakeStockRow(*CpkcData, always);
+    BtnOKClick();
+}
+
+void Tfrmcpyscm::showEvent(QShowEvent *event)
+{
+    TfrmPicker::showEvent(event);
+    edtSearch->setFocus(); // ready for typing or a scan
+}
+
+bool Tfrmcpyscm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in the list confirms (a cell editor takes its own Enter).
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            forms::runGuarded([this] { TakeCurrentRow(false); });
+            return true;
+        }
+    }
+    return TfrmPicker::eventFilter(watched, event);
 }
 
 QString Tfrmcpyscm::StockSql(const QString &item, const QString &warehouse)
@@ -153,6 +226,7 @@ void Tfrmcpyscm::openRows(const QString &caption, const QString &sql)
 void Tfrmcpyscm::FormClose()
 {
     TfrmPicker::FormClose();
+    Search->release(); // every ticked row is handed back, found or not
     if (CpkcData->isActive()) {
         if (CpkcData->isEditing())
             CpkcData->post();

@@ -8,6 +8,7 @@
 #include "platform/db/selectstatement.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbgrid.h"
+#include "pickfilter.h"
 #include "ufrmorderquery.h"
 #include <QComboBox>
 #include <QDialog>
@@ -110,12 +111,31 @@ QString SearchStatement(const QString &baseSql, const QString &condition)
     return shape.withConditionText(condition, QStringLiteral(" where 1=1 ") + condition);
 }
 
+QString PartnerSearchSql(Partner kind)
+{
+    if (kind == Partner::Customer)
+        return QStringLiteral("select khcsdh as khdh,mc,jc,gj,address,tel,fax from khcsda where khcsflag = 1");
+    return QStringLiteral("select khcsdh as csdh,mc,jc,gj,address,tel,fax from khcsda where khcsflag = 2 ");
+}
+
 // --- TfrmPublicSearch ------------------------------------------------------
 
 TfrmPublicSearch::TfrmPublicSearch(QWidget *parent)
     : TfrmPicker(QStringLiteral("frmPublicSearch"), parent)
 {
     resize(640, 420);
+
+    // Typing narrows the rows read; the condition row below asks the
+    // database again.
+    auto *filterRow = new QHBoxLayout;
+    m_filterBox = new QLineEdit(this);
+    m_filterBox->setObjectName(QStringLiteral("edtFilter"));
+    m_filterBox->setPlaceholderText(QStringLiteral("输入编号、名称的任一部分"));
+    m_filterBox->setClearButtonEnabled(true);
+    auto *filterLabel = new QLabel(QStringLiteral("查找"), this);
+    filterLabel->setBuddy(m_filterBox);
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(m_filterBox, 1);
 
     auto *conditionRow = new QHBoxLayout;
     auto *fieldLabel = new QLabel(QStringLiteral("查询字段"), this);
@@ -165,6 +185,7 @@ TfrmPublicSearch::TfrmPublicSearch(QWidget *parent)
     BtnCancel->setText(QStringLiteral("取消[&C]"));
 
     auto *layout = new QVBoxLayout(this);
+    layout->addLayout(filterRow);
     layout->addLayout(conditionRow);
     layout->addWidget(m_grid, 1);
     layout->addWidget(m_memo);
@@ -175,6 +196,9 @@ TfrmPublicSearch::TfrmPublicSearch(QWidget *parent)
     m_source = new db::DataSource(m_result, this);
     m_source->setObjectName(QStringLiteral("ResultDs"));
     m_grid->setDataSource(m_source);
+    // Every text column of the result; the first is the code.
+    Search = new PickFilter(m_filterBox, m_result, m_grid, this);
+    Search->onAccept = [this] { BtnOKClick(); };
 
     operatorChanged();
     connect(m_operator, &QComboBox::currentIndexChanged, this, [this] { operatorChanged(); });
@@ -222,6 +246,8 @@ void TfrmPublicSearch::runStatement(const QString &condition)
 
 void TfrmPublicSearch::buildColumns()
 {
+    if (m_result->fieldCount() > 0)
+        Search->setCodeFields({m_result->field(0)->name()});
     m_grid->clearColumns();
     for (const db::Field *field : m_result->fields()) {
         widgets::DBGridColumn *column = m_grid->addColumn(field->name());
@@ -306,6 +332,12 @@ void TfrmPublicSearch::BtnCancelClick()
 {
     PickResult = m_result;
     TfrmPicker::BtnCancelClick();
+}
+
+void TfrmPublicSearch::showEvent(QShowEvent *event)
+{
+    TfrmPicker::showEvent(event);
+    m_filterBox->setFocus();
 }
 
 void TfrmPublicSearch::FormClose()

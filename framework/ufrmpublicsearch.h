@@ -1,4 +1,5 @@
 #pragma once
+#include "common/dbhelpers.h"
 #include "ufrmpicker.h"
 #include <QString>
 
@@ -18,6 +19,8 @@ class DBGrid;
 }
 
 namespace vestra {
+
+class PickFilter;
 
 // --- The condition of the search dialog, without the window ---------------
 
@@ -48,6 +51,11 @@ QString SearchCondition(const QString &expression, SearchValueClass valueClass, 
 // GROUP BY and ORDER BY, and in every select of a union.
 QString SearchStatement(const QString &baseSql, const QString &condition);
 
+// The search statement for customers or suppliers: code (khdh / csdh),
+// name, short name, country, address, telephone and fax. The short name is
+// among the columns so that typing finds a partner by it.
+QString PartnerSearchSql(Partner kind);
+
 // --- The general search dialog ---------------------------------------------
 
 // Shows the rows of any select statement under the dictionary's captions,
@@ -59,7 +67,12 @@ QString SearchStatement(const QString &baseSql, const QString &condition);
 //   forms::ShowModalForm(dialog);
 //   if (PickConfirmed && PickResult && !PickResult->isEmpty()) code = PickResult->field(0)->asString();
 //
-// Components (object names): cbField (field box), cbOperator (等于 … 在...之间),
+// The search box on top (edtFilter) narrows the rows read to those in which a
+// text column holds what is typed (PickFilter); Enter there takes the first
+// of them (or the row whose code is the text) and confirms, Down moves into
+// the grid.
+//
+// Components (object names): edtFilter, cbField (field box), cbOperator (等于 … 在...之间),
 // edtValue, lblTo "到", edtValue2, BtnSearch "查询", BtnOK "确定[&Q]" (default),
 // BtnCancel "取消[&C]", DBGrid1 (the result grid), MemoSql (hidden, the
 // statement last run), ResultData / ResultDs (the result dataset and source).
@@ -92,8 +105,11 @@ public:
     // while those windows are not registered).
     virtual void DBGrid1DblClick();
 
+    PickFilter *Search = nullptr;
+
 protected:
     void FormClose() override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -102,6 +118,7 @@ private:
     QString expressionOfCaption(const QString &caption) const;
     void operatorChanged();
 
+    QLineEdit *m_filterBox = nullptr;
     QComboBox *m_field = nullptr;
     QComboBox *m_operator = nullptr;
     QLineEdit *m_value = nullptr;

@@ -1,5 +1,6 @@
 #include "ufrmcpdasel.h"
 #include "framework/categorycodes.h"
+#include "framework/pickfilter.h"
 #include "common/captions.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
@@ -38,14 +39,23 @@ constexpr int RootRole = CategoryNameRole + 1;
 
 } // namespace
 
+QString ProductBarcodeSql()
+{
+    // A product's barcodes are those of its stock rows, and its own.
+    return QStringLiteral("select item from cpkc where tm like :pattern escape '!' "
+                          "union select item from cpda where tm like :pattern escape '!'");
+}
+
 QString ProductPickerSql()
 {
     // The names by outer joins on their tables' keys: the same rows as a
     // subquery per name, without three look-ups per product on the server.
+    // In code order, so that the first product found is the same everywhere.
     return QStringLiteral("select C.item as item,C.pm as pm,D.mc as dwmc,K.mc as csmc,L.mc as cplbmc,C.cplb as cplb\n"
                           "  from cpda C left outer join dw D on D.dh=C.dwdh\n"
                           "  left outer join khcsda K on K.khcsflag='2' and K.khcsdh=C.gysdh\n"
-                          "  left outer join cplb L on L.dh=C.cplb");
+                          "  left outer join cplb L on L.dh=C.cplb\n"
+                          "  order by C.item");
 }
 
 Tfrmcpdasel::Tfrmcpdasel(QWidget *parent) : TfrmPicker(QStringLiteral("frmcpdasel"), parent)
@@ -84,9 +94,8 @@ void Tfrmcpdasel::buildContent()
 
     edtSearch = new QLineEdit(this);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
-    edtSearch->setPlaceholderText(QStringLiteral("输入货号、品名等的开头"));
+    edtSearch->setPlaceholderText(QStringLiteral("货号、品名或条码"));
     edtSearch->setClearButtonEnabled(true);
-    edtSearch->installEventFilter(this);
 
     DBGrid1 = new widgets::DBGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -129,7 +138,12 @@ void Tfrmcpdasel::buildContent()
 
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { forms::runGuarded([this] { FilterByNode(); }); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { forms::runGuarded([this] { FilterByNode(); }); });
-    MakeUpperCaseSearch(edtSearch, [this] { LocateSearchText(); });
+    MakeUpperCaseSearch(edtSearch, {});
+    Search = new PickFilter(edtSearch, CpdaData, DBGrid1, this);
+    Search->setFields({QStringLiteral("item"), QStringLiteral("pm")});
+    Search->setCodeFields({QStringLiteral("item")});
+    Search->setKeyQuery(QStringLiteral("item"), ProductBarcodeSql());
+    Search->onAccept = [this] { BtnOKClick(); };
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { forms::runGuarded([this] { DBGrid1DblClick(); }); });
 }
 
@@ -207,21 +221,6 @@ void Tfrmcpdasel::FilterByNode()
     CpdaData->first();
 }
 
-void Tfrmcpdasel::LocateSearchText()
-{
-    const QString text = edtSearch->text();
-    if (text.isEmpty() || !CpdaData->isActive())
-        return;
-    for (const db::Field *field : CpdaData->fields()) {
-        for (int row = 0; row < CpdaData->recordCount(); ++row) {
-            if (CpdaData->value(row, field->index()).toString().startsWith(text, Qt::CaseInsensitive)) {
-                CpdaData->setCurrentRow(row);
-                return;
-            }
-        }
-    }
-}
-
 void Tfrmcpdasel::DBGrid1DblClick()
 {
     if (!CpdaData->isActive() || CpdaData->isEmpty())
@@ -232,6 +231,8 @@ void Tfrmcpdasel::DBGrid1DblClick()
 
 void Tfrmcpdasel::FormClose()
 {
+    if (Search->isPending())
+        Search->apply(); // what was typed last counts
     TfrmPicker::FormClose();
     PickResult = CpdaData;
 }
@@ -239,6 +240,7 @@ void Tfrmcpdasel::FormClose()
 void Tfrmcpdasel::showEvent(QShowEvent *event)
 {
     TfrmBase::showEvent(event);
+    edtSearch->setFocus(); // ready for typing or a scan
     if (!CpdaData->isActive())
         forms::runGuarded([this] { OpenProductList(); });
 }
@@ -248,10 +250,6 @@ bool Tfrmcpdasel::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == edtSearch) {
-            forms::runGuarded([this] { LocateSearchText(); });
-            return true;
-        }
         if (enter && watched == DBGrid1) {
             forms::runGuarded([this] { BtnOKClick(); });
             return true;

@@ -17,6 +17,12 @@ class DBGrid;
 
 namespace vestra {
 
+class PickFilter;
+
+// The products whose barcode (of a stock row, or the product's own) starts
+// with :pattern.
+QString ProductBarcodeSql();
+
 // The statement of the product picker's list: code, name, unit, supplier
 // and category names, and the category code the tree filters on.
 QString ProductPickerSql();
@@ -24,10 +30,11 @@ QString ProductPickerSql();
 // The product picker (货品档案资料) every window uses to choose a product:
 // the categories that products use as a tree on the left (全部 at the top),
 // the products on the right. Selecting a node shows the products of that
-// category and its subcategories, 全部 every product with a category. The
-// search box moves to the first product with a field starting with the text.
-// Double-clicking a product opens the product window on it; Enter in the
-// list confirms.
+// category and its subcategories, 全部 every product with a category. What
+// is typed into the search box narrows the list to the products whose code
+// or name holds it, or whose barcode starts with it (PickFilter); Enter
+// there takes the first of them, Down moves into the list. Double-clicking a
+// product opens the product window on it; Enter in the list confirms.
 //
 // On closing, PickResult is the list (read-only, several rows may be
 // selected), positioned on the chosen product, and PickConfirmed tells
@@ -52,9 +59,6 @@ public:
     void LoadTree();
     // Filters the list to the selected node's category and its subtree.
     void FilterByNode();
-    // Moves the list to the first row in which a field, tried in field
-    // order, starts with the search text.
-    void LocateSearchText();
     // Opens the product window on the current product.
     void DBGrid1DblClick();
 
@@ -63,6 +67,7 @@ public:
     widgets::DBGrid *DBGrid1 = nullptr;
     db::DataSet *CpdaData = nullptr;
     db::DataSource *CpdaDs = nullptr;
+    PickFilter *Search = nullptr;
 
 protected:
     void FormCreate() override;

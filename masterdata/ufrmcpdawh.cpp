@@ -735,7 +735,7 @@ void Tfrmcpdawh::PickSupplier()
         return;
     QPointer<TfrmPublicSearch> dialog = CreateForm<TfrmPublicSearch>();
     dialog->SetupSearch(QStringLiteral("厂商资料查询"),
-                        QStringLiteral("select khcsdh as csdh,mc,gj,address,tel,fax from khcsda where khcsflag = 2 "));
+                        PartnerSearchSql(Partner::Supplier));
     PickConfirmed = false;
     forms::ShowModalForm(dialog);
     if (!PickConfirmed || !PickResult || !PickResult->isActive() || PickResult->isEmpty())

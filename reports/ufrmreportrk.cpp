@@ -1,4 +1,5 @@
 #include "ufrmreportrk.h"
+#include "framework/ufrmpublicsearch.h"
 
 namespace vestra {
 
@@ -44,7 +45,7 @@ Tfrmreportrk::Tfrmreportrk(QWidget *parent)
     placeBox(2, 1, QStringLiteral("货号从"), edthh1);
     placeBox(2, 2, QStringLiteral("到"), edthh2);
 
-    const QString suppliers = QStringLiteral("select khcsdh as csdh,mc,gj,address,tel,fax from khcsda where khcsflag = 2 ");
+    const QString suppliers = PartnerSearchSql(Partner::Supplier);
     onPick(edtuserno, [this, suppliers] { pickWithSearch(edtuserno, QStringLiteral("供应商资料查询"), suppliers); });
     onPick(cbedtck1, [this] { pickWithSearch(cbedtck1, QStringLiteral("仓库资料查询"), QStringLiteral("select dh,mc from ck ")); });
     for (ReportBox *box : {edtlb1, edtlb2})

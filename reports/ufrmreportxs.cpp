@@ -1,5 +1,6 @@
 #include "ufrmreportxs.h"
 #include "common/dbhelpers.h"
+#include "framework/ufrmpublicsearch.h"
 #include "platform/db/dataset.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbgrid.h"
@@ -66,7 +67,7 @@ Tfrmreportxs::Tfrmreportxs(QWidget *parent)
     tools->insertWidget(tools->indexOf(BtnSearch) + 1, btnprivew2, 0, Qt::AlignTop);
     connect(btnprivew2, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnSearchClick(); }); });
 
-    const QString customers = QStringLiteral("select khcsdh as khdh,mc,gj,address,tel,fax from khcsda where khcsflag = 1");
+    const QString customers = PartnerSearchSql(Partner::Customer);
     onPick(edtuserno, [this, customers] { pickWithSearch(edtuserno, QStringLiteral("客户资料查询"), customers); });
     onPick(cbedtck1, [this] { pickWithSearch(cbedtck1, QStringLiteral("仓库资料查询"), QStringLiteral("select dh,mc from ck ")); });
     for (ReportBox *box : {edtlb1, edtlb2})

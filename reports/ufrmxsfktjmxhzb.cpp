@@ -1,6 +1,7 @@
 #include "ufrmxsfktjmxhzb.h"
 #include "common/captions.h"
 #include "common/dbhelpers.h"
+#include "framework/ufrmpublicsearch.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 
@@ -60,7 +61,7 @@ TfrmXSFKTJMXHZB::TfrmXSFKTJMXHZB(QWidget *parent)
         "(select mc from ck where dh=M.ckdh) as ckmc,(select sum(sl*dj) from xsdcb D where D.xsdh=M.xsdh) as xsje from xsdzb M");
     for (ReportBox *box : {edtxsdh1, edtxsdh2})
         onPick(box, [this, box, documents] { pickWithSearch(box, QStringLiteral("销售单资料"), documents); });
-    const QString customers = QStringLiteral("select khcsdh as khdh,mc,gj,address,tel,fax from khcsda where khcsflag = 1");
+    const QString customers = PartnerSearchSql(Partner::Customer);
     for (ReportBox *box : {edtuserno1, edtuserno2})
         onPick(box, [this, box, customers] { pickWithSearch(box, QStringLiteral("客户资料"), customers); });
     for (ReportBox *box : {edtfktj1, edtfktj2})

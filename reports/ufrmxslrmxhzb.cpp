@@ -1,5 +1,6 @@
 #include "ufrmxslrmxhzb.h"
 #include "common/runtime.h"
+#include "framework/ufrmpublicsearch.h"
 #include "platform/db/dataset.h"
 
 namespace vestra {
@@ -50,7 +51,7 @@ TfrmXSLRMXHZB::TfrmXSLRMXHZB(QWidget *parent)
         "(select mc from ck where dh=M.ckdh) as ckmc,(select sum(sl*dj) from xsdcb D where D.xsdh=M.xsdh) as xsje from xsdzb M ");
     onPick(edtxsdh1, [this, documents] { pickWithSearch(edtxsdh1, QStringLiteral("销售单"), documents); });
     onPick(edtxsdh2, [this, documents] { pickWithSearch(edtxsdh2, QStringLiteral("销售单号资料"), documents); });
-    const QString customers = QStringLiteral("select khcsdh as khdh,mc,gj,address,tel,fax from khcsda where khcsflag = 1");
+    const QString customers = PartnerSearchSql(Partner::Customer);
     for (ReportBox *box : {edtuserno1, edtuserno2})
         onPick(box, [this, box, customers] { pickWithSearch(box, QStringLiteral("客户资料"), customers); });
     onPick(edtSaler, [this] { pickWithSearch(edtSaler, QStringLiteral("业务员资料"), QStringLiteral("select dh,mc from ygda ")); });

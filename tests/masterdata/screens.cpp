@@ -3,7 +3,9 @@
 // look at the layout: the colour window, the product window with its size and
 // colour groups and both its pages, the product picker, the barcode list with
 // 13-digit barcodes and its stock-row entry, the category tree, the employee
-// window, the size × colour matrix and the size and colour group window.
+// window, the size × colour matrix, the size and colour group window, and
+// the product picker as one types 衬衫 (the whole screen too, as the window
+// manager frames it).
 //   masterdata_screens <folder>   (offscreen or under Xvfb)
 #include "app/ufrmmain.h"
 #include "app/vestraapplication.h"
@@ -27,6 +29,9 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
 #include <QListWidget>
 #include <QPointer>
 #include <QTabWidget>
@@ -89,6 +94,26 @@ void seed()
 void save(QWidget *widget, const QString &file)
 {
     widget->grab().save(file);
+}
+
+// What the screen shows, window manager's frames included.
+void saveScreen(const QString &file)
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(file);
+}
+
+// More shirts among other products, for a picker narrowed by typing.
+void seedShirts()
+{
+    const char *products[][3] = {{"T004", "女式雪纺衬衫", "001001"}, {"T005", "儿童格子衬衫", "001001"},
+                                 {"T006", "男式短袖衬衫", "001001002"}, {"T007", "女式运动短裤", "002"},
+                                 {"T008", "男式休闲西装", "001003"},   {"T009", "牛津纺商务衬衫", "001001001"},
+                                 {"T010", "女式羊毛大衣", "001003"}};
+    for (const auto &product : products)
+        exec(QStringLiteral("insert into cpda (item,pm,dwdh,gysdh,cplb,lsj,zdsj,pfj,zk,flag,checkflag) "
+                            "values ('%1','%2','001','S01','%3',159,159,90,100,1,'1')")
+                 .arg(QLatin1String(product[0]), QString::fromUtf8(product[1]), QLatin1String(product[2])));
 }
 
 // The window's frame in the main window (the window itself when it has none).
@@ -235,6 +260,24 @@ int main(int argc, char *argv[])
             picker->TreeView1->setCurrentItem(FindCategoryNode(*picker->TreeView1, QStringLiteral("001")));
         settle();
         save(&dialog, folder + QStringLiteral("/productpicker.png"));
+        dialog.reject();
+    });
+    test::AppFixture::clickButton(products, QStringLiteral("BtnSearch"));
+    settle();
+
+    // The picker again, as one types 衬衫 one character after the other.
+    seedShirts();
+    fixture.messages().onModal([&](QDialog &dialog) {
+        dialog.activateWindow();
+        if (auto *picker = dialog.findChild<Tfrmcpdasel *>()) {
+            for (const QChar ch : QStringLiteral("衬衫")) {
+                picker->edtSearch->insert(QString(ch));
+                settle();
+            }
+        }
+        settle();
+        save(&dialog, folder + QStringLiteral("/productpicker-typing.png"));
+        saveScreen(folder + QStringLiteral("/productpicker-typing-screen.png"));
         dialog.reject();
     });
     test::AppFixture::clickButton(products, QStringLiteral("BtnSearch"));

@@ -665,8 +665,8 @@ void TestProducts::stockTabAndListSort()
 // --- The product picker -----------------------------------------------------------------
 
 // The tree holds the categories products use, under 全部; a node shows its
-// subtree's products, 全部 those with a category; the search box finds the
-// first row starting with the text; 确定 hands back the current product and
+// subtree's products, 全部 those with a category; the search box narrows
+// them to the products holding the text; 确定 hands back the current product and
 // the product window's 查询 goes there; 取消 hands back nothing.
 void TestProducts::pickerTreeSearchAndResult()
 {
@@ -701,6 +701,7 @@ void TestProducts::pickerTreeSearchAndResult()
         QCOMPARE(picker.CpdaData->recordCount(), 3); // Z01 has no category
         QTest::keyClicks(picker.edtSearch, QStringLiteral("k"));
         QCOMPARE(picker.edtSearch->text(), QStringLiteral("K"));
+        QCOMPARE(picker.CpdaData->recordCount(), 1);
         QCOMPARE(picker.CpdaData->fieldByName(QStringLiteral("item"))->asString(), QStringLiteral("K01"));
         picker.edtSearch->clear();
         typeText(picker.edtSearch, QStringLiteral("上装"));
