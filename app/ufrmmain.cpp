@@ -125,6 +125,40 @@ void bringToFront(QWidget *child)
     }
 }
 
+// The desktop board fills its frame while maximized and has its fixed size
+// when restored. It follows the frame's state changes as they happen (the
+// MDI area maximizes an activated window after announcing the activation).
+class BoardFitter : public QObject {
+public:
+    BoardFitter(QMdiSubWindow *host, QWidget *board)
+        : QObject(board), m_host(host), m_board(board), m_fixedSize(board->maximumSize())
+    {
+        host->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_host && event->type() == QEvent::WindowStateChange)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        const bool maximized = m_host->isMaximized();
+        const QSizePolicy::Policy policy = maximized ? QSizePolicy::Expanding : QSizePolicy::Fixed;
+        m_board->setMaximumSize(maximized ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : m_fixedSize);
+        m_board->setSizePolicy(policy, policy);
+    }
+
+    QMdiSubWindow *m_host;
+    QWidget *m_board;
+    QSize m_fixedSize;
+};
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent)
@@ -497,11 +531,14 @@ void TfrmMain::showForm(const FormFactory &factory, const QString &className, co
     if (className == DesktopClass) {
         QMdiSubWindow *host = forms::ShowAsMdiChild(form);
         if (host) {
-            // A fixed board: title, system menu and minimise only.
-            host->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                 | Qt::WindowMinimizeButtonHint);
-            host->move(0, 0);
-            host->show();
+            // A fixed board in the top-left corner. It is maximized with the
+            // others (all or none), so it has the button that restores it.
+            forms::ChangeRestored(host, [host] {
+                host->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                     | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+                host->move(0, 0);
+            });
+            new BoardFitter(host, form);
         }
         return;
     }

@@ -5,6 +5,10 @@
 //                                    account sets, step by step, as the
 //                                    whole screen shows it (run under Xvfb
 //                                    with a 1366 × 768 screen)
+//   app_screens <folder> maximized   the main window filling the screen: a
+//                                    window maximized, the next one opened
+//                                    over it, then both restored (run under
+//                                    Xvfb and a window manager)
 #include "app/ufrmabout.h"
 #include "app/ufrmadminpassword.h"
 #include "app/ufrmbegin.h"
@@ -23,6 +27,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -126,6 +131,37 @@ int firstRunPictures(const QString &folder)
     return 0;
 }
 
+// The whole screen while child windows are maximized and restored.
+int maximizedPictures(const QString &folder)
+{
+    test::AppFixture::Options options;
+    options.showMainWindow = false;
+    options.openDesktop = true;
+    test::AppFixture fixture(QStringLiteral("sqlite"), options);
+    TfrmMain &main = fixture.mainWindow();
+    main.showMaximized();
+    settle();
+    grabScreen(folder + QStringLiteral("/maximized-1-desktop.png"));
+
+    TfrmBase *products = fixture.openForm(QStringLiteral("frmcpdawh"));
+    if (!products)
+        return 1;
+    forms::MdiHostOf(products)->showMaximized();
+    grabScreen(folder + QStringLiteral("/maximized-2-products.png"));
+    TfrmBase *sale = fixture.openForm(QStringLiteral("frmxsd"));
+    if (!sale)
+        return 1;
+    grabScreen(folder + QStringLiteral("/maximized-3-sale-over-products.png"));
+    fixture.openForm(QStringLiteral("frmSysTop"));
+    grabScreen(folder + QStringLiteral("/maximized-4-desktop-to-front.png"));
+    fixture.openForm(QStringLiteral("frmxsd"));
+    forms::MdiHostOf(sale)->showNormal();
+    grabScreen(folder + QStringLiteral("/maximized-5-sale-restored.png"));
+    fixture.openForm(QStringLiteral("frmcpdawh"));
+    grabScreen(folder + QStringLiteral("/maximized-6-products-to-front.png"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -135,5 +171,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(folder);
     if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("first-run"))
         return firstRunPictures(folder);
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("maximized"))
+        return maximizedPictures(folder);
     return mainWindowPictures(folder);
 }

@@ -492,7 +492,6 @@ void TestMainWindow::desktopOnFirstShow()
         QVERIFY(host);
         QCOMPARE(host->windowTitle(), QStringLiteral("软件主窗口"));
         QCOMPARE(host->pos(), QPoint(0, 0));
-        QVERIFY(!(host->windowFlags() & Qt::WindowMaximizeButtonHint));
         // Its own close stores no bounds.
         QVERIFY(desktop->closeWindow());
         QVERIFY(settings::ReadWindowBounds(QStringLiteral("frmSysTop")).isEmpty());
