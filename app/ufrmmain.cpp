@@ -14,6 +14,7 @@
 #include "platform/widgets/imagebutton.h"
 #include "ufrmbegin.h"
 #include "ufrmlogin.h"
+#include "ufrmsystop.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -46,6 +47,9 @@ namespace {
 TfrmMain *theMainWindow = nullptr;
 
 const QString DesktopClass = QStringLiteral("TfrmSysTop");
+
+// The form number a toolbar button opens (empty for the frame's commands).
+constexpr const char *FormNoProperty = "formNo";
 
 // The toolbar: button name, caption, picture, form number (empty for the
 // two commands of the frame itself).
@@ -242,6 +246,7 @@ void TfrmMain::buildToolbar()
         button->setToolTip(button->caption());
         button->setFocusPolicy(Qt::NoFocus);
         button->setMinimumWidth(qMax(76, button->sizeHint().width() + 8));
+        button->setProperty(FormNoProperty, formNo);
         if (name == QLatin1String("ImgBtn9"))
             connect(button, &QAbstractButton::clicked, this, &TfrmMain::NrestartClick);
         else if (name == QLatin1String("ImgBtn10"))
@@ -266,6 +271,38 @@ void TfrmMain::buildToolbar()
     contactCaption->setObjectName(QStringLiteral("contactCaption"));
     contactCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(contactCaption);
+}
+
+void TfrmMain::showOpenableButtons()
+{
+    const OpenRights rights = OpenRights::ofCurrentUser();
+    for (widgets::ImageButton *button : std::as_const(toolButtons)) {
+        const QString formNo = button->property(FormNoProperty).toString();
+        // The frame's own commands (re-login, exit) are always there.
+        button->setVisible(formNo.isEmpty() || rights.mayOpen(formNo));
+    }
+    // A divider stands only between groups that show a button.
+    bool shownBefore = false;
+    QWidget *pending = nullptr;
+    for (QObject *child : Panel1->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget)
+            continue;
+        if (qobject_cast<widgets::ImageButton *>(widget)) {
+            if (widget->isHidden())
+                continue;
+            if (pending)
+                pending->show();
+            pending = nullptr;
+            shownBefore = true;
+        } else if (widget->objectName() == QLatin1String("toolDivider")) {
+            widget->hide();
+            if (shownBefore && !pending)
+                pending = widget;
+        }
+    }
+    if (auto *desktop = qobject_cast<TfrmSysTop *>(forms::FindMdiChild(QStringLiteral("frmSysTop"))))
+        desktop->showOpenable(rights);
 }
 
 void TfrmMain::buildStatusBar()
@@ -361,6 +398,8 @@ QString ReadComputerName()
 
 void TfrmMain::showmenu()
 {
+    // The buttons follow the signed-in user's rights, as the menu does.
+    showOpenableButtons();
     const auto rows = OpenSql(
         QStringLiteral("select F.formno,F.name,F.menu_order from yhqxb U left outer join forminfo F "
                        "on U.formno=F.formno where U.ponoff=1 and not(F.formno is null) and U.groupno=")
