@@ -269,10 +269,13 @@ QWidget *TfrmSysTop::buildReportCentre()
     divider->setStyleSheet(QStringLiteral("background: #e3e8ee;"));
     layout->addWidget(divider);
     layout->addSpacing(6);
+    const qsizetype reports = buttons.size();
     for (const auto &row : OfficeButtons)
         addColumnButton(row, QColor());
     layout->addStretch(1);
     m_groups.append({card, buttons});
+    // The line under the reports stands only above a shown office button.
+    m_groups.append({divider, buttons.mid(reports)});
     return card;
 }
 

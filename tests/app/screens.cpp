@@ -9,6 +9,8 @@
 //                                    window maximized, the next one opened
 //                                    over it, then both restored (run under
 //                                    Xvfb and a window manager)
+//   app_screens <folder> clerk       the toolbar and desktop of a clerk who
+//                                    may open a few windows only
 #include "app/ufrmabout.h"
 #include "app/ufrmadminpassword.h"
 #include "app/ufrmbegin.h"
@@ -162,6 +164,25 @@ int maximizedPictures(const QString &folder)
     return 0;
 }
 
+int clerkPictures(const QString &folder)
+{
+    test::AppFixture::Options options;
+    options.showMainWindow = false;
+    test::AppFixture fixture(QStringLiteral("sqlite"), options);
+    TfrmMain &main = fixture.mainWindow();
+    test::exec("insert into ygda (dh,mc,czyflag,flag,checkflag) values ('clerk','店员',1,1,'1')");
+    for (const char *formNo : {"frmSysTop", "frmxsd", "frmrkd", "frmcpkccx", "frmreportxs", "frmkhda", "frmChgMM"})
+        test::exec(QStringLiteral("insert into yhqxb (groupno,formno,ponoff,flag) values ('clerk','%1',1,'2')")
+                       .arg(QLatin1String(formNo)));
+    fixture.signInAs(QStringLiteral("clerk"));
+    main.showmenu();
+    main.showMaximized();
+    settle();
+    fixture.openForm(QStringLiteral("frmSysTop"));
+    grabScreen(folder + QStringLiteral("/clerk-desktop.png"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -173,5 +194,7 @@ int main(int argc, char *argv[])
         return firstRunPictures(folder);
     if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("maximized"))
         return maximizedPictures(folder);
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("clerk"))
+        return clerkPictures(folder);
     return mainWindowPictures(folder);
 }
