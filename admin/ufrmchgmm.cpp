@@ -62,9 +62,12 @@ TfrmChgMM::TfrmChgMM(QWidget *parent) : TfrmBase(QStringLiteral("frmChgMM"), par
 void TfrmChgMM::showEvent(QShowEvent *event)
 {
     TfrmBase::showEvent(event);
+    // Not sizeable; the maximize button is there for restoring it when it
+    // was maximized with the other windows.
     if (QMdiSubWindow *host = forms::MdiHostOf(this))
         host->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                             | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+                             | Qt::WindowCloseButtonHint);
 }
 
 void TfrmChgMM::BtnChangeClick()

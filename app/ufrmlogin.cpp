@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
@@ -143,7 +144,16 @@ Tfrmlogin::Tfrmlogin(QWidget *owner) : QDialog(owner)
 void Tfrmlogin::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    move(235, 195);
+    // Centred on the free part of the screen (without the desktop's panels),
+    // on the owner's screen when it has one.
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
     edtuserno->setFocus();
     // Right after a new account set was created its administrator logs in first.
     if (edtuserno->text().isEmpty() && !SuggestedOperator.isEmpty()) {

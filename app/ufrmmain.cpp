@@ -14,6 +14,7 @@
 #include "platform/widgets/imagebutton.h"
 #include "ufrmbegin.h"
 #include "ufrmlogin.h"
+#include "ufrmsystop.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -46,6 +47,9 @@ namespace {
 TfrmMain *theMainWindow = nullptr;
 
 const QString DesktopClass = QStringLiteral("TfrmSysTop");
+
+// The form number a toolbar button opens (empty for the frame's commands).
+constexpr const char *FormNoProperty = "formNo";
 
 // The toolbar: button name, caption, picture, form number (empty for the
 // two commands of the frame itself).
@@ -124,6 +128,40 @@ void bringToFront(QWidget *child)
         child->raise();
     }
 }
+
+// The desktop board fills its frame while maximized and has its fixed size
+// when restored. It follows the frame's state changes as they happen (the
+// MDI area maximizes an activated window after announcing the activation).
+class BoardFitter : public QObject {
+public:
+    BoardFitter(QMdiSubWindow *host, QWidget *board)
+        : QObject(board), m_host(host), m_board(board), m_fixedSize(board->maximumSize())
+    {
+        host->installEventFilter(this);
+        fit();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_host && event->type() == QEvent::WindowStateChange)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        const bool maximized = m_host->isMaximized();
+        const QSizePolicy::Policy policy = maximized ? QSizePolicy::Expanding : QSizePolicy::Fixed;
+        m_board->setMaximumSize(maximized ? QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX) : m_fixedSize);
+        m_board->setSizePolicy(policy, policy);
+    }
+
+    QMdiSubWindow *m_host;
+    QWidget *m_board;
+    QSize m_fixedSize;
+};
 
 } // namespace
 
@@ -208,6 +246,7 @@ void TfrmMain::buildToolbar()
         button->setToolTip(button->caption());
         button->setFocusPolicy(Qt::NoFocus);
         button->setMinimumWidth(qMax(76, button->sizeHint().width() + 8));
+        button->setProperty(FormNoProperty, formNo);
         if (name == QLatin1String("ImgBtn9"))
             connect(button, &QAbstractButton::clicked, this, &TfrmMain::NrestartClick);
         else if (name == QLatin1String("ImgBtn10"))
@@ -232,6 +271,38 @@ void TfrmMain::buildToolbar()
     contactCaption->setObjectName(QStringLiteral("contactCaption"));
     contactCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(contactCaption);
+}
+
+void TfrmMain::showOpenableButtons()
+{
+    const OpenRights rights = OpenRights::ofCurrentUser();
+    for (widgets::ImageButton *button : std::as_const(toolButtons)) {
+        const QString formNo = button->property(FormNoProperty).toString();
+        // The frame's own commands (re-login, exit) are always there.
+        button->setVisible(formNo.isEmpty() || rights.mayOpen(formNo));
+    }
+    // A divider stands only between groups that show a button.
+    bool shownBefore = false;
+    QWidget *pending = nullptr;
+    for (QObject *child : Panel1->children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (!widget)
+            continue;
+        if (qobject_cast<widgets::ImageButton *>(widget)) {
+            if (widget->isHidden())
+                continue;
+            if (pending)
+                pending->show();
+            pending = nullptr;
+            shownBefore = true;
+        } else if (widget->objectName() == QLatin1String("toolDivider")) {
+            widget->hide();
+            if (shownBefore && !pending)
+                pending = widget;
+        }
+    }
+    if (auto *desktop = qobject_cast<TfrmSysTop *>(forms::FindMdiChild(QStringLiteral("frmSysTop"))))
+        desktop->showOpenable(rights);
 }
 
 void TfrmMain::buildStatusBar()
@@ -327,6 +398,8 @@ QString ReadComputerName()
 
 void TfrmMain::showmenu()
 {
+    // The buttons follow the signed-in user's rights, as the menu does.
+    showOpenableButtons();
     const auto rows = OpenSql(
         QStringLiteral("select F.formno,F.name,F.menu_order from yhqxb U left outer join forminfo F "
                        "on U.formno=F.formno where U.ponoff=1 and not(F.formno is null) and U.groupno=")
@@ -497,11 +570,14 @@ void TfrmMain::showForm(const FormFactory &factory, const QString &className, co
     if (className == DesktopClass) {
         QMdiSubWindow *host = forms::ShowAsMdiChild(form);
         if (host) {
-            // A fixed board: title, system menu and minimise only.
-            host->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                 | Qt::WindowMinimizeButtonHint);
-            host->move(0, 0);
-            host->show();
+            // A fixed board in the top-left corner. It is maximized with the
+            // others (all or none), so it has the button that restores it.
+            forms::ChangeRestored(host, [host] {
+                host->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                     | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+                host->move(0, 0);
+            });
+            new BoardFitter(host, form);
         }
         return;
     }

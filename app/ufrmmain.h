@@ -75,6 +75,9 @@ private:
     // Connects again to the account set in use before a cancelled re-login.
     void returnToAccountSet(const QString &connectionString, const QString &accountSet, const QString &database);
     void buildToolbar();
+    // Shows the toolbar's and the open desktop's buttons of the windows the
+    // signed-in user may open, and hides the others.
+    void showOpenableButtons();
     void buildStatusBar();
     void Timer1Timer();
     void FormShow();

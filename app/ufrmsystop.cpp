@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 static void initIcons()
 {
@@ -204,13 +205,16 @@ QWidget *TfrmSysTop::buildProcessArea()
     auto *flow = new QGridLayout;
     flow->setHorizontalSpacing(10);
     flow->setVerticalSpacing(12);
+    QList<QWidget *> allSteps;
     for (int row = 0; row < 3; ++row) {
         QLabel *rowName = newHint(QString::fromUtf8(ProcessRowNames[row]), card);
         rowName->setMinimumWidth(64);
         flow->addWidget(rowName, row, 0, Qt::AlignVCenter);
+        QList<QWidget *> steps;
+        QWidget *arrow = nullptr;
         for (int step = 0; step < 3 && ProcessRows[row][step][0]; ++step) {
             if (step > 0) {
-                auto *arrow = new SvgPicture(QStringLiteral(":/icons/arrow-right.svg"), QSize(52, 22), card);
+                arrow = new SvgPicture(QStringLiteral(":/icons/arrow-right.svg"), QSize(52, 22), card);
                 arrow->setObjectName(QString::fromLatin1(ArrowNames[row][step - 1]));
                 flow->addWidget(arrow, row, 2 * step, Qt::AlignCenter);
             }
@@ -219,8 +223,14 @@ QWidget *TfrmSysTop::buildProcessArea()
             button->setIconSize(QSize(48, 48));
             button->setFixedSize(112, 92);
             flow->addWidget(button, row, 2 * step + 1, Qt::AlignCenter);
+            if (arrow)
+                m_arrows.append({arrow, steps.last(), button});
+            steps.append(button);
         }
+        m_groups.append({rowName, steps});
+        allSteps += steps;
     }
+    m_groups.append({card, allSteps});
     // The arrows take the spare width, the rows the spare height.
     flow->setColumnStretch(2, 1);
     flow->setColumnStretch(4, 1);
@@ -240,8 +250,10 @@ QWidget *TfrmSysTop::buildReportCentre()
     layout->addWidget(newTitle(QStringLiteral("报表中心"), ReportColor, card));
     layout->addSpacing(8);
 
+    QList<QWidget *> buttons;
     auto addColumnButton = [&](const char *const row[4], const QColor &colour) {
         ImageButton *button = addButton(card, row);
+        buttons.append(button);
         button->setTextLayout(ImageButton::TextLayout::Centre);
         button->setIconSize(QSize(20, 20));
         button->setTextColors(colour);
@@ -257,9 +269,13 @@ QWidget *TfrmSysTop::buildReportCentre()
     divider->setStyleSheet(QStringLiteral("background: #e3e8ee;"));
     layout->addWidget(divider);
     layout->addSpacing(6);
+    const qsizetype reports = buttons.size();
     for (const auto &row : OfficeButtons)
         addColumnButton(row, QColor());
     layout->addStretch(1);
+    m_groups.append({card, buttons});
+    // The line under the reports stands only above a shown office button.
+    m_groups.append({divider, buttons.mid(reports)});
     return card;
 }
 
@@ -271,6 +287,7 @@ QWidget *TfrmSysTop::buildBottomStrip()
     layout->setSpacing(4);
     layout->addWidget(newHint(QStringLiteral("基础资料与系统"), card));
 
+    QList<QWidget *> buttons;
     for (const auto &stripRow : StripRows) {
         auto *row = new QHBoxLayout;
         row->setSpacing(2);
@@ -278,6 +295,7 @@ QWidget *TfrmSysTop::buildBottomStrip()
             if (!entry[0])
                 break;
             ImageButton *button = addButton(card, entry);
+            buttons.append(button);
             button->setTextLayout(ImageButton::TextLayout::Centre);
             button->setIconSize(QSize(20, 20));
             button->setFixedHeight(32);
@@ -286,13 +304,27 @@ QWidget *TfrmSysTop::buildBottomStrip()
         row->addStretch(1);
         layout->addLayout(row);
     }
+    m_groups.append({card, buttons});
     return card;
 }
 
 void TfrmSysTop::FormCreate()
 {
     // Replaces the base's start-up: the board keeps its design size and
-    // stores nothing.
+    // stores nothing. It shows the buttons the signed-in user may use.
+    showOpenable(OpenRights::ofCurrentUser());
+}
+
+void TfrmSysTop::showOpenable(const OpenRights &rights)
+{
+    for (auto entry = m_formNumbers.cbegin(); entry != m_formNumbers.cend(); ++entry) {
+        if (auto *button = findChild<ImageButton *>(entry.key()))
+            button->setVisible(rights.mayOpen(entry.value()));
+    }
+    for (const Arrow &arrow : std::as_const(m_arrows))
+        arrow.arrow->setVisible(!arrow.from->isHidden() && !arrow.to->isHidden());
+    for (const auto &[holder, buttons] : std::as_const(m_groups))
+        holder->setVisible(std::any_of(buttons.begin(), buttons.end(), [](QWidget *b) { return !b->isHidden(); }));
 }
 
 void TfrmSysTop::FormClose()

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/uformregistry.h"
 #include "framework/ufrmbase.h"
 #include <QHash>
 
@@ -22,6 +23,11 @@ public:
     QString formNumberOf(const QString &buttonName) const { return m_formNumbers.value(buttonName); }
     QStringList buttonNames() const { return m_formNumbers.keys(); }
 
+    // Shows the buttons of the windows the user may open and hides the
+    // others, with the arrows between shown steps and the groups that keep
+    // a button.
+    void showOpenable(const OpenRights &rights);
+
 protected:
     void FormCreate() override;
     void FormClose() override;
@@ -34,6 +40,15 @@ private:
     QWidget *buildBottomStrip();
 
     QHash<QString, QString> m_formNumbers;
+    // An arrow of the flow and the steps it joins.
+    struct Arrow {
+        QWidget *arrow;
+        QWidget *from;
+        QWidget *to;
+    };
+    QList<Arrow> m_arrows;
+    // A row name or card and the buttons it holds.
+    QList<QPair<QWidget *, QList<QWidget *>>> m_groups;
 };
 
 } // namespace vestra

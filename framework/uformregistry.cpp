@@ -58,9 +58,23 @@ void ClearFormClasses()
     formClasses().clear();
 }
 
+namespace {
+// The open right: a rights row of the signed-in user with ponoff 1.
+const char *const OpenRightRows = "select formno from yhqxb where ponoff=1 and groupno=:user";
+}
+
+OpenRights OpenRights::ofCurrentUser()
+{
+    OpenRights rights;
+    const auto rows = OpenSql(QString::fromLatin1(OpenRightRows), {{QStringLiteral("user"), CurrentUserNo}});
+    for (rows->first(); !rows->eof(); rows->next())
+        rights.m_forms.insert(rows->fieldByName(QStringLiteral("formno"))->asString().toLower());
+    return rights;
+}
+
 bool CheckOpenRight(const QString &formNo)
 {
-    if (ExistsSql(QStringLiteral("select formno from yhqxb where ponoff=1 and formno=:form and groupno=:user"),
+    if (ExistsSql(QString::fromLatin1(OpenRightRows) + QStringLiteral(" and formno=:form"),
                   {{QStringLiteral("form"), formNo}, {QStringLiteral("user"), CurrentUserNo}}))
         return true;
     const auto info = OpenSql(QStringLiteral("select name from forminfo where formno=:form"),

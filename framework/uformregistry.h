@@ -1,5 +1,6 @@
 #pragma once
 #include "ufrmbase.h"
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,6 +38,18 @@ void ClearFormClasses();
 // false. Every path that opens a window by form number asks this first: the
 // dispatcher (menu, toolbar, desktop) and the windows opened on a record.
 bool CheckOpenRight(const QString &formNo);
+
+// The windows the signed-in user may open, by the rule CheckOpenRight asks
+// (read once; form numbers compared without case, as the database does).
+// The toolbar and the desktop show only the buttons of these windows.
+class OpenRights {
+public:
+    static OpenRights ofCurrentUser();
+    bool mayOpen(const QString &formNo) const { return m_forms.contains(formNo.toLower()); }
+
+private:
+    QSet<QString> m_forms;
+};
 
 // Opens a window by form number through the main window's dispatcher (rights
 // check, one instance, modal or MDI). Windows of every subsystem call this;

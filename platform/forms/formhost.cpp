@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -162,6 +163,15 @@ void keepInsideArea(QMdiSubWindow *sub, QMdiArea *area, const QSize &frame)
         sub->move(at);
 }
 
+// What the sub-window's title bar and border add to the window inside.
+QSize frameExtent(const QMdiSubWindow *sub)
+{
+    QMargins margins = sub->contentsMargins();
+    if (const QLayout *layout = sub->layout())
+        margins += layout->contentsMargins();
+    return QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
 } // namespace
 
 QMdiSubWindow *ShowAsMdiChild(QWidget *form)
@@ -188,13 +198,34 @@ QMdiSubWindow *ShowAsMdiChild(QWidget *form)
     QObject::connect(form, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
 
     sub->show();
-    // The frame's extent is known once shown: size the host around the window.
-    const QSize frame = sub->size() - form->size();
-    sub->resize(designSize + frame);
-    keepInsideArea(sub, area, frame);
-    if (requested.isValid())
-        SetWindowRect(form, requested.toRect());
+    // While the active window is maximized the area shows the new one
+    // maximized too; the size and place set here are those it takes when
+    // the user restores it.
+    ChangeRestored(sub, [&] {
+        // The frame's extent is known once shown: size the host around the
+        // window. It is read from the margins, as the window inside may not
+        // have been laid out again yet after restoring.
+        const QSize frame = frameExtent(sub);
+        sub->resize(designSize + frame);
+        keepInsideArea(sub, area, frame);
+        if (requested.isValid())
+            SetWindowRect(form, requested.toRect());
+    });
     return sub;
+}
+
+void ChangeRestored(QMdiSubWindow *sub, const std::function<void()> &change)
+{
+    const bool maximized = sub->isMaximized();
+    const bool visible = sub->isVisible();
+    if (maximized)
+        sub->showNormal();
+    change();
+    // A change of the window flags hides the sub-window.
+    if (visible && !sub->isVisible())
+        sub->show();
+    if (maximized)
+        sub->showMaximized();
 }
 
 int ShowModalForm(QWidget *form)
@@ -262,9 +293,11 @@ void SetWindowRect(QWidget *form, const QRect &rect)
     if (QMdiSubWindow *sub = MdiHostOf(form)) {
         const QWidget *viewport = sub->mdiArea() ? sub->mdiArea()->viewport() : nullptr;
         const QRect area = viewport ? viewport->rect() : QRect();
-        const QRect kept = keptInside(rect, area, sub->minimumSizeHint().expandedTo(sub->minimumSize()));
-        sub->move(kept.topLeft());
-        sub->resize(kept.size());
+        ChangeRestored(sub, [&] {
+            const QRect kept = keptInside(rect, area, sub->minimumSizeHint().expandedTo(sub->minimumSize()));
+            sub->move(kept.topLeft());
+            sub->resize(kept.size());
+        });
         return;
     }
     QWidget *window = ModalHostOf(form);

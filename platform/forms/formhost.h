@@ -2,6 +2,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <functional>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -27,6 +28,15 @@ QMdiArea *MainMdiArea();
 // requested with SetWindowRect. Without a main frame the window is shown on its
 // own. Returns the sub-window (null without a frame).
 QMdiSubWindow *ShowAsMdiChild(QWidget *form);
+
+// Maximized windows: while the active child is maximized, a child that
+// opens or comes to the front is shown maximized as well (and the one before
+// it restored behind it), and the frame's buttons of the maximized child sit
+// in the main menu bar. Changes of a sub-window's geometry or flags go
+// through this: they are made on the restored window, so they are what the
+// user gets back on restoring it, and a maximized window stays maximized
+// (resizing a maximized sub-window would leave it frameless at that size).
+void ChangeRestored(QMdiSubWindow *sub, const std::function<void()> &change);
 
 // Runs the window modally in a dialog host, through the message service's one
 // modal function (so tests drive it). The dialog's close button and Escape ask

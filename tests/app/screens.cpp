@@ -9,6 +9,12 @@
 //                                    profile window, and a second computer
 //                                    importing the connection file (whole
 //                                    screen; PostgreSQL from VESTRA_TEST_PG)
+//   app_screens <folder> maximized   the main window filling the screen: a
+//                                    window maximized, the next one opened
+//                                    over it, then both restored (run under
+//                                    Xvfb and a window manager)
+//   app_screens <folder> clerk       the toolbar and desktop of a clerk who
+//                                    may open a few windows only
 #include "app/ufrmabout.h"
 #include "app/ufrmadminpassword.h"
 #include "app/ufrmbegin.h"
@@ -32,6 +38,7 @@
 #include <QTreeWidget>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -191,6 +198,56 @@ int workstationPictures(const QString &folder)
     return script.texts().isEmpty() ? 1 : 0;
 }
 
+// The whole screen while child windows are maximized and restored.
+int maximizedPictures(const QString &folder)
+{
+    test::AppFixture::Options options;
+    options.showMainWindow = false;
+    options.openDesktop = true;
+    test::AppFixture fixture(QStringLiteral("sqlite"), options);
+    TfrmMain &main = fixture.mainWindow();
+    main.showMaximized();
+    settle();
+    grabScreen(folder + QStringLiteral("/maximized-1-desktop.png"));
+
+    TfrmBase *products = fixture.openForm(QStringLiteral("frmcpdawh"));
+    if (!products)
+        return 1;
+    forms::MdiHostOf(products)->showMaximized();
+    grabScreen(folder + QStringLiteral("/maximized-2-products.png"));
+    TfrmBase *sale = fixture.openForm(QStringLiteral("frmxsd"));
+    if (!sale)
+        return 1;
+    grabScreen(folder + QStringLiteral("/maximized-3-sale-over-products.png"));
+    fixture.openForm(QStringLiteral("frmSysTop"));
+    grabScreen(folder + QStringLiteral("/maximized-4-desktop-to-front.png"));
+    fixture.openForm(QStringLiteral("frmxsd"));
+    forms::MdiHostOf(sale)->showNormal();
+    grabScreen(folder + QStringLiteral("/maximized-5-sale-restored.png"));
+    fixture.openForm(QStringLiteral("frmcpdawh"));
+    grabScreen(folder + QStringLiteral("/maximized-6-products-to-front.png"));
+    return 0;
+}
+
+int clerkPictures(const QString &folder)
+{
+    test::AppFixture::Options options;
+    options.showMainWindow = false;
+    test::AppFixture fixture(QStringLiteral("sqlite"), options);
+    TfrmMain &main = fixture.mainWindow();
+    test::exec("insert into ygda (dh,mc,czyflag,flag,checkflag) values ('clerk','店员',1,1,'1')");
+    for (const char *formNo : {"frmSysTop", "frmxsd", "frmrkd", "frmcpkccx", "frmreportxs", "frmkhda", "frmChgMM"})
+        test::exec(QStringLiteral("insert into yhqxb (groupno,formno,ponoff,flag) values ('clerk','%1',1,'2')")
+                       .arg(QLatin1String(formNo)));
+    fixture.signInAs(QStringLiteral("clerk"));
+    main.showmenu();
+    main.showMaximized();
+    settle();
+    fixture.openForm(QStringLiteral("frmSysTop"));
+    grabScreen(folder + QStringLiteral("/clerk-desktop.png"));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -202,5 +259,9 @@ int main(int argc, char *argv[])
         return firstRunPictures(folder);
     if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("workstation"))
         return workstationPictures(folder);
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("maximized"))
+        return maximizedPictures(folder);
+    if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("clerk"))
+        return clerkPictures(folder);
     return mainWindowPictures(folder);
 }

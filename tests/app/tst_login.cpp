@@ -130,6 +130,26 @@ private Q_SLOTS:
         QVERIFY(!ConnectedOK);
     }
 
+    // The dialog opens in the middle of the screen's free area, whether the
+    // main window owns it or not.
+    void centredOnTheScreen()
+    {
+        QMainWindow owner;
+        owner.setGeometry(20, 30, 300, 200);
+        owner.show();
+        for (QWidget *parent : {static_cast<QWidget *>(nullptr), static_cast<QWidget *>(&owner)}) {
+            Tfrmlogin dialog(parent);
+            dialog.show();
+            const QRect free = dialog.screen()->availableGeometry();
+            const QPoint centre = dialog.frameGeometry().center();
+            QVERIFY2((centre - free.center()).manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("centre %1,%2 of %3,%4 %5x%6")
+                                    .arg(centre.x()).arg(centre.y())
+                                    .arg(free.x()).arg(free.y()).arg(free.width()).arg(free.height())));
+            dialog.hide();
+        }
+    }
+
     // The password comparison: exact on the encoding of the trimmed text.
     void passwordIsCompared_data() { test::addBackendRows(); }
     void passwordIsCompared()

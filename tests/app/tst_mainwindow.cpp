@@ -138,6 +138,8 @@ private Q_SLOTS:
     void modalWindowsAndBuiltIns();
     void buttonsOpenTheirForms_data() { test::addBackendRows(); }
     void buttonsOpenTheirForms();
+    void buttonsShowWhatTheUserMayOpen_data() { test::addBackendRows(); }
+    void buttonsShowWhatTheUserMayOpen();
     void missingWindowsSaySo();
     void desktopOnFirstShow_data() { test::addBackendRows(); }
     void desktopOnFirstShow();
@@ -479,6 +481,100 @@ void TestMainWindow::buttonsOpenTheirForms()
                                                   QStringLiteral("打开销售单权限不足！")}));
 }
 
+void TestMainWindow::buttonsShowWhatTheUserMayOpen()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    TfrmMain &main = app.mainWindow();
+    auto *desktop = qobject_cast<TfrmSysTop *>(app.openForm(QStringLiteral("frmSysTop")));
+    QVERIFY(desktop);
+    for (const QString &name : desktop->buttonNames()) {
+        const QString formNo = desktop->formNumberOf(name);
+        registerTestWindow(QStringLiteral("T") + formNo, formNo);
+    }
+
+    // The names of the shown buttons and dividers of the toolbar, and of the
+    // shown buttons, arrows and groups of the desktop.
+    const auto shownOn = [](QWidget *window, const QStringList &names) {
+        QStringList shown;
+        for (const QString &name : names) {
+            QWidget *widget = window->findChild<QWidget *>(name);
+            if (widget && !widget->isHidden())
+                shown << name;
+        }
+        return shown;
+    };
+    const auto toolbarShows = [&] {
+        QStringList shown;
+        for (QObject *child : main.Panel1->children()) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            if (widget && widget != main.contactCaption && !widget->isHidden())
+                shown << (widget->objectName() == QLatin1String("toolDivider") ? QStringLiteral("|") : widget->objectName());
+        }
+        return shown.join(QLatin1Char(' '));
+    };
+    const QStringList desktopParts = QStringList(desktop->buttonNames())
+                                     << QStringLiteral("Image5") << QStringLiteral("Image1") << QStringLiteral("Image2")
+                                     << QStringLiteral("ProcessArea") << QStringLiteral("GroupBoxXSGL")
+                                     << QStringLiteral("GroupBox2");
+
+    // The administrator sees every button.
+    QCOMPARE(toolbarShows(), QStringLiteral("ImgBtn2 ImgBtn3 ImgBtn5 | ImgBtn1 ImgBtn6 ImgBtn4 ImgBtn7 ImgBtn8 | ImgBtn9 ImgBtn10"));
+    QCOMPARE(shownOn(desktop, desktopParts).size(), desktopParts.size());
+
+    // A clerk sees the buttons of the windows their rights open (the rights
+    // row's case does not matter: 权限分配 opens frmusersec), and only arrows
+    // between shown steps and groups that keep a button.
+    addUser(QStringLiteral("clerk"), QStringLiteral("店员"), QStringLiteral("1"));
+    for (const char *formNo : {"frmSysTop", "frmrkd", "frmxsd", "frmreportxs", "frmkhda", "frmUsersec"})
+        grant(QStringLiteral("clerk"), QString::fromLatin1(formNo));
+    grant(QStringLiteral("clerk"), QStringLiteral("frmdbd"), 0);
+    app.signInAs(QStringLiteral("clerk"));
+    main.showmenu(); // as the login does
+    QCOMPARE(toolbarShows(), QStringLiteral("ImgBtn1 ImgBtn4 | ImgBtn9 ImgBtn10"));
+    QStringList expected{QStringLiteral("ImgBtn3"), QStringLiteral("ImgBtnXSD"), QStringLiteral("ImgBtnXSBB"),
+                         QStringLiteral("ImgBtnKHDA"), QStringLiteral("ImgBtnCXFP"), QStringLiteral("ProcessArea"),
+                         QStringLiteral("GroupBoxXSGL"), QStringLiteral("GroupBox2")};
+    QStringList shown = shownOn(desktop, desktopParts);
+    shown.sort();
+    expected.sort();
+    QCOMPARE(shown, expected);
+    // A desktop opened by the clerk shows the same.
+    QVERIFY(desktop->closeWindow());
+    AppFixture::processEvents();
+    desktop = qobject_cast<TfrmSysTop *>(app.openForm(QStringLiteral("frmSysTop")));
+    QVERIFY(desktop);
+    shown = shownOn(desktop, desktopParts);
+    shown.sort();
+    QCOMPARE(shown, expected);
+
+    // Every shown button opens its window without a word; a direct call for
+    // a window without the right is still refused.
+    for (const QString &name : {QStringLiteral("ImgBtn1"), QStringLiteral("ImgBtn4")})
+        QVERIFY(AppFixture::clickButton(&main, name));
+    for (const QString &name : desktop->buttonNames()) {
+        if (!desktop->findChild<QWidget *>(name)->isHidden())
+            QVERIFY2(AppFixture::clickButton(desktop, name), qPrintable(name));
+    }
+    QCOMPARE(app.messages().texts(), QStringList());
+    for (const char *formNo : {"frmrkd", "frmxsd", "frmreportxs", "frmkhda", "frmusersec"})
+        QVERIFY2(forms::FindMdiChild(QString::fromLatin1(formNo)), formNo);
+    main.OpenForm(QStringLiteral("frmdbd"));
+    QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("打开调拨单权限不足！")});
+
+    // Without any right only the frame's own commands are left.
+    exec(QStringLiteral("update yhqxb set ponoff=0 where groupno='clerk'"));
+    main.showmenu();
+    QCOMPARE(toolbarShows(), QStringLiteral("ImgBtn9 ImgBtn10"));
+    QCOMPARE(shownOn(desktop, desktopParts), QStringList());
+
+    // The next administrator's login shows everything again.
+    app.signInAs(QStringLiteral("admin"));
+    main.showmenu();
+    QCOMPARE(toolbarShows(), QStringLiteral("ImgBtn2 ImgBtn3 ImgBtn5 | ImgBtn1 ImgBtn6 ImgBtn4 ImgBtn7 ImgBtn8 | ImgBtn9 ImgBtn10"));
+    QCOMPARE(shownOn(desktop, desktopParts).size(), desktopParts.size());
+}
+
 void TestMainWindow::desktopOnFirstShow()
 {
     QFETCH(QString, backend);
@@ -492,7 +588,6 @@ void TestMainWindow::desktopOnFirstShow()
         QVERIFY(host);
         QCOMPARE(host->windowTitle(), QStringLiteral("软件主窗口"));
         QCOMPARE(host->pos(), QPoint(0, 0));
-        QVERIFY(!(host->windowFlags() & Qt::WindowMaximizeButtonHint));
         // Its own close stores no bounds.
         QVERIFY(desktop->closeWindow());
         QVERIFY(settings::ReadWindowBounds(QStringLiteral("frmSysTop")).isEmpty());
