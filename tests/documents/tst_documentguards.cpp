@@ -1,0 +1,221 @@
+// What the document windows guard the user against: throwing away a changed
+// document by 取消 or by closing the window (or the program).
+#include "app/ufrmmain.h"
+#include "common/dbhelpers.h"
+#include "common/runtime.h"
+#include "common/sqltext.h"
+#include "documents/ufrmxsd.h"
+#include "framework/udmlookup.h"
+#include "framework/ufrmordmulite.h"
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/field.h"
+#include "platform/widgets/dataaware.h"
+#include "platform/widgets/dbedits.h"
+#include "tests/support/appfixture.h"
+
+#include <QPointer>
+#include <QTest>
+
+using namespace vestra;
+using vestra::test::AppFixture;
+using vestra::test::count;
+using vestra::test::exec;
+using vestra::test::queryText;
+
+namespace {
+
+// Warehouses 01 and 02, customer K001, supplier S001; P200 (cost 100,
+// retail 200 at 80 %, minimum price 155) in size S and colour 红 with 2 in
+// 01; Q100 (cost 3, retail 10) without sizes or colours, 10 in 01; N300
+// (no cost, no minimum price) never stocked.
+void addShop()
+{
+    exec("insert into ck (dh,mc,flag) values ('01','总仓',1)");
+    exec("insert into ck (dh,mc,flag) values ('02','门店',1)");
+    exec("insert into cm (dh,mc,flag) values ('Z01','S',1)");
+    exec("insert into ys (dh,mc,flag) values ('C01','红',1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('K001','1','客户乙',1)");
+    exec("insert into khcsda (khcsdh,khcsflag,mc,flag) values ('S001','2','供应商甲',1)");
+    exec("insert into cpda (item,pm,dwdh,cbj,lsj,zk,zdsj,flag) values ('P200','羊毛衫','001',100,200,80,155,1)");
+    exec("insert into cpda (item,pm,dwdh,cbj,lsj,zk,flag) values ('Q100','袜子','004',3,10,100,1)");
+    exec("insert into cpda (item,pm,dwdh,lsj,zk,flag) values ('N300','新款','001',50,100,1)");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values ('01','P200','Z01','C01',2,2,'6900200')");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values ('01','Q100','999','999',10,10,'6900100')");
+    for (db::DataSet *data : DMLookup->dataSets())
+        TDMLookup::Reread(data);
+}
+
+const QString CancelQuestion = QStringLiteral("本单已修改，是否放弃修改？");
+const QString CloseQuestion = QStringLiteral("确定不保存数据退出？");
+
+db::Field *header(TfrmOrdMulite *window, const QString &name)
+{
+    return window->MastData->fieldByName(name);
+}
+
+// The header of a document that can be saved: warehouses and partner.
+void fillHeader(TfrmOrdMulite *window)
+{
+    const QString form = window->formNo();
+    if (form == QLatin1String("frmdbd")) {
+        header(window, QStringLiteral("ckdh1"))->setAsString(QStringLiteral("01"));
+        header(window, QStringLiteral("ckdh2"))->setAsString(QStringLiteral("02"));
+        return;
+    }
+    header(window, QStringLiteral("ckdh"))->setAsString(QStringLiteral("01"));
+    if (form == QLatin1String("frmrkd"))
+        header(window, QStringLiteral("khcsdh"))->setAsString(QStringLiteral("S001"));
+    else if (form == QLatin1String("frmxsd"))
+        header(window, QStringLiteral("khcsdh"))->setAsString(QStringLiteral("K001"));
+}
+
+void addLine(TfrmOrdMulite *window, const QString &item, const QString &size, const QString &colour, int quantity)
+{
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAddRow")));
+    db::DataSet *lines = window->Detaildata;
+    lines->fieldByName(QStringLiteral("item"))->setAsString(item);
+    lines->fieldByName(QStringLiteral("cmdh"))->setAsString(size);
+    lines->fieldByName(QStringLiteral("ysdh"))->setAsString(colour);
+    lines->fieldByName(QStringLiteral("sl"))->setAsDecimal(db::Decimal(quantity));
+    lines->post();
+}
+
+QString headerTable(TfrmOrdMulite *window)
+{
+    return TableOfSql(window->MastData->sql());
+}
+
+QString storedQuantity(TfrmOrdMulite *window, const QString &number)
+{
+    const QString lines = TableOfSql(window->Detaildata->sql());
+    const QString key = window->Detaildata->paramNames().first();
+    return queryText(QStringLiteral("select sum(sl) from %1 where %2='%3'").arg(lines, key, number));
+}
+
+} // namespace
+
+class TestDocumentGuards : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void discardChanges_data();
+    void discardChanges();
+    void discardTypedTextAndProgramClose();
+};
+
+void TestDocumentGuards::discardChanges_data()
+{
+    QTest::addColumn<QString>("form");
+    for (const char *form : {"frmrkd", "frmxsd", "frmdbd", "frmKCTZD"})
+        QTest::newRow(form) << QString::fromLatin1(form);
+}
+
+// 取消 and closing ask only when the document was changed; 否 keeps the
+// document in editing as it is, 是 throws the changes away.
+void TestDocumentGuards::discardChanges()
+{
+    QFETCH(QString, form);
+    AppFixture app(QStringLiteral("sqlite"));
+    addShop();
+    QPointer<TfrmOrdMulite> window = qobject_cast<TfrmOrdMulite *>(app.openForm(form));
+    QVERIFY(window);
+    const QString table = headerTable(window);
+
+    // A new document left as it started goes without a word.
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("btnCancel")));
+    QVERIFY(!window->MastData->isEditing());
+    QCOMPARE(app.messages().texts(), QStringList());
+
+    // A changed header: 否 keeps it, 是 throws it away.
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
+    fillHeader(window);
+    app.messages().answer(forms::Answer::No);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("btnCancel")));
+    QCOMPARE(app.messages().texts(), QStringList{CancelQuestion});
+    QVERIFY(window->MastData->isEditing());
+    QCOMPARE(header(window, form == QLatin1String("frmdbd") ? QStringLiteral("ckdh1") : QStringLiteral("ckdh"))->asString(),
+             QStringLiteral("01"));
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("btnCancel")));
+    QCOMPARE(app.messages().texts(), QStringList{CancelQuestion});
+    QVERIFY(!window->MastData->isEditing());
+    QCOMPARE(count(QStringLiteral("select count(*) from %1").arg(table)), 0);
+
+    // A saved document, modified without a change, then with a changed line.
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
+    fillHeader(window);
+    addLine(window, QStringLiteral("P200"), QStringLiteral("Z01"), QStringLiteral("C01"), 1);
+    app.messages().clear();
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(), QStringList());
+    QVERIFY(!window->MastData->isEditing());
+    const QString number = header(window, window->KeyFieldName)->asString();
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnEdit")));
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("btnCancel")));
+    QCOMPARE(app.messages().texts(), QStringList());
+
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnEdit")));
+    window->Detaildata->edit();
+    window->Detaildata->fieldByName(QStringLiteral("sl"))->setAsDecimal(db::Decimal(2));
+    window->Detaildata->post();
+    app.messages().answer(forms::Answer::No);
+    QVERIFY(!window->closeWindow());
+    QCOMPARE(app.messages().texts(), QStringList{CloseQuestion});
+    QVERIFY(window->MastData->isEditing());
+    QCOMPARE(window->Detaildata->fieldByName(QStringLiteral("sl"))->asString(), QStringLiteral("2"));
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(window->closeWindow());
+    QCOMPARE(app.messages().texts(), QStringList{CloseQuestion});
+    AppFixture::processEvents();
+    QVERIFY(!window);
+    QCOMPARE(storedQuantity(qobject_cast<TfrmOrdMulite *>(app.openForm(form)), number), QStringLiteral("1"));
+
+    // Modified and left as it was: the window closes without a question.
+    window = app.findWindow<TfrmOrdMulite>(form);
+    QVERIFY(window);
+    app.messages().clear();
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnEdit")));
+    QVERIFY(window->closeWindow());
+    QCOMPARE(app.messages().texts(), QStringList());
+}
+
+// Text typed into a header box, not yet stored, is a change; closing the
+// program asks for every window, and 否 keeps it running.
+void TestDocumentGuards::discardTypedTextAndProgramClose()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    addShop();
+    // The user's defaults for a new sale are no change of the user's.
+    auto *window = qobject_cast<Tfrmxsd *>(app.openForm(QStringLiteral("frmxsd")));
+    QVERIFY(window);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
+    QVERIFY(window->closeWindow());
+    QCOMPARE(app.messages().texts(), QStringList());
+    AppFixture::processEvents();
+
+    window = qobject_cast<Tfrmxsd *>(app.openForm(QStringLiteral("frmxsd")));
+    QVERIFY(window);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
+    window->cxDBMemo1->setFocus();
+    QTest::keyClicks(window->cxDBMemo1, QStringLiteral("VIP"));
+    app.messages().answer(forms::Answer::No);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("btnCancel")));
+    QCOMPARE(app.messages().texts(), QStringList{CancelQuestion});
+    QVERIFY(window->MastData->isEditing());
+    QCOMPARE(header(window, QStringLiteral("bz"))->asString(), QStringLiteral("VIP"));
+
+    app.messages().clear();
+    app.messages().answer(forms::Answer::No);
+    QVERIFY(!app.mainWindow().close());
+    QCOMPARE(app.messages().texts(), QStringList{CloseQuestion});
+    QVERIFY(app.mainWindow().isVisible());
+    QVERIFY(window->MastData->isEditing());
+    QCOMPARE(header(window, QStringLiteral("bz"))->asString(), QStringLiteral("VIP"));
+}
+
+QTEST_MAIN(TestDocumentGuards)
+#include "tst_documentguards.moc"
