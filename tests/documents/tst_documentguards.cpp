@@ -1,5 +1,6 @@
 // What the document windows guard the user against: throwing away a changed
-// document by 取消 or by closing the window (or the program).
+// document by 取消 or by closing the window (or the program), and saving a
+// document without its warehouse, partner or date.
 #include "app/ufrmmain.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
@@ -102,6 +103,8 @@ private Q_SLOTS:
     void discardChanges_data();
     void discardChanges();
     void discardTypedTextAndProgramClose();
+    void requiredHeaderFields_data() { test::addBackendRows(); }
+    void requiredHeaderFields();
 };
 
 void TestDocumentGuards::discardChanges_data()
@@ -215,6 +218,54 @@ void TestDocumentGuards::discardTypedTextAndProgramClose()
     QVERIFY(app.mainWindow().isVisible());
     QVERIFY(window->MastData->isEditing());
     QCOMPARE(header(window, QStringLiteral("bz"))->asString(), QStringLiteral("VIP"));
+}
+
+// A header field a document cannot be saved without is refused by its label
+// before any question or write; the document stays as typed, with the focus
+// in the box to fill.
+void TestDocumentGuards::requiredHeaderFields()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    const struct {
+        const char *form;
+        const char *field;
+        const char *message;
+    } cases[] = {
+        {"frmxsd", "ckdh", "仓库名称不能为空！"},
+        {"frmxsd", "khcsdh", "客户代号不能为空！"},
+        {"frmrkd", "khcsdh", "厂商代号不能为空！"},
+        {"frmdbd", "ckdh2", "调入仓库不能为空！"},
+        {"frmKCTZD", "djrq", "单据日期不能为空！"},
+    };
+    for (const auto &c : cases) {
+        const QString form = QLatin1String(c.form);
+        auto *window = qobject_cast<TfrmOrdMulite *>(app.openForm(form));
+        QVERIFY(window);
+        QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
+        fillHeader(window);
+        // Three pieces where two are in stock: on a sale no question may come first.
+        addLine(window, QStringLiteral("P200"), QStringLiteral("Z01"), QStringLiteral("C01"), 3);
+        header(window, QStringLiteral("bz"))->setAsString(QStringLiteral("备注"));
+        db::Field *field = header(window, QLatin1String(c.field));
+        field->clear();
+        const int stored = count(QStringLiteral("select count(*) from %1").arg(headerTable(window)));
+        app.messages().clear();
+        QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+        QCOMPARE(app.messages().texts(), QStringList{QString::fromUtf8(c.message)});
+        QVERIFY2(window->MastData->isEditing(), c.field);
+        QCOMPARE(header(window, QStringLiteral("bz"))->asString(), QStringLiteral("备注"));
+        QCOMPARE(window->Detaildata->recordCount(), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from %1").arg(headerTable(window))), stored);
+        QCOMPARE(queryText("select cksl from cpkc where ckdh='01' and item='P200'"), QStringLiteral("2"));
+        QWidget *box = window->focusWidget();
+        const auto *editor = dynamic_cast<const widgets::DataAwareEditor *>(box);
+        QVERIFY2(editor && editor->boundField() == field, c.field);
+        app.messages().answer(forms::Answer::Yes);
+        QVERIFY(window->closeWindow());
+        AppFixture::processEvents();
+    }
 }
 
 QTEST_MAIN(TestDocumentGuards)
