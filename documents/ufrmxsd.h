@@ -73,10 +73,13 @@ public:
     void UpdateButtons(QObject *sender = nullptr) override;
 
 protected:
-    // The negative-stock question, line by line in grid order.
+    // The negative-stock question, line by line in grid order, then the
+    // sale's warnings (SaleWarnings): products taken below zero, and lines
+    // below their lowest price.
     bool ConfirmSave() override;
 
 private:
+    bool ConfirmSaleWarnings();
     void buildHeader();
     void buildLines();
     void giftChanged(db::Field &flag);

@@ -1,10 +1,12 @@
 // What the document windows guard the user against: throwing away a changed
-// document by 取消 or by closing the window (or the program), and saving a
-// document without its warehouse, partner or date.
+// document by 取消 or by closing the window (or the program), saving a
+// document without its warehouse, partner or date, and, on a sale, selling
+// below the lowest price or beyond the stock there is.
 #include "app/ufrmmain.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
 #include "common/sqltext.h"
+#include "documents/salewarnings.h"
 #include "documents/ufrmxsd.h"
 #include "framework/udmlookup.h"
 #include "framework/ufrmordmulite.h"
@@ -94,6 +96,28 @@ QString storedQuantity(TfrmOrdMulite *window, const QString &number)
     return queryText(QStringLiteral("select sum(sl) from %1 where %2='%3'").arg(lines, key, number));
 }
 
+Tfrmxsd *startSale(AppFixture &app)
+{
+    auto *window = qobject_cast<Tfrmxsd *>(app.openForm(QStringLiteral("frmxsd")));
+    if (window && AppFixture::clickButton(window, QStringLiteral("BtnAppend")))
+        fillHeader(window);
+    return window;
+}
+
+SaleLine saleLine(int xh, const char *item, const char *size, const char *colour, int quantity, const char *price,
+                  bool gift = false)
+{
+    SaleLine line;
+    line.xh = xh;
+    line.item = QLatin1String(item);
+    line.cmdh = QLatin1String(size);
+    line.ysdh = QLatin1String(colour);
+    line.sl = db::Decimal(quantity);
+    line.dj = db::Decimal::fromVariant(QString::fromLatin1(price));
+    line.gift = gift;
+    return line;
+}
+
 } // namespace
 
 class TestDocumentGuards : public QObject {
@@ -105,6 +129,12 @@ private Q_SLOTS:
     void discardTypedTextAndProgramClose();
     void requiredHeaderFields_data() { test::addBackendRows(); }
     void requiredHeaderFields();
+    void lowestPrice_data() { test::addBackendRows(); }
+    void lowestPrice();
+    void beyondStock_data() { test::addBackendRows(); }
+    void beyondStock();
+    void saleAsksBeforeSaving_data() { test::addBackendRows(); }
+    void saleAsksBeforeSaving();
 };
 
 void TestDocumentGuards::discardChanges_data()
@@ -266,6 +296,152 @@ void TestDocumentGuards::requiredHeaderFields()
         QVERIFY(window->closeWindow());
         AppFixture::processEvents();
     }
+}
+
+// The lowest price is the larger of the product's minimum selling price and
+// its cost; the price right decides whether the question shows figures.
+void TestDocumentGuards::lowestPrice()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    const SaleWarnings warnings(app.connection());
+    const QList<SaleLine> lines{
+        saleLine(1, "P200", "Z01", "C01", 1, "160"),  // above both
+        saleLine(2, "P200", "Z01", "C01", 1, "150"),  // below the minimum price only
+        saleLine(3, "P200", "Z01", "C01", 1, "99.5"), // below the cost
+        saleLine(4, "P200", "Z01", "C01", 1, "0", true), // a gift
+        saleLine(5, "Q100", "999", "999", 1, "3"),    // at the cost
+        saleLine(6, "N300", "999", "999", 1, "0.01"), // no cost, no minimum
+        saleLine(7, "NONE", "999", "999", 1, "1"),    // no such product
+    };
+    const QList<PriceBelowLowest> found = warnings.LinesBelowLowestPrice(lines);
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(0).xh, 2);
+    QVERIFY(!found.at(0).belowCost());
+    QCOMPARE(found.at(1).xh, 3);
+    QVERIFY(found.at(1).belowCost());
+
+    QCOMPARE(SaleWarnings::PriceQuestion(found, true),
+             QStringLiteral("下列货品的销售单价低于成本价或最低售价：\n"
+                            "第2行 P200 羊毛衫 单价150.00，低于最低售价155.00\n"
+                            "第3行 P200 羊毛衫 单价99.50，低于成本价100.00\n"
+                            "是否继续保存？"));
+    // Without the price right: neither the cost nor any price.
+    QCOMPARE(SaleWarnings::PriceQuestion(found, false),
+             QStringLiteral("下列货品的销售单价低于最低售价：\n第2行 P200 羊毛衫\n第3行 P200 羊毛衫\n是否继续保存？"));
+}
+
+// A sale that would take a product below zero is asked about while the stock
+// is not below zero yet: lines of one product count together, a product
+// never stocked has none, and a modified sale counts what it gives back.
+void TestDocumentGuards::beyondStock()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    exec("insert into cpda (item,pm,dwdh,cbj,flag) values ('M500','手套','001',5,1)");
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('01','M500','999','999',-1,-1)");
+    const SaleWarnings warnings(app.connection());
+    const auto shortfalls = [&](const QList<SaleLine> &lines, const QList<StockLine> &back = {}) {
+        QStringList result;
+        for (const StockShortfall &s : warnings.StockShortfalls(QStringLiteral("01"), lines, back))
+            result << QStringLiteral("%1 %2/%3 %4>%5")
+                          .arg(s.item, s.colourName, s.sizeName, s.stock.toString(), s.sold.toString());
+        return result;
+    };
+    const SaleLine p200 = saleLine(1, "P200", "Z01", "C01", 2, "160");
+    const SaleLine oneMore = saleLine(2, "p200", "Z01", "C01", 1, "160");
+    QCOMPARE(shortfalls({p200}), QStringList());
+    QCOMPARE(shortfalls({p200, oneMore}), QStringList{"P200 红/S 2>3"});
+    QCOMPARE(shortfalls({saleLine(1, "N300", "999", "999", 1, "50")}), QStringList{"N300 / 0>1"});
+    QCOMPARE(shortfalls({saleLine(1, "M500", "999", "999", 1, "9")}), QStringList()); // already below zero
+    QCOMPARE(shortfalls({saleLine(1, "Q100", "999", "999", 10, "10")}), QStringList());
+    // A sale of 2 saved (stock now 0) and modified: 2 again is there, 3 is not.
+    exec("update cpkc set cksl=0 where item='P200'");
+    const QList<StockLine> saved{{QStringLiteral("P200"), QStringLiteral("Z01"), QStringLiteral("C01"), db::Decimal(2)}};
+    QCOMPARE(shortfalls({p200}, saved), QStringList());
+    QCOMPARE(shortfalls({p200, oneMore}, saved), QStringList{"P200 红/S 2>3"});
+
+    QCOMPARE(SaleWarnings::StockQuestion(warnings.StockShortfalls(QStringLiteral("01"), {p200, oneMore}, saved)),
+             QStringLiteral("下列货品的库存不足，保存后库存将小于零：\n货品型号:P200 颜色:红 尺码:S 库存2，本单销售3\n"
+                            "是否继续保存？"));
+}
+
+// The sale window asks both questions before anything is written: 否 keeps
+// the sale in editing, 是 saves it. The question about stock already below
+// zero stays as it was. A clerk without the price right never reads the cost.
+void TestDocumentGuards::saleAsksBeforeSaving()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    const QString stock = QStringLiteral("select cksl from cpkc where ckdh='01' and item='P200'");
+
+    Tfrmxsd *window = startSale(app);
+    QVERIFY(window);
+    addLine(window, QStringLiteral("P200"), QStringLiteral("Z01"), QStringLiteral("C01"), 3);
+    app.messages().clear();
+    app.messages().answer(forms::Answer::No);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts().size(), 1);
+    QVERIFY(app.messages().texts().first().startsWith(QStringLiteral("下列货品的库存不足")));
+    QVERIFY(window->MastData->isEditing());
+    QCOMPARE(count("select count(*) from xsdzb"), 0);
+    QCOMPARE(queryText(stock), QStringLiteral("2"));
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QVERIFY(!window->MastData->isEditing());
+    QCOMPARE(queryText(stock), QStringLiteral("-1"));
+
+    // Stock below zero now: the question of old, and not the new one again.
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
+    fillHeader(window);
+    addLine(window, QStringLiteral("P200"), QStringLiteral("Z01"), QStringLiteral("C01"), 1);
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(),
+             QStringList{QStringLiteral("货品型号:P200 颜色:红 尺码:S的库存小于零，是否继续保存？")});
+    QVERIFY(!window->MastData->isEditing());
+
+    // Below the cost, with the price right: the cost is named; 否 keeps the sale.
+    exec("update cpkc set cksl=10 where item='P200'");
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnAppend")));
+    fillHeader(window);
+    addLine(window, QStringLiteral("P200"), QStringLiteral("Z01"), QStringLiteral("C01"), 1);
+    window->Detaildata->edit();
+    window->Detaildata->fieldByName(QStringLiteral("zk"))->setAsString(QStringLiteral("45")); // 90
+    window->Detaildata->post();
+    const int sales = count("select count(*) from xsdzb");
+    app.messages().clear();
+    app.messages().answer(forms::Answer::No);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(),
+             QStringList{QStringLiteral("下列货品的销售单价低于成本价或最低售价：\n第1行 P200 羊毛衫 单价90.00，低于成本价100.00\n"
+                                        "是否继续保存？")});
+    QVERIFY(window->MastData->isEditing());
+    QCOMPARE(count("select count(*) from xsdzb"), sales);
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(window->closeWindow());
+    AppFixture::processEvents();
+
+    // A clerk without the price right on the sale.
+    exec("update yhqxb set pother1=0 where formno='frmxsd'");
+    window = startSale(app);
+    QVERIFY(window);
+    addLine(window, QStringLiteral("P200"), QStringLiteral("Z01"), QStringLiteral("C01"), 1);
+    window->Detaildata->edit();
+    window->Detaildata->fieldByName(QStringLiteral("zk"))->setAsString(QStringLiteral("45"));
+    window->Detaildata->post();
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(),
+             QStringList{QStringLiteral("下列货品的销售单价低于最低售价：\n第1行 P200 羊毛衫\n是否继续保存？")});
+    QVERIFY(!window->MastData->isEditing());
+    QCOMPARE(count("select count(*) from xsdzb"), sales + 1);
 }
 
 QTEST_MAIN(TestDocumentGuards)
