@@ -5,6 +5,7 @@
 #include "documents/documentparts.h"
 #include "documents/salecounter.h"
 #include "documents/saledefaults.h"
+#include "documents/salewarnings.h"
 #include "documents/ufrmxslr.h"
 #include "framework/stockposting.h"
 #include "framework/udmlookup.h"
@@ -250,7 +251,24 @@ bool Tfrmxsd::ConfirmSave()
                             forms::applicationTitle()))
             return false;
     }
-    return true;
+    return ConfirmSaleWarnings();
+}
+
+bool Tfrmxsd::ConfirmSaleWarnings()
+{
+    const SaleWarnings warnings(SharedConnection());
+    const QList<SaleLine> lines = SaleWarnings::LinesOf(*Detaildata);
+    // A modified sale gives its stored lines back first, when it stays in
+    // the warehouse they were taken from.
+    const QString warehouse = MastData->fieldByName(QStringLiteral("ckdh"))->asString().trimmed();
+    QList<StockLine> givenBack;
+    if (DocumentMode == QLatin1String("EDT") && SavedWarehouse.compare(warehouse, Qt::CaseInsensitive) == 0)
+        givenBack = StockPosting(SharedConnection()).StoredLines(lineTable(), numberColumn(), documentNo());
+    const QList<StockShortfall> shortfalls = warnings.StockShortfalls(warehouse, lines, givenBack);
+    if (!shortfalls.isEmpty() && !forms::confirm(SaleWarnings::StockQuestion(shortfalls), forms::applicationTitle()))
+        return false;
+    const QList<PriceBelowLowest> cheap = warnings.LinesBelowLowestPrice(lines);
+    return cheap.isEmpty() || forms::confirm(SaleWarnings::PriceQuestion(cheap, holdsPriceRight()), forms::applicationTitle());
 }
 
 // --- Profit and printing -----------------------------------------------------

@@ -83,10 +83,13 @@ public:
 protected:
     // A saved sale is announced with its number.
     void BtnSaveClick() override;
-    // The negative-stock question, line by line in grid order.
+    // The negative-stock question, line by line in grid order, then the
+    // sale's warnings (SaleWarnings): products taken below zero, and lines
+    // below their lowest price.
     bool ConfirmSave() override;
 
 private:
+    bool ConfirmSaleWarnings();
     void buildHeader();
     void buildLines();
     void giftChanged(db::Field &flag);

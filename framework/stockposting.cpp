@@ -54,6 +54,16 @@ StockKey comparedKey(db::Backend backend, const StockKey &key)
 
 } // namespace
 
+StockKey ComparedStockKey(db::Backend backend, const StockKey &key)
+{
+    return comparedKey(backend, key);
+}
+
+QString StockKeyValue(db::Backend backend, const QString &code, bool firstRow)
+{
+    return textValue(backend, code, firstRow);
+}
+
 StockPosting::StockPosting(db::Connection &connection) : m_connection(connection)
 {
 }

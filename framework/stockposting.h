@@ -99,6 +99,13 @@ private:
     QMap<StockKey, PendingDelta> m_pending; // by the key as the database compares it
 };
 
+// A stock key as the database compares it (codes without regard to case),
+// for netting lines per key in the client.
+StockKey ComparedStockKey(db::Backend backend, const StockKey &key);
+// A code in a VALUES list compared with the stock key columns (citext on
+// PostgreSQL: the first row types the column).
+QString StockKeyValue(db::Backend backend, const QString &code, bool firstRow);
+
 // A sales line whose stock key already stands below zero in the warehouse
 // (the stock before this save), in the order of the lines.
 struct NegativeStockLine {

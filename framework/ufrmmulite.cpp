@@ -2,8 +2,10 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
+#include "platform/db/field.h"
 #include "platform/db/masterdetail.h"
 #include "platform/forms/messages.h"
+#include "platform/widgets/dbedits.h"
 #include "platform/widgets/dbgrid.h"
 #include "platform/widgets/dbgridfooter.h"
 #include <QAbstractItemDelegate>
@@ -99,6 +101,15 @@ TfrmMulite::TfrmMulite(const QString &formName, QWidget *parent) : TfrmSingle(fo
 
     setDetailData(Detaildata);
     UpdateButtons(this);
+
+    // Connected after the buttons' own handlers, so this runs once 新增 or
+    // 修改 (and whatever a descendant adds to them) has finished.
+    for (QToolButton *button : {BtnAppend, BtnEdit})
+        connect(button, &QToolButton::clicked, this, [this] { rememberStart(); });
+    connect(MastDs, &db::DataSource::stateChanged, this, [this] {
+        if (!MastData->isActive() || !MastData->isEditing())
+            m_startValues.clear();
+    });
 }
 
 TfrmMulite::~TfrmMulite() = default;
@@ -132,6 +143,76 @@ void TfrmMulite::MastDataPostError(const db::DatabaseError &error, db::PostError
     if (connection && connection->inTransaction() && error.category() == db::ErrorCategory::DuplicateKey)
         return; // the error goes on: the save renumbers header and lines together
     TfrmSingle::MastDataPostError(error, action);
+}
+
+// --- Discarding changes -------------------------------------------------------
+
+void TfrmMulite::rememberStart()
+{
+    m_startValues.clear();
+    if (!MastData->isActive() || !MastData->isEditing())
+        return;
+    for (int i = 0; i < MastData->fieldCount(); ++i)
+        m_startValues.append(MastData->field(i)->value());
+}
+
+bool TfrmMulite::documentChanged()
+{
+    if (!MastData->isActive() || !MastData->isEditing())
+        return false;
+    if (DetailGridDBTableView1->hasOpenEditor())
+        return true;
+    if (Detaildata->isActive()
+        && (Detaildata->hasPendingChanges() || (Detaildata->isEditing() && Detaildata->isModified())))
+        return true;
+    // A text box stores what it shows when it loses the focus; the toolbar's
+    // buttons do not take it.
+    const auto store = [this](auto *edit) {
+        if (!edit->boundField() || &edit->boundField()->dataSet() != MastData)
+            return true;
+        try {
+            edit->updateRecord();
+            return true;
+        } catch (...) {
+            return false; // a value the field refuses was typed all the same
+        }
+    };
+    for (widgets::DBTextEdit *edit : findChildren<widgets::DBTextEdit *>())
+        if (!store(edit))
+            return true;
+    for (widgets::DBMemo *memo : findChildren<widgets::DBMemo *>())
+        if (!store(memo))
+            return true;
+    const bool known = m_startValues.size() == MastData->fieldCount();
+    // Started some other way than by the buttons: a new document counts as
+    // changed, a modified one compares with the values as read.
+    if (!known && MastData->state() == db::DataSetState::Insert)
+        return true;
+    for (int i = 0; i < MastData->fieldCount(); ++i) {
+        const db::Field *field = MastData->field(i);
+        if (field->kind() != db::FieldKind::Data)
+            continue;
+        const QVariant start = known ? m_startValues.at(i) : field->oldValue();
+        if (field->value() != start)
+            return true;
+    }
+    return false;
+}
+
+void TfrmMulite::FormCloseQuery(bool &canClose)
+{
+    // Nothing of the user's to lose: the document goes without a question.
+    if (MastData->isActive() && MastData->isEditing() && !documentChanged())
+        CancelRecord();
+    TfrmSingle::FormCloseQuery(canClose);
+}
+
+void TfrmMulite::btnCancelClick()
+{
+    if (documentChanged()
+        && !forms::confirm(QStringLiteral("本单已修改，是否放弃修改？"), forms::applicationTitle()))
+        return;
+    TfrmSingle::btnCancelClick();
 }
 
 void TfrmMulite::SyncLineKeys()

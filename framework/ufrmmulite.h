@@ -31,6 +31,10 @@ namespace vestra {
 // Enter in the line grid moves to the next editable cell, at the end of a
 // line to the next line, and after the last line starts a new one, so a
 // clerk can type lines without the mouse.
+//
+// 取消 and closing the window ask before they throw away a document the user
+// has changed (是 discards, 否 keeps editing); a document left as it was
+// started is let go without a question.
 class TfrmMulite : public TfrmSingle {
     Q_OBJECT
 public:
@@ -61,8 +65,19 @@ public:
 
     void UpdateButtons(QObject *sender = nullptr) override;
 
+    // Whether the document being added or modified differs from how it
+    // stood when the user started it (with the window's defaults): a header
+    // field changed, a line added, changed or deleted, or a cell being typed
+    // in. What the header's text boxes show counts as typed.
+    bool documentChanged();
+
 protected:
     void FormCreate() override;
+    // Asks before closing over a changed document; an unchanged one is
+    // cancelled without a word.
+    void FormCloseQuery(bool &canClose) override;
+    // Asks before throwing away a changed document.
+    void btnCancelClick() override;
     // Keeps "合计:" in the line grid's footer row.
     void FormResize() override;
     bool numbersDocuments() const override { return true; }
@@ -83,7 +98,11 @@ protected:
 
 private:
     void placeTotalsCaption();
+    // The header's values once 新增 or 修改 has done its work (defaults
+    // included): what documentChanged compares with. Empty while browsing.
+    void rememberStart();
     QWidget *m_header = nullptr;
+    QVariantList m_startValues;
 };
 
 } // namespace vestra

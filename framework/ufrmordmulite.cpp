@@ -5,6 +5,7 @@
 #include "common/runtime.h"
 #include "common/sqltext.h"
 #include "framework/documentprint.h"
+#include "framework/fieldrefusal.h"
 #include "framework/stockposting.h"
 #include "framework/udmlookup.h"
 #include "framework/ufrmcplbsel.h"
@@ -248,16 +249,29 @@ void TfrmOrdMulite::CheckLine()
     }
 }
 
-void TfrmOrdMulite::CheckHeader()
+bool TfrmOrdMulite::CheckRequiredHeader()
 {
+    // The columns the table itself requires (what the text boxes show
+    // stored first), then those no document does without.
+    if (!CheckRequiredFields(this, MastData))
+        return false;
     QStringList required{KeyFieldName};
-    for (const char *name : {"ckdh", "khcsdh", "ckdh1", "ckdh2"})
+    for (const char *name : {"djrq", "ckdh", "ckdh1", "ckdh2", "khcsdh"})
         required << QLatin1String(name);
     for (const QString &name : required) {
         const db::Field *field = MastData->findField(name);
-        if (field && field->asString().trimmed().isEmpty())
-            throw forms::Refusal(field->displayLabel() + QStringLiteral("不能为空！"));
+        if (field && field->asString().trimmed().isEmpty()) {
+            RefuseField(this, field, LabelOfField(this, field) + QStringLiteral("不能为空！"));
+            return false;
+        }
     }
+    return true;
+}
+
+void TfrmOrdMulite::CheckHeader()
+{
+    if (!CheckRequiredHeader())
+        throw db::Abort();
     if (DocumentMode == QLatin1String("EDT")) {
         const db::Field *first = MastData->findField(QStringLiteral("ckdh"));
         if (!first)
@@ -272,7 +286,8 @@ bool TfrmOrdMulite::CheckClosedPeriod()
 {
     const QString warehouse = ClosingWarehouse();
     const db::Field *date = MastData->findField(QStringLiteral("djrq"));
-    if (!date)
+    // A document without a date is refused for that (CheckRequiredHeader).
+    if (!date || date->isNull())
         return true;
     const QVariant closed = ScalarSql(QStringLiteral("select max(djrq) as djrq from jzzqbzb where ckdh=:ckdh"),
                                       {{QStringLiteral("ckdh"), warehouse}});
@@ -350,6 +365,10 @@ void TfrmOrdMulite::BtnSaveClick()
         return;
     if (!CheckClosedPeriod())
         return;
+    // An empty warehouse, partner or date is said as such, before any
+    // question of the save.
+    if (!CheckRequiredHeader())
+        return;
     // Asked before any question of the save; asked again inside its unit.
     CheckMonthOpen(false);
     // A new line left untouched is no line.
@@ -365,6 +384,7 @@ void TfrmOrdMulite::SaveRecord()
         return;
     if (Detaildata->isEditing())
         Detaildata->post();
+    CheckHeader();
     const db::Bookmark current = Detaildata->bookmark();
     const auto returnToLine = qScopeGuard([&] {
         if (Detaildata->isActive() && current.isValid() && Detaildata->bookmarkValid(current))
@@ -393,7 +413,6 @@ void TfrmOrdMulite::SaveRecord()
     SyncLineKeys();
     if (!ConfirmSave())
         return;
-    CheckHeader();
     CheckBeforeSave();
     saveDocument();
     cloneSavedLines();

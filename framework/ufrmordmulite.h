@@ -115,8 +115,14 @@ protected:
     virtual bool ConfirmSave() { return true; }
     // The checks of a line before it is stored (throws Abort after the message).
     virtual void CheckLine();
-    // The checks of the header before it is stored.
+    // The checks of the header before it is stored (throws Abort after the
+    // message).
     virtual void CheckHeader();
+    // The header fields a document is not saved without: the columns its
+    // table requires, the number, the date, the warehouses and the partner
+    // where the header has them. The first one left empty is refused with
+    // "<label>不能为空！" and the focus goes to its box; false then.
+    bool CheckRequiredHeader();
     // The stock context of the document as it is about to be saved.
     DocumentStockContext StockContext() const;
     // The button of a line column (product: PickProducts, quantity: PickSizesColours).

@@ -437,8 +437,11 @@ void TestMonthEndForms::costedMonthRefusesDocuments()
 
     // February saves; moved into January afterwards it is refused.
     sale->MastData->fieldByName(QStringLiteral("djrq"))->setAsDateTime(QDateTime(QDate(2026, 2, 3), QTime(0, 0)));
+    app.messages().answer(forms::Answer::Yes); // W1 has none in stock
     QVERIFY(app.clickButton(sale, QStringLiteral("BtnSave")));
-    QCOMPARE(app.messages().texts(), QStringList());
+    QCOMPARE(app.messages().texts().size(), 1);
+    QVERIFY(app.messages().texts().first().startsWith(QStringLiteral("下列货品的库存不足")));
+    app.messages().clear();
     QVERIFY(!sale->MastData->isEditing());
     QCOMPARE(decimal(c, QStringLiteral("select count(*) from xsdzb")), QStringLiteral("3"));
     QVERIFY(app.clickButton(sale, QStringLiteral("BtnEdit")));

@@ -236,8 +236,16 @@ void TestSales::pricesGiftsAndSave()
     QVERIFY(window->MastData->isEditing());
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnDelRow")));
 
-    // Saved: both P200 lines leave the stock, the gift included.
+    // Saved: both P200 lines leave the stock, the gift included. Z000 was
+    // never stocked and P200 at 120 sells below its minimum price: the sale
+    // asks about both first.
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Yes).answer(forms::Answer::Yes);
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
+    QCOMPARE(app.messages().texts(),
+             (QStringList{"下列货品的库存不足，保存后库存将小于零：\n货品型号:Z000 颜色: 尺码: 库存0，本单销售2\n是否继续保存？",
+                          "下列货品的销售单价低于成本价或最低售价：\n第1行 P200 羊毛衫 单价120.00，低于最低售价155.00\n"
+                          "是否继续保存？"}));
     QVERIFY(!window->MastData->isEditing());
     const QString number = header(window, "xsdh")->asString();
     QCOMPARE(storedLines(number), (QStringList{"1 P200 1@120=120", "2 Z000 2@8=16", "3 P200 1@0=0 gift"}));
@@ -255,6 +263,7 @@ void TestSales::pricesGiftsAndSave()
     line(window, "sl")->setAsDecimal(db::Decimal(3));
     window->Detaildata->post();
     app.messages().answer(forms::Answer::Yes); // Z000 stands at -2 now
+    app.messages().answer(forms::Answer::Yes); // P200 at 120 still
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
     QVERIFY(!window->MastData->isEditing());
     QCOMPARE(queryText(QStringLiteral("select zj from xsdcb where xsdh='%1' and xh=2").arg(number)), QStringLiteral("0"));
@@ -296,8 +305,9 @@ void TestSales::defaultPriceIsMoney()
     QCOMPARE(total->field(0)->asDecimal().toString(), QStringLiteral("254.97"));
 }
 
-// The stock before the save is looked at: a sale taking 2 down to -3 goes
-// through, the next sale of that stock asks, and No writes nothing.
+// The stock before the save is looked at: a sale taking 2 down to -3 is
+// asked about as going below zero, the next sale of that stock asks as
+// stock already below zero, and No writes nothing.
 void TestSales::negativeStockQuestion()
 {
     QFETCH(QString, backend);
@@ -310,9 +320,11 @@ void TestSales::negativeStockQuestion()
     window->Detaildata->edit();
     line(window, "dj")->setAsString("20");
     window->Detaildata->post();
+    app.messages().answer(forms::Answer::Yes);
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
     QVERIFY(!window->MastData->isEditing());
-    QCOMPARE(app.messages().unansweredQuestions(), 0);
+    QCOMPARE(app.messages().texts(),
+             QStringList{"下列货品的库存不足，保存后库存将小于零：\n货品型号:P200 颜色:红 尺码:S 库存2，本单销售5\n是否继续保存？"});
     QCOMPARE(stock("P200"), QStringLiteral("-3"));
     const int sales = count("select count(*) from xsdzb");
 

@@ -989,7 +989,11 @@ void TestStocktaking::badCountMachineFiles()
         QCOMPARE(counting->Memo1->isHidden(), c.listed.isEmpty());
         if (!c.listed.isEmpty())
             QCOMPARE(counting->Memo1->toPlainText().split('\n').mid(1), c.listed);
+        // What the import counted is thrown away again.
+        if (counting->documentChanged())
+            app.messages().answer(forms::Answer::Yes);
         QVERIFY(AppFixture::clickButton(counting, QStringLiteral("btnCancel")));
+        QVERIFY(!counting->MastData->isEditing());
     }
 
     // A file of many faulty lines lists the first ones and counts the rest.

@@ -292,8 +292,19 @@ void TestTypedValues::documentCells()
     lines.fieldByName(quantity)->setAsString(QStringLiteral("1"));
     QVERIFY(typeIntoCell(grid, lines.currentRow(), quantity, QStringLiteral("１２．５")));
     app.messages().clear();
+    // A sale of 12.5 where 5 are in stock, at 7 below the cost, asks about
+    // both; the answer is to save.
+    const bool sale = qstrcmp(documentKinds()[kind].form, "frmxsd") == 0;
+    if (sale)
+        app.messages().answer(forms::Answer::Yes).answer(forms::Answer::Yes);
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
-    QVERIFY2(app.messages().texts().isEmpty(), qPrintable(app.messages().texts().join(u'|')));
+    QStringList texts = app.messages().texts();
+    if (sale) {
+        QCOMPARE(texts.size(), 2);
+        QVERIFY(texts.takeFirst().startsWith(QStringLiteral("下列货品的库存不足")));
+        QVERIFY(texts.takeFirst().startsWith(QStringLiteral("下列货品的销售单价低于成本价")));
+    }
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join(u'|')));
     const QString lineTable = QString::fromLatin1(documentKinds()[kind].lineTable);
     QCOMPARE(count(QStringLiteral("select count(*) from %1 where %2 = 12.5").arg(lineTable, quantity)), 1);
 }
