@@ -545,6 +545,8 @@ private Q_SLOTS:
             VESTRA_TRY(session = db.openSecondConnection());
             c = session.get();
             QCOMPARE(scalar(*c, "select current_setting('standard_conforming_strings')").toString(), QStringLiteral("on"));
+            // Nor is any statement of the program's sessions compiled just in time.
+            QCOMPARE(scalar(*c, "select current_setting('jit')").toString(), QStringLiteral("off"));
         }
         VESTRA_TRY(c->exec("insert into dw (dh, mc, flag) values ('U1', '件', 1)"));
         const int rows = scalar(*c, "select count(*) from dw").toInt();
