@@ -97,13 +97,23 @@ public:
             keys << QLatin1Char('(') + QString::number(keys.size()) + QLatin1Char(',') + text(l.item, keys.isEmpty())
                         + QLatin1Char(',') + text(l.cmdh, keys.isEmpty()) + QLatin1Char(',')
                         + text(l.ysdh, keys.isEmpty()) + QLatin1Char(')');
-        QSqlQuery negative = exec(
-            QStringLiteral("select v.column1,C.item,(select mc from ys where dh=C.ysdh),(select mc from cm where "
-                           "dh=C.cmdh) from (values ")
-            + keys.join(QLatin1Char(','))
-            + QStringLiteral(") v join cpkc C on C.ckdh=") + ck
-            + QStringLiteral(" and C.item=v.column2 and C.cmdh=v.column3 and C.ysdh=v.column4 where "
-                             "coalesce(C.cksl,0)<0 order by v.column1"));
+        // Each line one look-up in the stock's key: joined on PostgreSQL,
+        // in sub-selects on SQLite (where a join reads the whole stock table
+        // into a filter first).
+        const QString keyList = QStringLiteral("(values ") + keys.join(QLatin1Char(',')) + QStringLiteral(") v");
+        const QString lookup = QStringLiteral("from cpkc C where C.ckdh=") + ck
+                               + QStringLiteral(" and C.item=v.column2 and C.cmdh=v.column3 and C.ysdh=v.column4)");
+        const QString check =
+            m_pg ? QString(QStringLiteral("select v.column1,C.item,(select mc from ys where dh=C.ysdh),(select mc from cm "
+                                          "where dh=C.cmdh) from ")
+                           + keyList + QStringLiteral(" join cpkc C on C.ckdh=") + ck
+                           + QStringLiteral(" and C.item=v.column2 and C.cmdh=v.column3 and C.ysdh=v.column4 where "
+                                            "coalesce(C.cksl,0)<0 order by v.column1"))
+                 : QStringLiteral("select n,item,(select mc from ys where dh=y),(select mc from cm where dh=c) from "
+                                  "(select v.column1 as n,v.column3 as c,v.column4 as y,(select C.item ")
+                       + lookup + QStringLiteral(" as item,(select ifnull(C.cksl,0) ") + lookup
+                       + QStringLiteral(" as cksl from ") + keyList + QStringLiteral(") L where cksl<0 order by n");
+        QSqlQuery negative = exec(check);
         while (negative.next()) {
         }
         begin();
@@ -114,13 +124,15 @@ public:
         exec(QStringLiteral("insert into xsdzb (xsdh,ckdh,khcsdh,djrq,czy,flag,checkflag) values (") + no
              + QLatin1Char(',') + ck + QStringLiteral(",'KH001','2030-01-01 00:00:00','admin',1,'1')"));
         int xh = 0;
+        QStringList values;
         for (const Line &l : lines)
-            exec(QStringLiteral("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,lsj,zk,dj,je,cbj,zj,flag,xh) values (") + no
-                 + QLatin1Char(',') + db::QuotedStr(l.item) + QLatin1Char(',') + db::QuotedStr(l.cmdh)
-                 + QLatin1Char(',') + db::QuotedStr(l.ysdh) + QLatin1Char(',') + QString::number(l.sl)
-                 + QStringLiteral(",150,100,") + QString::number(l.dj) + QLatin1Char(',')
-                 + QString::number(l.sl * l.dj) + QStringLiteral(",60,0,0,") + QString::number(++xh)
-                 + QLatin1Char(')'));
+            values << QLatin1Char('(') + no + QLatin1Char(',') + db::QuotedStr(l.item) + QLatin1Char(',')
+                          + db::QuotedStr(l.cmdh) + QLatin1Char(',') + db::QuotedStr(l.ysdh) + QLatin1Char(',')
+                          + QString::number(l.sl) + QStringLiteral(",150,100,") + QString::number(l.dj)
+                          + QLatin1Char(',') + QString::number(l.sl * l.dj) + QStringLiteral(",60,0,0,")
+                          + QString::number(++xh) + QLatin1Char(')');
+        insertLines(QStringLiteral("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,lsj,zk,dj,je,cbj,zj,flag,xh) values "),
+                    values);
         commit();
     }
 
@@ -140,13 +152,15 @@ public:
              + QLatin1Char(',') + db::QuotedStr(from) + QLatin1Char(',') + db::QuotedStr(to)
              + QStringLiteral(",'2030-01-01 00:00:00','admin',1,'1')"));
         int xh = 0;
+        QStringList values;
         for (const Line &l : lines)
-            exec(QStringLiteral("insert into dbdcb (dbdh,item,cmdh,ysdh,sl,lsj,zk,dj,je,cbj,flag,xh) values (") + no
-                 + QLatin1Char(',') + db::QuotedStr(l.item) + QLatin1Char(',') + db::QuotedStr(l.cmdh)
-                 + QLatin1Char(',') + db::QuotedStr(l.ysdh) + QLatin1Char(',') + QString::number(l.sl)
-                 + QStringLiteral(",150,100,") + QString::number(l.dj) + QLatin1Char(',')
-                 + QString::number(l.sl * l.dj) + QStringLiteral(",60,0,") + QString::number(++xh)
-                 + QLatin1Char(')'));
+            values << QLatin1Char('(') + no + QLatin1Char(',') + db::QuotedStr(l.item) + QLatin1Char(',')
+                          + db::QuotedStr(l.cmdh) + QLatin1Char(',') + db::QuotedStr(l.ysdh) + QLatin1Char(',')
+                          + QString::number(l.sl) + QStringLiteral(",150,100,") + QString::number(l.dj)
+                          + QLatin1Char(',') + QString::number(l.sl * l.dj) + QStringLiteral(",60,0,")
+                          + QString::number(++xh) + QLatin1Char(')');
+        insertLines(QStringLiteral("insert into dbdcb (dbdh,item,cmdh,ysdh,sl,lsj,zk,dj,je,cbj,flag,xh) values "),
+                    values);
         commit();
     }
 
@@ -185,6 +199,12 @@ private:
              + rows.join(QLatin1Char(','))
              + QStringLiteral(") v where 1=1 on conflict (ckdh,item,cmdh,ysdh) do update set "
                               "cksl=coalesce(cpkc.cksl,0)+excluded.cksl where excluded.cksl<>0"));
+    }
+    // The lines a hundred to a statement.
+    void insertLines(const QString &head, const QStringList &values)
+    {
+        for (qsizetype first = 0; first < values.size(); first += 100)
+            exec(head + values.mid(first, 100).join(QLatin1Char(',')));
     }
     void begin()
     {

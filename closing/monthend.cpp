@@ -112,6 +112,10 @@ void TakeMonthEndLock(db::Connection &connection)
             throw MonthEndError(busy);
         throw;
     }
+    // The run groups and sorts a month of lines and a million stock rows: room
+    // to do it in memory instead of spilling to disk, for this unit only.
+    if (connection.backend() == db::Backend::PostgreSQL)
+        connection.execNative(QStringLiteral("set local work_mem = '%1MB'").arg(MonthEndWorkMemMB));
 }
 
 } // namespace vestra

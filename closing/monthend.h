@@ -93,7 +93,9 @@ QString MissingStartDateMessage();
 // Takes the month-end lock for the open unit of work: only one costing or
 // closing (or deletion of one) runs at a time over all workstations. Throws
 // MonthEndError when another workstation holds it. The lock ends with the
-// unit (also when the program dies).
+// unit (also when the program dies). On PostgreSQL the unit also gets
+// MonthEndWorkMemMB of sort and hash memory.
+inline constexpr int MonthEndWorkMemMB = 128;
 void TakeMonthEndLock(db::Connection &connection);
 
 } // namespace vestra

@@ -764,7 +764,10 @@ create index ix_dbdcb_item on dbdcb (item);
 create index ix_pdzbcb_item on pdzbcb (item);
 create index ix_pdtzcb_item on pdtzcb (item);
 create index ix_cpkc_item on cpkc (item);
-create index ix_cpykc_item on cpykc (item);
+-- Monthly stock by product within a month. Led by the month: a month-end
+-- closing adds a million rows, and an index on the product alone spread them
+-- over the whole history, so every month's closing took longer than the last.
+create index ix_cpykc_ny_item on cpykc (ny, item);
 
 -- Stock rows by barcode (barcode entry in the documents).
 create index ix_cpkc_tm on cpkc (tm);

@@ -37,17 +37,18 @@ const MovementPart Receipts = {"rkdzb", "rkdcb", "rkdh", "dj", u"入库", true};
 const MovementPart Transfers = {"dbdzb", "dbdcb", "dbdh", "dj", u"调拨", true};
 const MovementPart Adjustments = {"pdtzzb", "pdtzcb", "tzdh", "cbj", u"调整", false};
 
-QString partSql(const MovementPart &part, const QString &warehouseName)
+// The names come from joins on the code tables' keys (each code at most one
+// row), not from sub-selects run once per line.
+QString partSql(const MovementPart &part, const QString &warehouseName, const QString &warehouseJoins)
 {
-    return QStringLiteral("select (select cplb from cpda where item=D.item) as cplb,M.djrq as cxrq,item,"
-                          "(SELECT PM FROM CPDA C WHERE C.ITEM=D.ITEM) as pmgg,"
-                          "(SELECT MC FROM DW WHERE DH=(SELECT DWDH FROM CPDA C WHERE C.ITEM=D.ITEM)) AS dwmc,"
-                          "(select Y.mc from ys Y where Y.dh=D.ysdh) as cxysmc,(select mc from cm M where M.dh=D.cmdh) as cxcmmc,"
-                          "sl as cxsl,%1 as cxdj,(sl * %1) as cxje,%2 as ckmc,'%3' as cxzy,M.%4 as cxdh "
-                          "from %5 M left outer join %6 D on M.%4 = D.%4")
+    return QStringLiteral("select C.cplb as cplb,M.djrq as cxrq,D.item,C.pm as pmgg,U.mc as dwmc,Y.mc as cxysmc,"
+                          "Z.mc as cxcmmc,D.sl as cxsl,D.%1 as cxdj,(D.sl * D.%1) as cxje,%2 as ckmc,'%3' as cxzy,"
+                          "M.%4 as cxdh from %5 M left outer join %6 D on M.%4 = D.%4 "
+                          "left outer join cpda C on C.item=D.item left outer join dw U on U.dh=C.dwdh "
+                          "left outer join ys Y on Y.dh=D.ysdh left outer join cm Z on Z.dh=D.cmdh ")
                .arg(QLatin1String(part.price), warehouseName, QString::fromUtf16(part.kind),
                     QLatin1String(part.number), QLatin1String(part.header), QLatin1String(part.lines))
-           + (part.inUseOnly ? QStringLiteral(" where M.flag = 1") : QString());
+           + warehouseJoins + (part.inUseOnly ? QStringLiteral(" where M.flag = 1") : QString());
 }
 
 } // namespace
@@ -140,18 +141,20 @@ QString Tfrmcxgn::MovementUnion() const
     // Text joined as the backend joins it.
     const bool plus = SharedConnection().backend() == db::Backend::SqlServer;
     const QString join = plus ? QStringLiteral("+") : QStringLiteral("||");
-    const QString warehouse = QStringLiteral("(select mc from ck C where C.dh=M.ckdh)");
-    const QString transfer = QStringLiteral("(select mc from ck C where C.dh=M.ckdh1)") + join
-                             + QStringLiteral("'-到-'") + join + QStringLiteral("(select mc from ck C where C.dh=M.ckdh2)");
+    const QString warehouse = QStringLiteral("K.mc");
+    const QString warehouseJoin = QStringLiteral("left outer join ck K on K.dh=M.ckdh");
+    const QString transfer = QStringLiteral("K1.mc") + join + QStringLiteral("'-到-'") + join + QStringLiteral("K2.mc");
+    const QString transferJoins =
+        QStringLiteral("left outer join ck K1 on K1.dh=M.ckdh1 left outer join ck K2 on K2.dh=M.ckdh2");
     QStringList parts;
     if (chkCH->isChecked())
-        parts << partSql(Sales, warehouse);
+        parts << partSql(Sales, warehouse, warehouseJoin);
     if (chkRK->isChecked())
-        parts << partSql(Receipts, warehouse);
+        parts << partSql(Receipts, warehouse, warehouseJoin);
     if (chkDB->isChecked())
-        parts << partSql(Transfers, transfer);
+        parts << partSql(Transfers, transfer, transferJoins);
     if (ChkTZ->isChecked())
-        parts << partSql(Adjustments, warehouse);
+        parts << partSql(Adjustments, warehouse, warehouseJoin);
     // "union all": two equal lines of one document are two movements.
     return parts.join(QStringLiteral(" union all "));
 }

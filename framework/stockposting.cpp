@@ -238,15 +238,29 @@ QList<NegativeStockLine> NegativeStockLines(db::Connection &connection, const QS
                     + textValue(backend, line.ysdh, i == 0) + QLatin1Char(')'));
     }
     // The stock before this save: a line whose key has no stock row, or a
-    // row that is not below zero, gives no warning.
-    QSqlQuery query = connection.exec(
-        QStringLiteral("select v.column1,C.item,(select mc from ys where dh=C.ysdh) as ysmc,"
-                       "(select mc from cm where dh=C.cmdh) as cmmc "
-                       "from (values ")
-            + rows.join(QLatin1Char(','))
-            + QStringLiteral(") v join cpkc C on C.ckdh=:ckdh and C.item=v.column2 and C.cmdh=v.column3 "
-                             "and C.ysdh=v.column4 "
-                             "where coalesce(C.cksl,0)<0 order by v.column1"),
+    // row that is not below zero, gives no warning. Each line is one look-up
+    // in the stock's key. PostgreSQL does so for the lines joined to the
+    // stock table; SQLite would first read the whole stock table into a
+    // filter for that join, so there each line looks up its row in
+    // sub-selects (the names are those of the line's codes, which equal the
+    // stock row's).
+    const QString values = QStringLiteral("(values ") + rows.join(QLatin1Char(',')) + QStringLiteral(") v");
+    QString statement;
+    if (backend == db::Backend::SQLite) {
+        const QString stockRow = QStringLiteral("from cpkc C where C.ckdh=:ckdh and C.item=v.column2 "
+                                                "and C.cmdh=v.column3 and C.ysdh=v.column4)");
+        statement = QStringLiteral("select n,item,(select mc from ys where dh=y) as ysmc,(select mc from cm where dh=c) "
+                                   "as cmmc from (select v.column1 as n,v.column3 as c,v.column4 as y,(select C.item ")
+                    + stockRow + QStringLiteral(" as item,(select coalesce(C.cksl,0) ") + stockRow
+                    + QStringLiteral(" as cksl from ") + values + QStringLiteral(") L where cksl<0 order by n");
+    } else {
+        statement = QStringLiteral("select v.column1,C.item,(select mc from ys where dh=C.ysdh) as ysmc,"
+                                   "(select mc from cm where dh=C.cmdh) as cmmc from ")
+                    + values
+                    + QStringLiteral(" join cpkc C on C.ckdh=:ckdh and C.item=v.column2 and C.cmdh=v.column3 "
+                                     "and C.ysdh=v.column4 where coalesce(C.cksl,0)<0 order by v.column1");
+    }
+    QSqlQuery query = connection.exec(statement,
         {{QStringLiteral("ckdh"), warehouse}});
     QList<NegativeStockLine> result;
     while (query.next())

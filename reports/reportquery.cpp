@@ -80,6 +80,16 @@ QString PairCondition(const QString &column, const ReportBox *from, const Report
                          singleSuffix);
 }
 
+QString ProductSummary(const QString &figures, const QStringList &names, const QString &linesFrom,
+                       const QString &conditions)
+{
+    QString outer = QStringLiteral("select G.item,C.pm");
+    for (const QString &name : names)
+        outer += QStringLiteral(",G.") + name;
+    return outer + QStringLiteral(" from (select D.item,") + figures + QLatin1Char(' ') + linesFrom + conditions
+           + QStringLiteral(" group by D.item) G left outer join cpda C on G.item=C.item");
+}
+
 QString BoundsCondition(const QString &column, const QString &from, const QString &to)
 {
     return boundsCondition(column, !from.trimmed().isEmpty(), from.trimmed(), !to.trimmed().isEmpty(), to.trimmed());

@@ -35,6 +35,16 @@ QString PairCondition(const QString &column, const ReportBox *from, const Report
 QString BoundsCondition(const QString &column, const QString &from, const QString &to);
 QString BoundsCondition(const QString &column, const ReportBox *from, const ReportBox *to);
 
+// --- Statements ------------------------------------------------------------------
+
+// A summary by product: the lines (`linesFrom`, "from ... D ...", with the
+// conditions) grouped by D.item first, and the product's name (C.pm) joined
+// to the groups after, so the archive is read once per product instead of
+// once per line. `figures` are the aggregates ("sum(...) as a,..."), `names`
+// their aliases in order. Columns: item, pm, then the figures.
+QString ProductSummary(const QString &figures, const QStringList &names, const QString &linesFrom,
+                       const QString &conditions);
+
 // The date a date box holds, as yyyy-mm-dd (written so whatever the
 // workstation's locale): "" for an empty box, nothing for text that is no
 // date. Takes 2024-01-05, 2024-1-5, 2024/1/5, 2024.1.5 and 20240105.

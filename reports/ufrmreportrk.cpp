@@ -81,8 +81,8 @@ QString Tfrmreportrk::Statement(int kind, const QString &conditions) const
         return QStringLiteral("select P.mc as cplbmc,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje ") + joins(true, true) + conditions
                + QStringLiteral(" group by P.mc");
     case 2:
-        return QStringLiteral("select D.item,C.pm,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje ") + joins(true, false) + conditions
-               + QStringLiteral(" group by D.item,c.pm");
+        return ProductSummary(QStringLiteral("sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje"),
+                              {QStringLiteral("cxsl"), QStringLiteral("rkje")}, joins(byCategory, false), conditions);
     case 3:
         // The supplier's name: the supplier (kind 2) of that code, never a customer sharing it.
         return QStringLiteral("select D.rkdh,K.mc as csmc,U.mc as ckmc,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje ")

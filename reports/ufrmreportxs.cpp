@@ -101,7 +101,9 @@ QString Tfrmreportxs::Statement(int kind, const QString &conditions) const
     case 1:
         return QStringLiteral("select P.mc as cplbmc,") + Figures + joins(true, true) + conditions + QStringLiteral("group by P.mc");
     case 2:
-        return QStringLiteral("select D.item,C.pm,") + Figures + joins(true, false) + conditions + QStringLiteral(" group by D.item,c.pm");
+        return ProductSummary(Figures, {QStringLiteral("xssl"), QStringLiteral("xsje"), QStringLiteral("cbje"),
+                                        QStringLiteral("mlje"), QStringLiteral("mll")},
+                              joins(byCategory, false), conditions);
     case 3:
         // The customer's name: the customer (kind 1) of that code, never a supplier sharing it.
         return QStringLiteral("select D.xsdh,K.mc as khmc,U.mc as ckmc,") + Figures + joins(byCategory, false)

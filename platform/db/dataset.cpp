@@ -1123,14 +1123,19 @@ void DataSet::updateBatch()
             if (status(record) == Status::Modified)
                 modified.push_back({writeValues(m_original.value(record, record)), writeValues(record)});
         writer().updateRows(modified);
+        std::vector<RecordId> inserted;
+        std::vector<QVariantList> values;
         for (RecordId record : m_rows) {
             if (status(record) != Status::Inserted)
                 continue;
-            int generated = -1;
-            const QVariant key = writer().insertRow(writeValues(record), &generated);
-            if (generated >= 0 && key.isValid()) {
-                generatedField = m_writeFields[std::size_t(generated)];
-                generatedKeys.emplace_back(record, key);
+            inserted.push_back(record);
+            values.push_back(writeValues(record));
+        }
+        const std::vector<detail::TableWriter::Inserted> written = writer().insertRows(values);
+        for (std::size_t i = 0; i < inserted.size(); ++i) {
+            if (written[i].generatedColumn >= 0 && written[i].key.isValid()) {
+                generatedField = m_writeFields[std::size_t(written[i].generatedColumn)];
+                generatedKeys.emplace_back(inserted[i], written[i].key);
             }
         }
     }

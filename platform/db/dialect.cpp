@@ -270,11 +270,14 @@ public:
 
     // Every session: a backslash is an ordinary character in a quoted text
     // (QuotedStr doubles only the quote, whatever the server's default is),
-    // and a row another workstation holds is waited for a few seconds only.
+    // a row another workstation holds is waited for a few seconds only, and
+    // no statement is compiled just in time: the large reports and month-end
+    // statements spent seconds compiling and gained nothing from it.
     void prepareConnection(QSqlDatabase &database) const override
     {
         const QStringList settings = {QStringLiteral("set standard_conforming_strings = on"),
-                                      QStringLiteral("set lock_timeout = '%1s'").arg(kLockWaitSeconds)};
+                                      QStringLiteral("set lock_timeout = '%1s'").arg(kLockWaitSeconds),
+                                      QStringLiteral("set jit = off")};
         for (const QString &setting : settings) {
             QSqlQuery set(database);
             if (!set.exec(setting))

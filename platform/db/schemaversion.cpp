@@ -105,6 +105,14 @@ const QList<UpgradeStep> &upgradeSteps()
          {QStringLiteral("alter table ygda add column if not exists mrckdh citext check (char_length(mrckdh) <= 6)"),
           QStringLiteral("comment on column ygda.mrckdh is 'varchar(6)'"), kDefaultWarehouseCaption},
          sqliteDefaultWarehouseUpgrade},
+        // 14: the monthly stock's product index is led by the month, so that
+        // a closing's rows go into one place of it instead of all over the
+        // years of history before them.
+        {14,
+         {QStringLiteral("drop index if exists ix_cpykc_item"),
+          QStringLiteral("create index if not exists ix_cpykc_ny_item on cpykc (ny, item)")},
+         {QStringLiteral("drop index if exists ix_cpykc_item"),
+          QStringLiteral("create index if not exists ix_cpykc_ny_item on cpykc (ny nulls first, item nulls first)")}},
     };
     return steps;
 }

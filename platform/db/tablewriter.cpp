@@ -120,9 +120,8 @@ int TableWriter::autoKeyColumn(const QVariantList &values) const
     return keys == 1 ? candidate : -1;
 }
 
-QVariant TableWriter::insertRow(const QVariantList &values, int *generatedColumn)
+void TableWriter::insertValues(const QVariantList &values, QStringList &names, QStringList &literals) const
 {
-    QStringList names, literals;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
         const QVariant &value = values.at(qsizetype(i));
         if (m_columns[i].identity || isNull(value))
@@ -130,6 +129,46 @@ QVariant TableWriter::insertRow(const QVariantList &values, int *generatedColumn
         names.append(m_columns[i].name);
         literals.append(literal(value, m_columns[i].type));
     }
+}
+
+std::vector<TableWriter::Inserted> TableWriter::insertRows(const std::vector<QVariantList> &rows)
+{
+    constexpr qsizetype kRowsPerStatement = 100;
+    std::vector<Inserted> result(rows.size());
+    QStringList pendingNames;
+    QStringList pendingRows;
+    const auto flush = [&] {
+        if (pendingRows.isEmpty())
+            return;
+        m_connection.exec(QStringLiteral("insert into ") + m_table + QStringLiteral(" (") + pendingNames.join(u',')
+                          + QStringLiteral(") values ") + pendingRows.join(u','));
+        pendingRows.clear();
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QVariantList &values = rows[i];
+        QStringList names, literals;
+        insertValues(values, names, literals);
+        // Alone: a key the database assigns comes back per row, and a row
+        // without values is written with its defaults.
+        if (names.isEmpty() || autoKeyColumn(values) >= 0) {
+            flush();
+            result[i].key = insertRow(values, &result[i].generatedColumn);
+            continue;
+        }
+        if (names != pendingNames || pendingRows.size() == kRowsPerStatement) {
+            flush();
+            pendingNames = names;
+        }
+        pendingRows.append(QLatin1Char('(') + literals.join(u',') + QLatin1Char(')'));
+    }
+    flush();
+    return result;
+}
+
+QVariant TableWriter::insertRow(const QVariantList &values, int *generatedColumn)
+{
+    QStringList names, literals;
+    insertValues(values, names, literals);
     QString sql = QStringLiteral("insert into ") + m_table;
     if (names.isEmpty())
         sql += QStringLiteral(" default values");

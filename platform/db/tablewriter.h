@@ -1,6 +1,7 @@
 #pragma once
 #include "field.h"
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <vector>
@@ -33,6 +34,15 @@ public:
     // database assigned to an identity or NULL integer key (invalid if none),
     // with its column index in *generatedColumn.
     QVariant insertRow(const QVariantList &values, int *generatedColumn = nullptr);
+    // The same for many rows in order: rows writing the same columns go a
+    // hundred to a statement (a 200-line document costs two statements, not
+    // 200); a row whose key the database assigns goes alone, as above.
+    // Returns, per row, what insertRow returns and its generated column.
+    struct Inserted {
+        QVariant key;
+        int generatedColumn = -1;
+    };
+    std::vector<Inserted> insertRows(const std::vector<QVariantList> &rows);
     struct RowChange {
         QVariantList oldValues;
         QVariantList newValues;
@@ -76,6 +86,8 @@ private:
     // Keyless tables: checks that the criteria name exactly one row.
     void checkSingleRow(const QString &where) const;
     int autoKeyColumn(const QVariantList &values) const;
+    // The non-NULL, non-identity columns of a new row and their literals.
+    void insertValues(const QVariantList &values, QStringList &names, QStringList &literals) const;
 
     Connection &m_connection;
     QString m_table;

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -243,6 +245,82 @@ private Q_SLOTS:
         app.messages().clear();
         window->BtnSearch->click();
         QCOMPARE(app.messages().texts(), QStringList({"开始日期输入错误！"}));
+        QVERIFY(window->closeWindow());
+    }
+
+    void goodsMovementMatchesPerLineLookups_data() { test::addBackendRows(); }
+    // The movement list reads names by joins: it gives the rows the plain
+    // per-line look-ups give, also for codes that name nothing (a product
+    // not in the archive, a unit, size, colour or warehouse not in its
+    // table), a document without lines and a line without a product.
+    void goodsMovementMatchesPerLineLookups()
+    {
+        QFETCH(QString, backend);
+        AppFixture app(backend);
+        addShop();
+        exec("update cpda set dwdh='XX' where item='B200'");
+        exec("insert into xsdzb (xsdh,ckdh,djrq,flag,checkflag) values ('202403010001','001','2024-03-01',1,'1')");
+        exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,xh) values ('202403010001','a100','z01','c01',1,30,1)");
+        exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,xh) values ('202403010001','GONE','Z09','C09',2,5,2)");
+        exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,xh) values ('202403010001',NULL,NULL,NULL,NULL,NULL,3)");
+        exec("insert into xsdzb (xsdh,ckdh,djrq,flag,checkflag) values ('202403010002','009','2024-03-01',1,'1')");
+        exec("insert into rkdzb (rkdh,ckdh,djrq,flag,checkflag) values ('202403020001','002','2024-03-02',1,'1')");
+        exec("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,dj,xh) values ('202403020001','B200','999','999',10,2,1)");
+        exec("insert into dbdzb (dbdh,ckdh1,ckdh2,djrq,flag,checkflag) values ('202403030001','001','009','2024-03-03',1,'1')");
+        exec("insert into dbdcb (dbdh,item,cmdh,ysdh,sl,dj,xh) values ('202403030001','A100','Z01','C01',3,30,1)");
+        exec("insert into dbdzb (dbdh,ckdh1,ckdh2,djrq,flag,checkflag) values ('202403030002','002','001','2024-03-03',1,'1')");
+        exec("insert into dbdcb (dbdh,item,cmdh,ysdh,sl,dj,xh) values ('202403030002','B200','999','999',1,2,1)");
+        exec("insert into pdtzzb (tzdh,ckdh,djrq,checkflag) values ('202403040001','003','2024-03-04','1')");
+        exec("insert into pdtzcb (tzdh,xh,item,cmdh,ysdh,sl,cbj) values ('202403040001',1,'A100','Z01','C01',-2,12.5)");
+
+        const bool plus = app.connection().backend() == db::Backend::SqlServer;
+        const QString join = plus ? QStringLiteral("+") : QStringLiteral("||");
+        const auto lookedUp = [&](const char *header, const char *lines, const char *number, const char *price,
+                                  const QString &kind, const QString &warehouse, bool inUseOnly) -> QString {
+            return QStringLiteral("select (select cplb from cpda where item=D.item) as cplb,M.djrq as cxrq,item,"
+                                  "(SELECT PM FROM CPDA C WHERE C.ITEM=D.ITEM) as pmgg,"
+                                  "(SELECT MC FROM DW WHERE DH=(SELECT DWDH FROM CPDA C WHERE C.ITEM=D.ITEM)) AS dwmc,"
+                                  "(select Y.mc from ys Y where Y.dh=D.ysdh) as cxysmc,"
+                                  "(select mc from cm M where M.dh=D.cmdh) as cxcmmc,"
+                                  "sl as cxsl,%1 as cxdj,(sl * %1) as cxje,%2 as ckmc,'%3' as cxzy,M.%4 as cxdh "
+                                  "from %5 M left outer join %6 D on M.%4 = D.%4")
+                       .arg(QLatin1String(price), warehouse, kind, QLatin1String(number), QLatin1String(header),
+                            QLatin1String(lines))
+                   + (inUseOnly ? QStringLiteral(" where M.flag = 1") : QString());
+        };
+        const QString name = QStringLiteral("(select mc from ck C where C.dh=M.ckdh)");
+        const QString route = QStringLiteral("(select mc from ck C where C.dh=M.ckdh1)") + join + QStringLiteral("'-到-'")
+                              + join + QStringLiteral("(select mc from ck C where C.dh=M.ckdh2)");
+        const QString reference = QStringList{lookedUp("xsdzb", "xsdcb", "xsdh", "dj", QStringLiteral("出货"), name, true),
+                                              lookedUp("rkdzb", "rkdcb", "rkdh", "dj", QStringLiteral("入库"), name, true),
+                                              lookedUp("dbdzb", "dbdcb", "dbdh", "dj", QStringLiteral("调拨"), route, true),
+                                              lookedUp("pdtzzb", "pdtzcb", "tzdh", "cbj", QStringLiteral("调整"), name, false)}
+                                      .join(QStringLiteral(" union all "));
+
+        const auto rows = [&](const QString &movements) {
+            const QString columns = QStringLiteral("cplb,cxrq,item,pmgg,dwmc,cxysmc,cxcmmc,cxsl,cxdj,cxje,ckmc,cxzy,cxdh");
+            QSqlQuery q = app.connection().exec(QStringLiteral("select %1 from (%2) M order by %1").arg(columns, movements));
+            QStringList result;
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.record().count(); ++i) {
+                    const QVariant v = q.value(i);
+                    values << (v.isNull() ? QStringLiteral("<null>")
+                               : i >= 7 && i <= 9 ? db::Decimal::fromVariant(v).toString(2)
+                                                  : v.toString());
+                }
+                result << values.join(QLatin1Char('|'));
+            }
+            return result;
+        };
+
+        auto *window = qobject_cast<Tfrmcxgn *>(app.openForm(QStringLiteral("frmcxgn")));
+        QVERIFY(window);
+        QStringList expected, actual;
+        VESTRA_TRY(expected = rows(reference));
+        VESTRA_TRY(actual = rows(window->MovementUnion()));
+        QCOMPARE(actual.size(), 8);
+        QCOMPARE(actual, expected);
         QVERIFY(window->closeWindow());
     }
 

@@ -209,6 +209,12 @@ private Q_SLOTS:
         VESTRA_TRY(search(window, 2));
         COMPARE_ROWS(shown(window, {"item"}, values),
                      withRate(group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.item; }, figures)));
+        // Each product with its own name from the archive.
+        const QHash<QString, QString> productNames = {{"A100", "男衬衫"}, {"A200", "男夹克"}, {"B100", "连衣裙"}, {"X100", "皮鞋"}};
+        COMPARE_ROWS(shown(window, {"item", "pm"}, {"xssl"}),
+                     group(world.shop.sales, inJanuary,
+                           [&](const Line &l) -> QString { return l.item + "|" + productNames.value(l.item); },
+                           [](const Line &l) { return QList<Decimal>{l.sl}; }));
 
         VESTRA_TRY(search(window, 3));
         COMPARE_ROWS(shown(window, {"xsdh", "khmc"}, values),

@@ -545,6 +545,8 @@ private Q_SLOTS:
             VESTRA_TRY(session = db.openSecondConnection());
             c = session.get();
             QCOMPARE(scalar(*c, "select current_setting('standard_conforming_strings')").toString(), QStringLiteral("on"));
+            // Nor is any statement of the program's sessions compiled just in time.
+            QCOMPARE(scalar(*c, "select current_setting('jit')").toString(), QStringLiteral("off"));
         }
         VESTRA_TRY(c->exec("insert into dw (dh, mc, flag) values ('U1', '件', 1)"));
         const int rows = scalar(*c, "select count(*) from dw").toInt();
@@ -838,6 +840,39 @@ private Q_SLOTS:
         QCOMPARE(codes(), QStringList({"a", "c"}));
         QCOMPARE(hooks, QStringList({"inner rolled back"}));
         QVERIFY(!Connection::anyTransactionOpen());
+    }
+
+    // A shop made with the monthly stock indexed by product alone ends its
+    // upgrade with the indexes a new database has.
+    void upgradeLeadsMonthlyStockIndexWithMonth_data() { vestra::test::addBackendRows(); }
+    void upgradeLeadsMonthlyStockIndexWithMonth()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Full);
+        Connection &c = db.connection();
+        const QString list = backend == QLatin1String("sqlite")
+                                 ? QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = 'cpykc' "
+                                                  "and sql is not null order by name")
+                                 : QStringLiteral("select indexname from pg_indexes where tablename = 'cpykc' "
+                                                  "and schemaname = current_schema() order by indexname");
+        const auto indexes = [&](Connection &on) {
+            QStringList names;
+            QSqlQuery q = on.execNative(list);
+            while (q.next())
+                names.append(q.value(0).toString());
+            return names;
+        };
+        const QStringList fresh = indexes(c);
+        QVERIFY2(fresh.contains("ix_cpykc_ny_item") && !fresh.contains("ix_cpykc_item"), qPrintable(fresh.join(' ')));
+        VESTRA_TRY(c.execNative("drop index ix_cpykc_ny_item"));
+        VESTRA_TRY(c.execNative("create index ix_cpykc_item on cpykc (item)"));
+        setSchemaVersion(c, 12);
+        c.close();
+
+        Connection reopened(db.connectionString());
+        VESTRA_TRY(reopened.open());
+        QCOMPARE(schemaVersion(reopened), latestSchemaVersion());
+        QCOMPARE(indexes(reopened), fresh);
     }
 
     void runsUpgradeStepsOnce_data() { vestra::test::addBackendRows(); }

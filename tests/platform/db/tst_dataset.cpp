@@ -557,6 +557,43 @@ private Q_SLOTS:
         QVERIFY(!c.inTransaction());
     }
 
+    // Many new rows in one batch: each keeps its own values, a column left
+    // empty takes its default (rows writing different columns share no
+    // statement), and a duplicate anywhere writes none of them.
+    void batchInsertsManyRows_data() { vestra::test::addBackendRows(); }
+    void batchInsertsManyRows()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        auto ds = shop.dataSet("select * from goods order by item", LockMode::Batch);
+        VESTRA_TRY(ds->open());
+        const auto add = [&](const QString &item, int n) {
+            ds->append();
+            ds->fieldByName("item")->setAsString(item);
+            if (n % 3 != 0)
+                ds->fieldByName("pm")->setAsString(QStringLiteral("品%1").arg(n));
+            ds->fieldByName("lsj")->setValue(Decimal(n).toVariant());
+            if (n % 7 != 0)
+                ds->fieldByName("checkflag")->setAsString("2");
+            ds->post();
+        };
+        for (int n = 1; n <= 250; ++n)
+            add(QStringLiteral("N%1").arg(n, 3, 10, QLatin1Char('0')), n);
+        VESTRA_TRY(ds->updateBatch());
+        QCOMPARE(shop.read("select count(*) from goods where item like 'N%'").toInt(), 250);
+        QCOMPARE(Decimal::fromVariant(shop.read("select sum(lsj) from goods where item like 'N%'")), Decimal(250 * 251 / 2));
+        QCOMPARE(shop.read("select count(*) from goods where item like 'N%' and checkflag = '1'").toInt(), 250 / 7);
+        QCOMPARE(shop.read("select count(*) from goods where item like 'N%' and pm is null").toInt(), 250 / 3);
+        QCOMPARE(shop.read("select pm from goods where item = 'N250'").toString(), QStringLiteral("品250"));
+        QCOMPARE(shop.read("select count(*) from goods where item like 'N%' and selflag = 0").toInt(), 250);
+
+        for (int n = 1; n <= 150; ++n)
+            add(n == 120 ? QStringLiteral("A01") : QStringLiteral("M%1").arg(n, 3, 10, QLatin1Char('0')), n);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->updateBatch());
+        QCOMPARE(shop.read("select count(*) from goods where item like 'M%'").toInt(), 0);
+        QCOMPARE(ds->pendingChangeCount(), 150);
+    }
+
     void identityKeysInBatchMode_data() { vestra::test::addBackendRows(); }
     void identityKeysInBatchMode()
     {

@@ -128,19 +128,22 @@ void TestReconnect::serverStillAway()
     }
 
     QVERIFY(server.start());
-    QString quoting, lockWait;
+    QString quoting, lockWait, jit;
     QDateTime now;
     VESTRA_TRY({
-        QSqlQuery q = c.exec("select current_setting('standard_conforming_strings'), current_setting('lock_timeout')");
+        QSqlQuery q = c.exec("select current_setting('standard_conforming_strings'), current_setting('lock_timeout'), "
+                             "current_setting('jit')");
         QVERIFY(q.next());
         quoting = q.value(0).toString();
         lockWait = q.value(1).toString();
+        jit = q.value(2).toString();
         QSqlQuery clock = c.exec("select getdate()");
         QVERIFY(clock.next());
         now = clock.value(0).toDateTime();
     });
     QCOMPARE(quoting, QStringLiteral("on"));
     QCOMPARE(lockWait, QStringLiteral("%1s").arg(kLockWaitSeconds));
+    QCOMPARE(jit, QStringLiteral("off"));
     QCOMPARE(now, QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
     VESTRA_TRY({
         Transaction unit(c);
