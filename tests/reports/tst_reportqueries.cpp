@@ -235,6 +235,54 @@ private Q_SLOTS:
         window->closeWindow();
     }
 
+    void salesByDayAndSalesman_data() { addBackendRows(); }
+
+    // 按日期汇总报表 and 按业务员汇总报表 of the sales report: their rows and
+    // footer totals against the lines; a sale dated with a time of day counts
+    // on its day; the day chart shows every day in date order, the salesman
+    // chart the largest first.
+    void salesByDayAndSalesman()
+    {
+        QFETCH(QString, backend);
+        ReportWorld world(backend);
+        // The first sale of the 10th at a time of day (another workstation's import).
+        exec("update xsdzb set djrq='2024-01-10 15:30:00' where xsdh='202401100001'");
+        auto *window = openReport<Tfrmreportxs>("Tfrmreportxs");
+        QCOMPARE(window->CBreporttype->itemText(5), QString("按日期汇总报表"));
+        QCOMPARE(window->CBreporttype->itemText(6), QString("按业务员汇总报表"));
+        const auto figures = [](const Line &l) { return QList<Decimal>{l.sl, l.je, l.sl * l.cbj, l.je - l.sl * l.cbj}; };
+        const QStringList values = {"xssl", "xsje", "cbje", "mlje"};
+        const widgets::DBGrid *grid = window->DGmasterDBTableView1;
+        const auto footer = [grid](const char *name) { return grid->footerText(grid->columnByName(name)->index()); };
+
+        VESTRA_TRY(search(window, 5));
+        const Rows days = group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.date; }, figures);
+        COMPARE_ROWS(shown(window, {"xsrq"}, values), days);
+        QCOMPARE(grid->columnByName("TcxGDBCumxsrq")->caption(), FieldCaption("xsrq"));
+        QCOMPARE(footer("TcxGDBCumxsje"), QString("770.00"));
+        QCOMPARE(footer("TcxGDBCumxssl"), QString("9.00"));
+        QVERIFY(window->Chart->isVisibleTo(window));
+        QCOMPARE(window->Chart->layout(), ReportChart::Columns);
+        QCOMPARE(window->Chart->bars(), QList<ChartBar>({{"2024-01-05", Decimal(230)},
+                                                         {"2024-01-10", Decimal(440)},
+                                                         {"2024-01-20", Decimal(100)},
+                                                         {"2024-01-25", Decimal(0)}}));
+
+        VESTRA_TRY(search(window, 6));
+        COMPARE_ROWS(shown(window, {"SalerID", "SalerName"}, values),
+                     group(world.shop.sales, inJanuary,
+                           [](const Line &l) -> QString { return l.salesman + "|" + (l.salesman == "Y01" ? "王五" : "赵六"); },
+                           figures));
+        QCOMPARE(footer("TcxGDBCumxsje"), QString("770.00"));
+        QCOMPARE(window->Chart->layout(), ReportChart::Bars);
+        QCOMPARE(window->Chart->bars(), QList<ChartBar>({{"Y02 赵六", Decimal(440)}, {"Y01 王五", Decimal(330)}}));
+        // The conditions hold: one customer's sales by salesman.
+        window->edtuserno->setPicked("C02", "乙客户");
+        VESTRA_TRY(search(window, 6));
+        COMPARE_ROWS(shown(window, {"SalerID"}, {"xsje"}), Rows({{"Y02", {Decimal(440)}}}));
+        window->closeWindow();
+    }
+
     void conditions_data() { addBackendRows(); }
 
     // The boxes: a lone category selects it and its subcategories, two
