@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTest>
@@ -281,6 +282,46 @@ private Q_SLOTS:
         VESTRA_TRY(search(window, 6));
         COMPARE_ROWS(shown(window, {"SalerID"}, {"xsje"}), Rows({{"Y02", {Decimal(440)}}}));
         window->closeWindow();
+    }
+
+    void datesWithoutTime_data() { addBackendRows(); }
+
+    // Document dates hold midnight: every report kind of every report window
+    // shows them as the date alone, in its grid and in its export.
+    void datesWithoutTime()
+    {
+        QFETCH(QString, backend);
+        ReportWorld world(backend);
+        QString exported;
+        OpenExportedFile = [&](const QString &path) { exported = path; };
+        const auto restore = qScopeGuard([] { OpenExportedFile = {}; });
+        QStringList dated; // the columns that showed a date, so the check is not empty
+        for (const char *name : {"Tfrmreportxs", "Tfrmreportrk", "Tfrmreportdb", "TfrmcpRKMXHZB", "TfrmcpXSMXHZB",
+                                 "TfrmXSLRMXHZB", "TfrmXSFKTJMXHZB"}) {
+            auto *window = openReport<TReportQueryForm>(name);
+            QVERIFY(window);
+            for (int kind = 0; kind < window->CBreporttype->count(); ++kind) {
+                VESTRA_TRY(search(window, kind, "2024-01-01", "2024-12-31"));
+                const QAbstractItemModel *model = window->DGmasterDBTableView1->model();
+                for (int column = 0; column < model->columnCount(); ++column)
+                    for (int row = 0; row < model->rowCount(); ++row) {
+                        const QString text = model->index(row, column).data().toString();
+                        QVERIFY2(!text.contains("00:00:00"), qPrintable(QString("%1 kind %2: %3").arg(name).arg(kind).arg(text)));
+                        if (QRegularExpression("^2024-\\d\\d-\\d\\d$").match(text).hasMatch())
+                            dated << QString("%1/%2/%3").arg(name).arg(kind).arg(column);
+                    }
+                if (!window->btnecceporttoexcel || model->rowCount() == 0)
+                    continue;
+                window->btnecceporttoexcelClick();
+                const sheet::SheetData sheet = sheet::ReadSheet(exported);
+                for (int row = 2; row < sheet.rowCount(); ++row)
+                    for (int column = 0; column < model->columnCount(); ++column)
+                        QVERIFY2(!sheet.cell(row, column).toString().contains("00:00:00"),
+                                 qPrintable(QString("%1 kind %2 export: %3").arg(name).arg(kind).arg(sheet.cell(row, column).toString())));
+            }
+            window->closeWindow();
+        }
+        QVERIFY2(dated.size() >= 6, qPrintable(dated.join(u',')));
     }
 
     void conditions_data() { addBackendRows(); }
