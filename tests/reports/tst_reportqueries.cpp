@@ -262,6 +262,12 @@ private Q_SLOTS:
         QCOMPARE(grid->columnByName("TcxGDBCumxsrq")->caption(), FieldCaption("xsrq"));
         QCOMPARE(footer("TcxGDBCumxsje"), QString("770.00"));
         QCOMPARE(footer("TcxGDBCumxssl"), QString("9.00"));
+        // Quantities and money each in their one format, in the cells as in the footer.
+        const auto cell = [grid](int row, const char *name) {
+            return grid->model()->index(row, grid->columnByName(name)->index()).data().toString();
+        };
+        QCOMPARE(cell(0, "TcxGDBCumxssl"), QString("3.00"));
+        QCOMPARE(cell(1, "TcxGDBCumxsje"), QString("440.00"));
         QVERIFY(window->Chart->isVisibleTo(window));
         QCOMPARE(window->Chart->layout(), ReportChart::Columns);
         QCOMPARE(window->Chart->bars(), QList<ChartBar>({{"2024-01-05", Decimal(230)},
