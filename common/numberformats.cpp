@@ -14,7 +14,7 @@ bool isRate(const QString &name, const QString &caption)
 bool isQuantity(const QString &name, const QString &caption)
 {
     const QString lower = name.toLower();
-    return lower.endsWith(QLatin1String("sl")) || name.contains(QStringLiteral("数量"))
+    return lower.endsWith(QLatin1String("sl")) || lower.contains(QLatin1String("qty")) || name.contains(QStringLiteral("数量"))
            || caption.contains(QStringLiteral("数量"));
 }
 

@@ -16,7 +16,7 @@ inline const QString MoneyFormat = QStringLiteral("#,##0.00");
 
 enum class NumberKind {
     Other,    // not a decimal, or a rate (折扣率, 毛利率): shown as it is
-    Quantity, // counts of goods: sl, xssl, kcsl…, captions with 数量
+    Quantity, // counts of goods: sl, xssl, kcsl, selqty…, captions with 数量
     Money,    // every other decimal: prices, amounts, costs, profits
 };
 

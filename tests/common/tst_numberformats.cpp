@@ -23,6 +23,7 @@ private Q_SLOTS:
         QTest::newRow("report alias") << "xssl" << "销售数量" << true << quantity;
         QTest::newRow("translated caption") << "销售数量" << "销售数量" << true << quantity;
         QTest::newRow("counted") << "pdsl" << "盘点数" << true << quantity;
+        QTest::newRow("picked") << "selqty" << "选择数" << true << quantity;
         // Prices, amounts, costs and profits are money.
         QTest::newRow("price") << "dj" << "单价" << true << money;
         QTest::newRow("amount") << "je" << "金额" << true << money;
