@@ -6,6 +6,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/field.h"
 #include "platform/forms/messages.h"
+#include "platform/forms/progress.h"
 #include "platform/widgets/dbgrid.h"
 
 #include <QDateEdit>
@@ -278,9 +279,8 @@ void MonthEndForm::startRun(Job job, std::function<void(std::exception_ptr)> don
         m_worker = nullptr;
         worker->wait();
         worker->deleteLater();
-        Par->setRange(0, 100);
-        Par->setValue(0);
         const std::exception_ptr error = m_error;
+        forms::EndProgress(Par, !error);
         m_error = nullptr;
         auto done = std::move(m_done);
         m_done = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
 #include "platform/forms/messages.h"
+#include "platform/forms/progress.h"
 #include "platform/widgets/dbgrid.h"
 #include "rangecosting.h"
 
@@ -126,10 +127,11 @@ void TfrmCPCBJS::cxButton1Click()
     if (!forms::confirm(QStringLiteral("确实要开始进行成本核与分摊!")))
         return;
     cxButton1->setEnabled(false);
-    const auto done = qScopeGuard([this] {
+    bool completed = false;
+    const auto done = qScopeGuard([this, &completed] {
         m_rights.enable(cxButton1, true, {&TUserRight::pedit});
         StatusBar->clearMessage();
-        PBar->reset();
+        forms::EndProgress(PBar, completed);
     });
     StatusBar->showMessage(QStringLiteral("正在进行成本核算与分摊,请稍等......"));
     int products = 0;
@@ -146,6 +148,7 @@ void TfrmCPCBJS::cxButton1Click()
         ShowInfo(QStringLiteral("成本核算前出现错误，系统已终止进行成本核算!"));
         return;
     }
+    completed = true;
     if (products == 0)
         ShowInfo(QStringLiteral("开始日期%1到结束日期%2间没有需要核算与分摊的货品成本数据！")
                      .arg(DateTimeKS->date().toString(QStringLiteral("yyyy-MM-dd")),

@@ -6,6 +6,7 @@
 #include "platform/db/datasource.h"
 #include "platform/db/field.h"
 #include "platform/forms/messages.h"
+#include "platform/forms/progress.h"
 #include "platform/widgets/dbgrid.h"
 
 #include <QApplication>
@@ -204,11 +205,11 @@ void Tfrmkcyj::BtnOutDataClick()
         return;
     db::Connection &connection = SharedConnection();
     enableActions(false);
-    const auto enable = qScopeGuard([this] {
+    bool completed = false;
+    const auto enable = qScopeGuard([this, &completed] {
         enableActions(true);
         StatusBar->clearMessage();
-        PBar->setRange(0, 1);
-        PBar->setValue(0);
+        forms::EndProgress(PBar, completed);
     });
     PBar->setRange(0, static_cast<int>(warehouses.size()));
     WarehouseClosing closing(connection);
@@ -227,6 +228,8 @@ void Tfrmkcyj::BtnOutDataClick()
             break;
     }
     PBar->setValue(static_cast<int>(warehouses.size()));
+    // Every warehouse had its turn (the summary tells the refused ones).
+    completed = LastOutcomes.size() == warehouses.size();
     try {
         openHistory();
     } catch (const db::DatabaseError &error) {

@@ -4,6 +4,7 @@
 #include "platform/forms/messages.h"
 #include "platform/sheet/sheetwriter.h"
 #include "platform/widgets/datasetmodel.h"
+#include "platform/widgets/numberformat.h"
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -16,9 +17,10 @@ namespace vestra {
 
 namespace {
 
-// A cell of a column bound to a field: numbers stay numbers.
+// A cell of a column bound to a field: numbers stay numbers, in the format
+// the grid shows them in.
 void writeFieldCell(sheet::SheetWriter &writer, int row, int column, const db::DataSet &dataSet, int record,
-                    const db::Field &field)
+                    const db::Field &field, const QString &numberFormat)
 {
     const QVariant value = dataSet.value(record, field.index());
     if (value.isNull() || !value.isValid())
@@ -26,11 +28,12 @@ void writeFieldCell(sheet::SheetWriter &writer, int row, int column, const db::D
     switch (field.type()) {
     case db::FieldType::Integer:
     case db::FieldType::Float:
-        writer.writeNumber(row, column, value.toDouble());
+        writer.writeNumber(row, column, value.toDouble(), numberFormat);
         return;
     case db::FieldType::Decimal:
-        writer.writeNumber(row, column, value.canConvert<db::Decimal>() ? value.value<db::Decimal>().toDouble()
-                                                                        : value.toDouble());
+        writer.writeNumber(row, column,
+                           value.canConvert<db::Decimal>() ? value.value<db::Decimal>().toDouble() : value.toDouble(),
+                           numberFormat);
         return;
     default:
         writer.writeText(row, column, dataSet.displayText(record, field.index()));
@@ -63,7 +66,8 @@ void writeGrid(sheet::SheetWriter &writer, const QString &title, const QTableVie
             const db::Field *field = dataModel ? dataModel->fieldAt(columns[i]) : nullptr;
             // Lookup columns show another dataset's text: take it from the grid.
             if (field && dataSet && !dataModel->columnSpec(columns[i]).isLookup())
-                writeFieldCell(writer, record + 2, i, *dataSet, dataModel->dataSetRow(record), *field);
+                writeFieldCell(writer, record + 2, i, *dataSet, dataModel->dataSetRow(record), *field,
+                               widgets::ColumnNumberFormat(*dataModel, columns[i]));
             else
                 writer.writeText(record + 2, i, model->index(record, columns[i]).data().toString());
         }

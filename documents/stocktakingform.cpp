@@ -5,6 +5,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
 #include "platform/db/field.h"
+#include "platform/forms/progress.h"
 #include "platform/widgets/dbedits.h"
 #include "platform/widgets/dbgrid.h"
 #include <QApplication>
@@ -247,7 +248,8 @@ void StocktakingForm::stepProgress(int done, int total)
 
 void StocktakingForm::resetProgress()
 {
-    ProgressBar1->setValue(0);
+    // Every run steps to its total on its last row: one that got there is done.
+    forms::EndProgress(ProgressBar1, ProgressBar1->maximum() > 0 && ProgressBar1->value() >= ProgressBar1->maximum());
 }
 
 } // namespace vestra

@@ -1,10 +1,12 @@
 #include "ufrmcheckcpkc.h"
+#include "common/numberformats.h"
 #include "common/dbhelpers.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
 #include "platform/db/field.h"
 #include "platform/forms/messages.h"
+#include "platform/forms/progress.h"
 #include "platform/widgets/dbgrid.h"
 
 #include <QApplication>
@@ -96,7 +98,7 @@ Tfrmcheckcpkc::Tfrmcheckcpkc(QWidget *parent) : TfrmBase(QStringLiteral("frmchec
         // The grid's titles show two levels as two lines.
         field->setDisplayLabel(QString::fromUtf16(column.title).replace(QLatin1Char('|'), QLatin1Char('\n')));
         if (column.quantity)
-            field->setDisplayFormat(QStringLiteral("0.##"));
+            field->setDisplayFormat(QuantityFormat);
     }
     AdoCheck->createDataSet();
     DSCheck = new db::DataSource(AdoCheck, this);
@@ -142,10 +144,8 @@ void Tfrmcheckcpkc::runCheck()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     ProgressBar1->setRange(0, 0); // busy while the database works
-    const auto idle = qScopeGuard([this] {
-        ProgressBar1->setRange(0, 100);
-        ProgressBar1->setValue(0);
-    });
+    bool completed = false;
+    const auto idle = qScopeGuard([this, &completed] { forms::EndProgress(ProgressBar1, completed); });
     // Until this check has completed, nothing is listed and there is nothing
     // to repair: a check that fails leaves no rows the user did not see.
     m_checked = false;
@@ -157,6 +157,7 @@ void Tfrmcheckcpkc::runCheck()
     fillList(rows);
     m_rows = rows;
     m_checked = true;
+    completed = true;
 }
 
 void Tfrmcheckcpkc::fillList(const QList<StockDiscrepancy> &listed)
@@ -237,7 +238,9 @@ void Tfrmcheckcpkc::BtnUpdateClick()
     int written = 0;
     db::Connection &connection = SharedConnection();
     ProgressBar1->setRange(0, int(rows.size()));
-    const auto idle = qScopeGuard([this] { ProgressBar1->setValue(0); });
+    const auto idle = qScopeGuard([this] {
+        forms::EndProgress(ProgressBar1, ProgressBar1->maximum() > 0 && ProgressBar1->value() >= ProgressBar1->maximum());
+    });
     try {
         db::Transaction unit(connection);
         for (qsizetype i = 0; i < rows.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "ufrmcpkccx.h"
+#include "common/numberformats.h"
 #include "common/captions.h"
 #include "common/dbhelpers.h"
 #include "common/exportgrid.h"
@@ -168,7 +169,7 @@ void Tfrmcpkccx::BtnSearchClick()
 {
     BuildStatement();
     Tfrmorderquery::BtnSearchClick();
-    // Quantities and money as plain numbers; every sum as a quantity. A
+    // Every column a quantity in the one quantity format, with its total. A
     // warehouse without stock rows in the result sums plain zeros, which a
     // backend may hand back as whole numbers: its column is a quantity all
     // the same, with its total.
@@ -181,7 +182,7 @@ void Tfrmcpkccx::BtnSearchClick()
         } else if (field->type() != db::FieldType::Float && field->type() != db::FieldType::Decimal) {
             continue;
         }
-        column->setDisplayFormat(QStringLiteral("0.##"));
+        column->setDisplayFormat(QuantityFormat);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ufrmbase.h"
+#include "common/numberformats.h"
 #include "common/pricerights.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
@@ -12,6 +13,7 @@
 #include "platform/forms/messages.h"
 #include "platform/settings/settings.h"
 #include "platform/widgets/dataaware.h"
+#include "platform/widgets/numberformat.h"
 #include "platform/widgets/dbgrid.h"
 #include "platform/widgets/gridlayout.h"
 #include <QApplication>
@@ -126,9 +128,22 @@ void InstallPriceGuard()
     });
 }
 
+namespace {
+// The one choice of number formats (common/numberformats.h), asked by every
+// grid, footer and export for columns without a format of their own.
+void InstallNumberFormats()
+{
+    if (widgets::CurrentNumberFormatChooser())
+        return;
+    widgets::SetNumberFormatChooser(
+        [](const QString &name, const QString &caption, bool decimal) { return NumberFormatOf(name, caption, decimal); });
+}
+} // namespace
+
 TfrmBase::TfrmBase(const QString &formName, QWidget *parent) : QWidget(parent), m_formNo(formName)
 {
     InstallPriceGuard();
+    InstallNumberFormats();
     m_opener = activeFormNo();
     setObjectName(uniqueWindowName(formName));
     openWindows().append(this);

@@ -24,14 +24,6 @@ namespace vestra {
 namespace {
 
 const QString ColumnPrefix = QStringLiteral("TcxGDBCum");
-// Money columns show as currency; quantities as plain numbers.
-const QString CurrencyFormat = QStringLiteral("#,##0.00");
-
-bool isQuantity(const QString &caption)
-{
-    return caption.contains(QStringLiteral("数量"));
-}
-
 // Rates (毛利率, 折扣率) are not summed: a sum of rates means nothing.
 bool isRate(const QString &caption)
 {
@@ -272,8 +264,7 @@ void Tfrmorderquery::buildColumns(const QStringList &givenCaptions, const QStrin
         const bool decimal = field->type() == db::FieldType::Float || field->type() == db::FieldType::Decimal;
         if (!decimal)
             continue;
-        if (!isQuantity(caption))
-            column->setDisplayFormat(CurrencyFormat);
+        // Quantities and money show in their one format (InstallNumberFormats).
         if (!isPrice(caption) && !isRate(caption))
             column->setFooterSum();
     }

@@ -4,6 +4,7 @@
 #include "platform/db/keylock.h"
 #include "ufrmcpqcsd.h"
 #include "ufrmlbsel.h"
+#include "common/numberformats.h"
 #include "common/captions.h"
 #include "common/codehelpers.h"
 #include "common/dbhelpers.h"
@@ -40,9 +41,6 @@ namespace vestra {
 namespace {
 
 const QString CodeField = QStringLiteral("item");
-// Quantities in the stock grid, its rows and its totals alike.
-const QString QuantityFormat = QStringLiteral("#,##0.00");
-
 // What 复制 remembers: the texts (cut to their column's length) and the numbers.
 const struct {
     const char *name;
@@ -395,7 +393,7 @@ void Tfrmcpdawh::defineFields()
     MastData->addLookupField(QStringLiteral("cplbmc"), QStringLiteral("cplb"), DMLookup ? DMLookup->ADOCPLB : nullptr,
                              QStringLiteral("dh"), QStringLiteral("mc"));
     for (const char *price : {"pfj", "lsj", "zdsj", "zk", "zj"})
-        MastData->fieldByName(QLatin1String(price))->setDisplayFormat(QStringLiteral("0.00"));
+        MastData->fieldByName(QLatin1String(price))->setDisplayFormat(MoneyFormat);
     MastData->fieldByName(QStringLiteral("cbj"))->setDisplayFormat(QStringLiteral("0.00#"));
 
     MastData->fieldByName(QStringLiteral("lsj"))->onChange.connect(nullptr, [](db::Field &retail) {

@@ -1,6 +1,7 @@
 #include "ufrmcpqcsd.h"
 #include <QScopedValueRollback>
 #include "ufrmcpdawh.h"
+#include "common/numberformats.h"
 #include "common/captions.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
@@ -34,9 +35,6 @@ const QString StockSql = QStringLiteral(
     "(select mc from cm where dh=cmdh) as cmmc from cpkc where item=:item");
 const QString OpeningField = QStringLiteral("qckcsl");
 const QString StockField = QStringLiteral("cksl");
-// Quantities in the grid, its rows and its totals alike.
-const QString QuantityFormat = QStringLiteral("#,##0.00");
-
 // A name column: the code it stands for, where names are found, the picker.
 struct NameColumn {
     QString name;

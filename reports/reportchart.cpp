@@ -1,5 +1,6 @@
 #include "reportchart.h"
 #include <QBarCategoryAxis>
+#include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -40,10 +41,11 @@ void ReportChart::clearBars()
     showBars(QString(), {});
 }
 
-void ReportChart::showBars(const QString &title, const QList<ChartBar> &bars)
+void ReportChart::showBars(const QString &title, const QList<ChartBar> &bars, Layout layout)
 {
     m_bars = bars;
     m_title = title;
+    m_layout = layout;
     auto *chart = new QChart();
     chart->setTitle(title);
     chart->legend()->hide();
@@ -64,23 +66,28 @@ void ReportChart::showBars(const QString &title, const QList<ChartBar> &bars)
             shown.append(label);
         }
         QStringList labels;
+        const bool columns = layout == Columns;
         // A horizontal bar series draws its first category at the bottom.
-        for (qsizetype i = bars.size() - 1; i >= 0; --i) {
+        for (qsizetype n = 0; n < bars.size(); ++n) {
+            const qsizetype i = columns ? n : bars.size() - 1 - n;
             set->append(bars[i].value.toDouble());
             labels.append(shown[i]);
         }
-        auto *series = new QHorizontalBarSeries();
+        QAbstractBarSeries *series = columns ? static_cast<QAbstractBarSeries *>(new QBarSeries())
+                                             : static_cast<QAbstractBarSeries *>(new QHorizontalBarSeries());
         series->append(set);
         series->setLabelsVisible(false);
         chart->addSeries(series);
         auto *categories = new QBarCategoryAxis();
         categories->append(labels);
-        chart->addAxis(categories, Qt::AlignLeft);
+        chart->addAxis(categories, columns ? Qt::AlignBottom : Qt::AlignLeft);
         series->attachAxis(categories);
+        if (columns && labels.size() > 8)
+            categories->setLabelsAngle(-90);
         auto *values = new QValueAxis();
         values->setLabelFormat(QStringLiteral("%.0f"));
         values->setTickCount(5);
-        chart->addAxis(values, Qt::AlignBottom);
+        chart->addAxis(values, columns ? Qt::AlignLeft : Qt::AlignBottom);
         series->attachAxis(values);
         values->applyNiceNumbers();
     }

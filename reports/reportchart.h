@@ -20,21 +20,26 @@ struct ChartBar {
 // rows' order).
 QList<ChartBar> TopChartBars(QList<ChartBar> rows, int limit = 20);
 
-// The chart beside a report's grid: horizontal bars, largest at the top.
+// The chart beside a report's grid.
 class ReportChart : public QWidget {
     Q_OBJECT
 public:
+    // Bars: horizontal, the first at the top (a ranking). Columns: vertical,
+    // the first at the left (days in their order).
+    enum Layout { Bars, Columns };
     explicit ReportChart(QWidget *parent = nullptr);
-    // Shows the bars (already cut by TopChartBars) under the title.
-    void showBars(const QString &title, const QList<ChartBar> &bars);
+    // Shows the bars (a ranking already cut by TopChartBars) under the title.
+    void showBars(const QString &title, const QList<ChartBar> &bars, Layout layout = Bars);
     void clearBars();
     QList<ChartBar> bars() const { return m_bars; }
     QString title() const { return m_title; }
+    Layout layout() const { return m_layout; }
 
 private:
     QChartView *m_view = nullptr;
     QList<ChartBar> m_bars;
     QString m_title;
+    Layout m_layout = Bars;
 };
 
 } // namespace vestra

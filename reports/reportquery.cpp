@@ -113,6 +113,14 @@ std::optional<QString> DateBoxValue(const QString &text)
     return std::nullopt;
 }
 
+QString DayOf(const QString &column)
+{
+    // SQLite keeps datetimes as 'yyyy-mm-dd hh:mm:ss' text.
+    if (SharedConnection().backend() == db::Backend::SQLite)
+        return QStringLiteral("substr(") + column + QStringLiteral(",1,10)");
+    return QStringLiteral("cast(") + column + QStringLiteral(" as date)");
+}
+
 QString CaptionText(const QLineEdit *box, bool allWhenEmpty)
 {
     const QString text = box->text().trimmed();
@@ -443,13 +451,16 @@ void TReportQueryForm::ResultShown()
     for (int row = 0; row < count; ++row) {
         QStringList parts;
         for (const db::Field *field : std::as_const(labels)) {
-            const QString part = MasterQuery->value(row, field->index()).toString().trimmed();
+            const QString part = MasterQuery->displayText(row, field->index()).trimmed();
             if (!part.isEmpty())
                 parts.append(part);
         }
         rows.append({parts.join(QLatin1Char(' ')), db::Decimal::fromVariant(MasterQuery->value(row, value->index()))});
     }
-    Chart->showBars(spec->title, TopChartBars(rows));
+    if (spec->inRowOrder)
+        Chart->showBars(spec->title, rows, ReportChart::Columns);
+    else
+        Chart->showBars(spec->title, TopChartBars(rows));
     Chart->show();
 }
 

@@ -50,6 +50,10 @@ QString ProductSummary(const QString &figures, const QStringList &names, const Q
 // date. Takes 2024-01-05, 2024-1-5, 2024/1/5, 2024.1.5 and 20240105.
 std::optional<QString> DateBoxValue(const QString &text);
 
+// The day of a datetime column as an expression of the shared connection's
+// backend, for grouping by day whatever time of day a row carries.
+QString DayOf(const QString &column);
+
 // The text a condition caption shows for a box: the text, or 全部 when the
 // box is empty and marked so.
 QString CaptionText(const QLineEdit *box, bool allWhenEmpty = false);
@@ -100,6 +104,9 @@ struct ReportChartSpec {
     QStringList labelColumns; // aliases of the head statement
     QString valueColumn;
     QString title;
+    // Rows in their own order (days), every one a bar, instead of the
+    // largest first.
+    bool inRowOrder = false;
 };
 
 // The frame of the report windows on the query base: the report kind box

@@ -349,8 +349,11 @@ void TfrmFRPreport::btnSavePdfClick()
     if (forms::execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
-    if (SavePdf(path))
-        settings::WriteEventLabel(PdfFolderKey, QFileInfo(path).absolutePath());
+    if (!SavePdf(path))
+        return;
+    settings::WriteEventLabel(PdfFolderKey, QFileInfo(path).absolutePath());
+    // The dialog may have added the suffix or followed a link: say where the file is.
+    ShowInfo(QStringLiteral("PDF 文件已保存到：%1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
 
 void TfrmFRPreport::btnbigClick()

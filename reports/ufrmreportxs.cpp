@@ -42,7 +42,8 @@ QString joins(bool product, bool categoryName)
 Tfrmreportxs::Tfrmreportxs(QWidget *parent)
     : TReportQueryForm(QStringLiteral("frmreportxs"), QStringLiteral("客户销售汇总(明细)报表"),
                        {QStringLiteral("按客户汇总报表"), QStringLiteral("按品牌汇总报表"), QStringLiteral("按产品汇总报表"),
-                        QStringLiteral("按单号汇总报表"), QStringLiteral("明细报表")},
+                        QStringLiteral("按单号汇总报表"), QStringLiteral("明细报表"), QStringLiteral("按日期汇总报表"),
+                        QStringLiteral("按业务员汇总报表")},
                        true, parent)
 {
     edtuserno = codeBox("edtuserno");
@@ -109,6 +110,17 @@ QString Tfrmreportxs::Statement(int kind, const QString &conditions) const
         return QStringLiteral("select D.xsdh,K.mc as khmc,U.mc as ckmc,") + Figures + joins(byCategory, false)
                + QStringLiteral("left outer join khcsda K on M.khcsdh=K.khcsdh and K.khcsflag='1' left outer join ck U on M.ckdh=U.dh ")
                + conditions + QStringLiteral(" group by D.xsdh,U.mc,K.mc ");
+    case 5: {
+        // One row per day, oldest first; a document dated with a time of
+        // day still counts on its day.
+        const QString day = DayOf(QStringLiteral("M.djrq"));
+        return QStringLiteral("select ") + day + QStringLiteral(" as xsrq,") + Figures + joins(byCategory, false) + conditions
+               + QStringLiteral(" group by ") + day + QStringLiteral(" order by ") + day;
+    }
+    case 6:
+        // Sales without a salesman make a row of their own.
+        return QStringLiteral("select M.ywy as SalerID,(select mc from ygda where dh=M.ywy) as SalerName,") + Figures
+               + joins(byCategory, false) + conditions + QStringLiteral(" group by M.ywy");
     default:
         return QStringLiteral(
                    "select M.djrq,M.xsdh,D.item,(select pm from cpda C where c.item=D.item) as pmgg,"
@@ -174,6 +186,11 @@ std::optional<ReportChartSpec> Tfrmreportxs::ChartOfKind(int kind) const
         return ReportChartSpec{{QStringLiteral("item")}, QStringLiteral("xsje"), QStringLiteral("销售金额（按产品）")};
     case 3:
         return ReportChartSpec{{QStringLiteral("xsdh")}, QStringLiteral("xsje"), QStringLiteral("销售金额（按单号）")};
+    case 5:
+        return ReportChartSpec{{QStringLiteral("xsrq")}, QStringLiteral("xsje"), QStringLiteral("销售金额（按日期）"), true};
+    case 6:
+        return ReportChartSpec{{QStringLiteral("SalerID"), QStringLiteral("SalerName")}, QStringLiteral("xsje"),
+                               QStringLiteral("销售金额（按业务员）")};
     default:
         return std::nullopt;
     }

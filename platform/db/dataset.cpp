@@ -4,6 +4,7 @@
 #include "selectstatement.h"
 #include "tablewriter.h"
 #include <QPointer>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -318,6 +319,22 @@ DataSet::RecordId DataSet::newRecord()
 void DataSet::defineFields(const SelectStatement &statement, const QSqlRecord &record,
                            const QList<ColumnInfo> &catalog)
 {
+    // SQLite keeps datetimes as text: the columns declared datetime in any
+    // table, for results from other tables than the base table.
+    std::optional<QSet<QString>> dateTimeColumns;
+    const auto declaredDateTime = [&](const QString &column) {
+        if (!m_connection || m_connection->backend() != Backend::SQLite)
+            return false;
+        if (!dateTimeColumns) {
+            dateTimeColumns.emplace();
+            for (const CatalogTable &table : m_connection->catalog()) // cached by the connection
+                for (const ColumnInfo &info : table.columns)
+                    if (info.type.compare(QLatin1String("datetime"), Qt::CaseInsensitive) == 0
+                        || info.type.compare(QLatin1String("smalldatetime"), Qt::CaseInsensitive) == 0)
+                        dateTimeColumns->insert(info.name.toLower());
+        }
+        return dateTimeColumns->contains(column.toLower());
+    };
     QStringList baseColumns;
     for (const ColumnInfo &column : catalog)
         baseColumns.append(column.name);
@@ -338,7 +355,14 @@ void DataSet::defineFields(const SelectStatement &statement, const QSqlRecord &r
         for (const ColumnInfo &c : catalog)
             if (!origin.isEmpty() && c.name.compare(origin, Qt::CaseInsensitive) == 0)
                 info = &c;
-        const FieldType type = (info ? typeOfCatalog(info->type) : std::nullopt).value_or(typeOfDriver(column.metaType()));
+        FieldType type = (info ? typeOfCatalog(info->type) : std::nullopt).value_or(typeOfDriver(column.metaType()));
+        // A datetime column of a joined table, as it is or under an alias,
+        // is a datetime as on the other backends, never its stored text.
+        if (!info && type == FieldType::String) {
+            const SelectStatement::Item *item = statement.findItem(name);
+            if (item && item->plain && declaredDateTime(item->column))
+                type = FieldType::DateTime;
+        }
 
         std::unique_ptr<Field> field;
         for (auto &old : previous) {

@@ -1,5 +1,6 @@
 #include "sheetwriter.h"
 #include <QFile>
+#include <QHash>
 #include <xlsxwriter.h>
 
 namespace vestra::sheet {
@@ -9,6 +10,7 @@ struct SheetWriter::Private {
     lxw_workbook *workbook = nullptr;
     lxw_worksheet *worksheet = nullptr;
     lxw_format *bold = nullptr;
+    QHash<QString, lxw_format *> numberFormats; // owned by the workbook
 };
 
 SheetWriter::SheetWriter(const QString &path, const QString &sheetName)
@@ -65,6 +67,24 @@ void SheetWriter::writeNumber(int row, int column, double value)
     if (!d->workbook)
         throw SheetError(QStringLiteral("the workbook is already saved"));
     check(worksheet_write_number(d->worksheet, lxw_row_t(row), lxw_col_t(column), value, nullptr),
+          "writing a number cell");
+}
+
+void SheetWriter::writeNumber(int row, int column, double value, const QString &numberFormat)
+{
+    if (!d->workbook)
+        throw SheetError(QStringLiteral("the workbook is already saved"));
+    lxw_format *format = nullptr;
+    if (!numberFormat.isEmpty()) {
+        format = d->numberFormats.value(numberFormat);
+        if (!format) {
+            format = workbook_add_format(d->workbook);
+            const QByteArray text = numberFormat.toUtf8();
+            format_set_num_format(format, text.constData());
+            d->numberFormats.insert(numberFormat, format);
+        }
+    }
+    check(worksheet_write_number(d->worksheet, lxw_row_t(row), lxw_col_t(column), value, format),
           "writing a number cell");
 }
 

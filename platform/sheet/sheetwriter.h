@@ -28,6 +28,8 @@ public:
     void writeText(int row, int column, const QString &text);
     void writeBoldText(int row, int column, const QString &text);
     void writeNumber(int row, int column, double value);
+    // A number shown in a format ("#,##0.00", "0.00%"); the cell keeps the value.
+    void writeNumber(int row, int column, double value, const QString &numberFormat);
     // Width in characters.
     void setColumnWidth(int column, double width);
 

@@ -1,4 +1,5 @@
 #include "datasetmodel.h"
+#include "numberformat.h"
 #include "platform/db/field.h"
 #include <numeric>
 
@@ -193,8 +194,7 @@ QVariant DataSetModel::displayData(int row, int column) const
         return lookupText(spec, value);
     if (field->type() == FieldType::Bool)
         return QString(); // shown as a check mark
-    const QString &format = spec.displayFormat.isEmpty() ? field->displayFormat() : spec.displayFormat;
-    return db::Field::displayTextOf(value, field->type(), format);
+    return db::Field::displayTextOf(value, field->type(), ColumnNumberFormat(*this, column));
 }
 
 QVariant DataSetModel::data(const QModelIndex &index, int role) const

@@ -1,4 +1,5 @@
 #include "dbgrid.h"
+#include "numberformat.h"
 #include "datasetmodel.h"
 #include "dbgriddelegate.h"
 #include "dbgridfooter.h"
@@ -648,7 +649,11 @@ QString DBGrid::formatFooter(int column, Decimal value) const
     QString format = c->footerFormat();
     if (format.isEmpty()) {
         const db::Field *field = m_model->fieldAt(column);
-        format = field && field->type() == FieldType::Integer ? QStringLiteral("#,##0") : TotalFormat;
+        // Sums of quantities and of money in their one format.
+        const QString chosen = ChosenNumberFormat(*m_model, column);
+        format = field && field->type() == FieldType::Integer ? QStringLiteral("#,##0")
+                 : chosen.isEmpty()                           ? TotalFormat
+                                                              : chosen;
     }
     return db::formatDecimal(value, format);
 }

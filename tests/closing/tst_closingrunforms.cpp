@@ -14,6 +14,7 @@
 #include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
 
+#include <QProgressBar>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -108,6 +109,9 @@ void TestClosingRunForms::generateAndDelete()
     QCOMPARE(window->DGmaster->columnCount(), 4);
     QCOMPARE(window->DGmaster->column(0)->caption(), QStringLiteral("仓库名称"));
     QCOMPARE(window->DGmaster->model()->rowCount(), 1);
+    // The finished run leaves its bar full, not back at 0 %.
+    QVERIFY(window->PBar->maximum() > 0);
+    QCOMPARE(window->PBar->value(), window->PBar->maximum());
     app.messages().clear();
 
     // The same date again: 总仓 is refused, told once, in the summary.

@@ -12,6 +12,7 @@
 #include "platform/widgets/dbgrid.h"
 #include "tests/support/appfixture.h"
 
+#include <QProgressBar>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -365,6 +366,9 @@ private Q_SLOTS:
         window->BtnCheck->click();
         QCOMPARE(app.messages().texts(), QStringList({"已完成库存检测！"}));
         QCOMPARE(window->LBCount->text(), QStringLiteral("1"));
+        // The finished check leaves its bar full, not back at 0 %.
+        QVERIFY(window->ProgressBar1->maximum() > 0);
+        QCOMPARE(window->ProgressBar1->value(), window->ProgressBar1->maximum());
         db::DataSet *rows = window->AdoCheck;
         const auto value = [rows](const char *field) { return rows->fieldByName(QLatin1String(field))->asString(); };
         const auto number = [rows](const char *field) {

@@ -690,9 +690,9 @@ void TestCategories::stockPickerTicksAndQuantities()
 
     // Ticking sets the quantity to 1, unticking back to 0.
     tick(picker, 0, true);
-    QCOMPARE(quantity(picker, 0), QStringLiteral("1"));
+    QCOMPARE(quantity(picker, 0), QStringLiteral("1.00"));
     tick(picker, 0, false);
-    QCOMPARE(quantity(picker, 0), QStringLiteral("0"));
+    QCOMPARE(quantity(picker, 0), QStringLiteral("0.00"));
     QVERIFY(!ticked(picker, 0));
 
     // A quantity typed into an unticked row ticks it when the row is posted;
@@ -701,14 +701,14 @@ void TestCategories::stockPickerTicksAndQuantities()
     QVERIFY(!ticked(picker, 1));
     moveTo(picker, 2);
     QVERIFY(ticked(picker, 1));
-    QCOMPARE(quantity(picker, 1), QStringLiteral("2"));
+    QCOMPARE(quantity(picker, 1), QStringLiteral("2.00"));
     tick(picker, 1, false);
-    QCOMPARE(quantity(picker, 1), QStringLiteral("0"));
+    QCOMPARE(quantity(picker, 1), QStringLiteral("0.00"));
 
     // Ticking keeps a quantity already typed; a row posted with 0 is unticked.
     typeQuantity(picker, 2, QStringLiteral("4"));
     tick(picker, 2, true);
-    QCOMPARE(quantity(picker, 2), QStringLiteral("4"));
+    QCOMPARE(quantity(picker, 2), QStringLiteral("4.00"));
     typeQuantity(picker, 2, QStringLiteral("0"));
     moveTo(picker, 0);
     QVERIFY(!ticked(picker, 2));

@@ -748,11 +748,11 @@ void TestSizeColour::productStockPicker()
     picker = runPicker(QString(), [](Tfrmcpyscm &shown) {
         QAbstractItemModel *model = shown.DBGrid1->model();
         const int z02 = rowOf(*shown.CpkcData, QStringLiteral("01/Z02"));
-        // Ticking gives 1, unticking 0.
+        // Ticking gives 1, unticking 0 (in the one quantity format).
         QVERIFY(model->setData(pickerCell(shown, 0, "selflag"), Qt::Checked, Qt::CheckStateRole));
-        QCOMPARE(pickerCell(shown, 0, "selqty").data().toString(), QStringLiteral("1"));
+        QCOMPARE(pickerCell(shown, 0, "selqty").data().toString(), QStringLiteral("1.00"));
         QVERIFY(model->setData(pickerCell(shown, 0, "selflag"), Qt::Unchecked, Qt::CheckStateRole));
-        QCOMPARE(pickerCell(shown, 0, "selqty").data().toString(), QStringLiteral("0"));
+        QCOMPARE(pickerCell(shown, 0, "selqty").data().toString(), QStringLiteral("0.00"));
         // A quantity ticks its row when the row is posted (here by closing).
         shown.CpkcData->setCurrentRow(z02);
         QVERIFY(model->setData(pickerCell(shown, z02, "selqty"), QStringLiteral("4"), Qt::EditRole));

@@ -354,7 +354,9 @@ void tst_PrintWindow::toolBar()
     QCOMPARE(zooms, (QStringList{QStringLiteral("100"), QStringLiteral("110/110"), QStringLiteral("90/90"), QStringLiteral("50")}));
     QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("入库单_") + Receipt + QStringLiteral(".pdf"));
     QCOMPARE(secondFolder, QFileInfo(out.filePath(QStringLiteral("sent"))).absoluteFilePath());
-    QCOMPARE(app.messages().texts(), QStringList());
+    // The saved file says where it went; the cancelled second save says nothing.
+    QCOMPARE(app.messages().texts(),
+             QStringList{QStringLiteral("PDF 文件已保存到：") + QDir::toNativeSeparators(QFileInfo(out.filePath(QStringLiteral("sent/slip.pdf"))).absoluteFilePath())});
 }
 
 void tst_PrintWindow::designerRoundTrip()

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTest>
@@ -239,6 +240,100 @@ private Q_SLOTS:
         QCOMPARE(shown(window, {"xsdh", "item"}, {"xsjj"}).value(sold.number + "|" + sold.item).value(0),
                  sold.sl * listPrice - sold.je);
         window->closeWindow();
+    }
+
+    void salesByDayAndSalesman_data() { addBackendRows(); }
+
+    // 按日期汇总报表 and 按业务员汇总报表 of the sales report: their rows and
+    // footer totals against the lines; a sale dated with a time of day counts
+    // on its day; the day chart shows every day in date order, the salesman
+    // chart the largest first.
+    void salesByDayAndSalesman()
+    {
+        QFETCH(QString, backend);
+        ReportWorld world(backend);
+        // The first sale of the 10th at a time of day (another workstation's import).
+        exec("update xsdzb set djrq='2024-01-10 15:30:00' where xsdh='202401100001'");
+        auto *window = openReport<Tfrmreportxs>("Tfrmreportxs");
+        QCOMPARE(window->CBreporttype->itemText(5), QString("按日期汇总报表"));
+        QCOMPARE(window->CBreporttype->itemText(6), QString("按业务员汇总报表"));
+        const auto figures = [](const Line &l) { return QList<Decimal>{l.sl, l.je, l.sl * l.cbj, l.je - l.sl * l.cbj}; };
+        const QStringList values = {"xssl", "xsje", "cbje", "mlje"};
+        const widgets::DBGrid *grid = window->DGmasterDBTableView1;
+        const auto footer = [grid](const char *name) { return grid->footerText(grid->columnByName(name)->index()); };
+
+        VESTRA_TRY(search(window, 5));
+        const Rows days = group(world.shop.sales, inJanuary, [](const Line &l) -> QString { return l.date; }, figures);
+        COMPARE_ROWS(shown(window, {"xsrq"}, values), days);
+        QCOMPARE(grid->columnByName("TcxGDBCumxsrq")->caption(), FieldCaption("xsrq"));
+        QCOMPARE(footer("TcxGDBCumxsje"), QString("770.00"));
+        QCOMPARE(footer("TcxGDBCumxssl"), QString("9.00"));
+        // Quantities and money each in their one format, in the cells as in the footer.
+        const auto cell = [grid](int row, const char *name) {
+            return grid->model()->index(row, grid->columnByName(name)->index()).data().toString();
+        };
+        QCOMPARE(cell(0, "TcxGDBCumxssl"), QString("3.00"));
+        QCOMPARE(cell(1, "TcxGDBCumxsje"), QString("440.00"));
+        QVERIFY(window->Chart->isVisibleTo(window));
+        QCOMPARE(window->Chart->layout(), ReportChart::Columns);
+        QCOMPARE(window->Chart->bars(), QList<ChartBar>({{"2024-01-05", Decimal(230)},
+                                                         {"2024-01-10", Decimal(440)},
+                                                         {"2024-01-20", Decimal(100)},
+                                                         {"2024-01-25", Decimal(0)}}));
+
+        VESTRA_TRY(search(window, 6));
+        COMPARE_ROWS(shown(window, {"SalerID", "SalerName"}, values),
+                     group(world.shop.sales, inJanuary,
+                           [](const Line &l) -> QString { return l.salesman + "|" + (l.salesman == "Y01" ? "王五" : "赵六"); },
+                           figures));
+        QCOMPARE(footer("TcxGDBCumxsje"), QString("770.00"));
+        QCOMPARE(window->Chart->layout(), ReportChart::Bars);
+        QCOMPARE(window->Chart->bars(), QList<ChartBar>({{"Y02 赵六", Decimal(440)}, {"Y01 王五", Decimal(330)}}));
+        // The conditions hold: one customer's sales by salesman.
+        window->edtuserno->setPicked("C02", "乙客户");
+        VESTRA_TRY(search(window, 6));
+        COMPARE_ROWS(shown(window, {"SalerID"}, {"xsje"}), Rows({{"Y02", {Decimal(440)}}}));
+        window->closeWindow();
+    }
+
+    void datesWithoutTime_data() { addBackendRows(); }
+
+    // Document dates hold midnight: every report kind of every report window
+    // shows them as the date alone, in its grid and in its export.
+    void datesWithoutTime()
+    {
+        QFETCH(QString, backend);
+        ReportWorld world(backend);
+        QString exported;
+        OpenExportedFile = [&](const QString &path) { exported = path; };
+        const auto restore = qScopeGuard([] { OpenExportedFile = {}; });
+        QStringList dated; // the columns that showed a date, so the check is not empty
+        for (const char *name : {"Tfrmreportxs", "Tfrmreportrk", "Tfrmreportdb", "TfrmcpRKMXHZB", "TfrmcpXSMXHZB",
+                                 "TfrmXSLRMXHZB", "TfrmXSFKTJMXHZB"}) {
+            auto *window = openReport<TReportQueryForm>(name);
+            QVERIFY(window);
+            for (int kind = 0; kind < window->CBreporttype->count(); ++kind) {
+                VESTRA_TRY(search(window, kind, "2024-01-01", "2024-12-31"));
+                const QAbstractItemModel *model = window->DGmasterDBTableView1->model();
+                for (int column = 0; column < model->columnCount(); ++column)
+                    for (int row = 0; row < model->rowCount(); ++row) {
+                        const QString text = model->index(row, column).data().toString();
+                        QVERIFY2(!text.contains("00:00:00"), qPrintable(QString("%1 kind %2: %3").arg(name).arg(kind).arg(text)));
+                        if (QRegularExpression("^2024-\\d\\d-\\d\\d$").match(text).hasMatch())
+                            dated << QString("%1/%2/%3").arg(name).arg(kind).arg(column);
+                    }
+                if (!window->btnecceporttoexcel || model->rowCount() == 0)
+                    continue;
+                window->btnecceporttoexcelClick();
+                const sheet::SheetData sheet = sheet::ReadSheet(exported);
+                for (int row = 2; row < sheet.rowCount(); ++row)
+                    for (int column = 0; column < model->columnCount(); ++column)
+                        QVERIFY2(!sheet.cell(row, column).toString().contains("00:00:00"),
+                                 qPrintable(QString("%1 kind %2 export: %3").arg(name).arg(kind).arg(sheet.cell(row, column).toString())));
+            }
+            window->closeWindow();
+        }
+        QVERIFY2(dated.size() >= 6, qPrintable(dated.join(u',')));
     }
 
     void conditions_data() { addBackendRows(); }
