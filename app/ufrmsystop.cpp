@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
@@ -23,7 +24,7 @@ using widgets::ImageButton;
 
 namespace {
 
-// Design size of the board (it is not sizeable).
+// Design size of the board (it is not sizeable); larger when its fonts need it.
 constexpr QSize DesignSize(860, 560);
 
 const QColor ReportColor(0x15, 0x65, 0xc0);
@@ -163,9 +164,18 @@ TfrmSysTop::TfrmSysTop(QWidget *parent) : TfrmBase(QStringLiteral("frmSysTop"), 
     notebook->setObjectName(QStringLiteral("Notebook1"));
     panelLayout->addWidget(notebook);
 
-    auto *page = new QWidget(notebook);
+    // The board never squeezes its buttons into each other: in a frame
+    // smaller than the board it scrolls.
+    auto *scroller = new QScrollArea(notebook);
+    scroller->setObjectName(QStringLiteral("BoardScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->viewport()->setAutoFillBackground(false);
+    notebook->addWidget(scroller);
+    auto *page = new QWidget;
     page->setObjectName(QStringLiteral("xsgl"));
-    notebook->addWidget(page);
+    page->setAutoFillBackground(false);
+    scroller->setWidget(page);
 
     auto *grid = new QGridLayout(page);
     grid->setContentsMargins(18, 18, 18, 18);
@@ -177,8 +187,9 @@ TfrmSysTop::TfrmSysTop(QWidget *parent) : TfrmBase(QStringLiteral("frmSysTop"), 
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(0, 1);
 
-    // Single border, not sizeable.
-    setFixedSize(DesignSize);
+    // Single border, not sizeable: the design size, or what the board
+    // needs with this desktop's fonts when that is more.
+    setFixedSize(DesignSize.expandedTo(page->minimumSizeHint()));
 }
 
 ImageButton *TfrmSysTop::addButton(QWidget *parent, const char *const spec[4])

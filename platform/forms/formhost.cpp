@@ -117,9 +117,35 @@ QMdiSubWindow *liveHost(QMdiSubWindow *sub)
 
 } // namespace
 
+namespace {
+void growShrunkWindows(QMdiArea *area);
+
+// Watches the frame's size for the windows that had to give some of theirs up.
+class AreaGrowth : public QObject {
+public:
+    explicit AreaGrowth(QMdiArea *area) : QObject(area), m_area(area) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            growShrunkWindows(m_area);
+        return false;
+    }
+
+private:
+    QMdiArea *m_area;
+};
+} // namespace
+
 void SetMainMdiArea(QMdiArea *area)
 {
     mainArea = area;
+    constexpr char WatchedMark[] = "vestraGrowthWatched";
+    if (area && !area->property(WatchedMark).toBool()) {
+        area->setProperty(WatchedMark, true);
+        area->viewport()->installEventFilter(new AreaGrowth(area));
+    }
 }
 
 QMdiArea *MainMdiArea()
@@ -142,9 +168,16 @@ QDialog *ModalHostOf(const QWidget *form)
 
 namespace {
 
+// A window that gave up some of its size keeps what it was designed with:
+// the host's size and the minimums of the host and of the window inside.
+constexpr char ShrunkFromMark[] = "vestraShrunkFrom";
+constexpr char ShrunkHostMinimumMark[] = "vestraShrunkHostMinimum";
+constexpr char ShrunkFormMinimumMark[] = "vestraShrunkFormMinimum";
+
 // A child window opens whole inside the frame: one designed larger than the
 // room there is gives up some of its size (its minimum too), and one placed
 // partly outside moves in, so its right edge, bottom and close box are in reach.
+
 void keepInsideArea(QMdiSubWindow *sub, QMdiArea *area, const QSize &frame)
 {
     const QSize room = area->viewport()->size();
@@ -152,6 +185,12 @@ void keepInsideArea(QMdiSubWindow *sub, QMdiArea *area, const QSize &frame)
         return;
     QSize size = sub->size();
     if (size.width() > room.width() || size.height() > room.height()) {
+        if (!sub->property(ShrunkFromMark).isValid()) {
+            sub->setProperty(ShrunkFromMark, size);
+            sub->setProperty(ShrunkHostMinimumMark, sub->minimumSize());
+            if (QWidget *form = sub->widget())
+                sub->setProperty(ShrunkFormMinimumMark, form->minimumSize());
+        }
         if (QWidget *form = sub->widget())
             form->setMinimumSize(form->minimumSize().boundedTo(room - frame));
         sub->setMinimumSize(sub->minimumSize().boundedTo(room));
@@ -170,6 +209,37 @@ QSize frameExtent(const QMdiSubWindow *sub)
     if (const QLayout *layout = sub->layout())
         margins += layout->contentsMargins();
     return QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+// The main window opens small and reaches its final size only later (a
+// window manager maximizes it after the first windows have opened): a window
+// that gave up some of its size then takes it back, as far as the frame
+// allows. A maximized or minimized one waits until the frame changes again
+// while it is restored.
+void growShrunkWindows(QMdiArea *area)
+{
+    const QSize room = area->viewport()->size();
+    if (room.isEmpty())
+        return;
+    for (QMdiSubWindow *sub : area->subWindowList()) {
+        const QSize designed = sub->property(ShrunkFromMark).toSize();
+        if (!designed.isValid() || sub->isMaximized() || sub->isMinimized())
+            continue;
+        const QSize target = designed.boundedTo(room).expandedTo(sub->size());
+        sub->setMinimumSize(sub->property(ShrunkHostMinimumMark).toSize().boundedTo(room));
+        if (QWidget *form = sub->widget())
+            form->setMinimumSize(sub->property(ShrunkFormMinimumMark).toSize().boundedTo(room - frameExtent(sub)));
+        if (target != sub->size())
+            sub->resize(target);
+        const QPoint at(qBound(0, sub->x(), room.width() - target.width()), qBound(0, sub->y(), room.height() - target.height()));
+        if (at != sub->pos())
+            sub->move(at);
+        if (target == designed) {
+            sub->setProperty(ShrunkFromMark, QVariant());
+            sub->setProperty(ShrunkHostMinimumMark, QVariant());
+            sub->setProperty(ShrunkFormMinimumMark, QVariant());
+        }
+    }
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include "app/ufrmmain.h"
 #include "app/ufrmsystop.h"
 #include "framework/uformregistry.h"
+#include "platform/widgets/imagebutton.h"
 #include "tests/support/appfixture.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -66,6 +69,7 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void allMaximizedOrNone();
     void fixedWindowsJoinTheMaximizedState();
+    void desktopOpenedInASmallFrame();
 };
 
 void TestMdiWindows::allMaximizedOrNone()
@@ -171,6 +175,51 @@ void TestMdiWindows::fixedWindowsJoinTheMaximizedState()
     QCOMPARE(maximizedWindows(area), QStringList{QStringLiteral("frmChgMM")});
     QCOMPARE(forms::MdiHostOf(password)->geometry(), area->viewport()->rect());
     QVERIFY(forms::MdiHostOf(password)->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// The desktop opens before the window manager has maximized the main window:
+// in the small frame it scrolls instead of drawing its buttons over each
+// other, and once the frame has its final size the board has its own.
+void TestMdiWindows::desktopOpenedInASmallFrame()
+{
+    AppFixture app(QStringLiteral("sqlite"));
+    TfrmMain &main = app.mainWindow();
+    main.resize(1200, 800);
+    QSize designSize;
+    {
+        TfrmBase *alone = app.openForm(QStringLiteral("frmSysTop"));
+        QVERIFY(alone);
+        designSize = alone->size();
+        QVERIFY(alone->closeWindow());
+        AppFixture::processEvents();
+    }
+    main.resize(800, 446);
+    AppFixture::processEvents();
+    auto *desktop = qobject_cast<TfrmSysTop *>(app.openForm(QStringLiteral("frmSysTop")));
+    QVERIFY(desktop);
+    AppFixture::processEvents();
+    QVERIFY(desktop->height() < designSize.height());
+
+    // No button covers another, and each is whole: the board scrolls.
+    const auto *board = desktop->findChild<QScrollArea *>(QStringLiteral("BoardScroller"));
+    QVERIFY(board);
+    QWidget *page = board->widget();
+    QList<QRect> placed;
+    for (auto *button : desktop->findChildren<widgets::ImageButton *>()) {
+        if (button->isHidden())
+            continue;
+        const QRect at(button->mapTo(page, QPoint(0, 0)), button->size());
+        QVERIFY2(page->rect().contains(at), qPrintable(button->objectName()));
+        for (const QRect &other : std::as_const(placed))
+            QVERIFY2(!other.intersects(at), qPrintable(button->objectName()));
+        placed.append(at);
+    }
+    QVERIFY(board->verticalScrollBar()->isVisible());
+
+    // The window manager maximizes the main window: the board grows back.
+    main.resize(1366, 740);
+    QTRY_COMPARE(desktop->size(), designSize);
+    QTRY_VERIFY(!board->verticalScrollBar()->isVisible());
 }
 
 QTEST_MAIN(TestMdiWindows)
