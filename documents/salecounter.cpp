@@ -173,12 +173,20 @@ std::optional<db::Decimal> SaleCounter::tendered() const
 
 void SaleCounter::refresh()
 {
-    const db::Decimal due = amountDue();
-    lblDue->setText(QStringLiteral("¥ ") + money(due));
     const bool open = editing();
     edtDiscount->setEnabled(open);
-    edtCash->setEnabled(open);
     btnCheckout->setEnabled(open);
+    // The sale's amounts are money the price right guards: without it the
+    // panel shows none, and takes no cash (the change would tell the amount).
+    if (!m_window->holdsPriceRight()) {
+        lblDue->setText(QStringLiteral("***"));
+        lblChange->setText(QStringLiteral("—"));
+        edtCash->setEnabled(false);
+        return;
+    }
+    const db::Decimal due = amountDue();
+    lblDue->setText(QStringLiteral("¥ ") + money(due));
+    edtCash->setEnabled(open);
     const std::optional<db::Decimal> cash = db::Decimal::parse(edtCash->text().trimmed());
     const bool isShort = cash && *cash < due;
     lblChange->setProperty("short", isShort);
@@ -248,7 +256,9 @@ void SaleCounter::Checkout()
     if (editing())
         return; // refused or failed: the sale stays as typed
     const QString number = m_window->MastData->fieldByName(m_window->KeyFieldName)->asString();
-    QString text = QStringLiteral("销售单 %1 已保存，应收 %2").arg(number, money(due));
+    QString text = QStringLiteral("销售单 %1 已保存").arg(number);
+    if (m_window->holdsPriceRight())
+        text += QStringLiteral("，应收 %1").arg(money(due));
     if (cash)
         text += QStringLiteral("，实收 %1，找零 %2").arg(money(*cash), money(*cash - due));
     showStatus(text);

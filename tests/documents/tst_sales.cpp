@@ -714,7 +714,12 @@ void TestSales::counterPanelByKeyboard()
     type(window, QStringLiteral("500"));
     QCOMPARE(counter->lblChange->text(), QStringLiteral("101.10"));
     const QString firstNumber = header(window, "xsdh")->asString();
+    // The bill discount takes the sweater below its lowest price (155): the
+    // owner is asked, and goes on.
+    app.messages().answer(forms::Answer::Yes);
     press(window, Qt::Key_F12);
+    QVERIFY2(app.messages().texts().last().contains(QStringLiteral("低于最低售价155.00")),
+             qPrintable(app.messages().texts().join(QLatin1Char('\n'))));
 
     QCOMPARE(storedLines(firstNumber), (QStringList{"1 P200 2@152=304", "2 T100 1@94.9=94.9"}));
     QStringList stored;

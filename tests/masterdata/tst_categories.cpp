@@ -655,7 +655,8 @@ void TestCategories::stockPickerNarrowsTheList()
     QCOMPARE(data.recordCount(), 0);
     QVERIFY(!picker->DBGrid1->isEnabled());
 
-    // The search box, in upper case, finds the first row with a field starting so.
+    // The search box, in upper case, narrows the list to the rows holding
+    // the text, the first of them current.
     select(picker->TreeView1, QStringLiteral("001"));
     picker->cbScope->setCurrentIndex(0);
     QCOMPARE(listRows(data), (QStringList{"01/SH1/L", "01/SH1/M"}));
@@ -666,7 +667,8 @@ void TestCategories::stockPickerNarrowsTheList()
     QCOMPARE(data.fieldByName(QStringLiteral("tm"))->asString(), QStringLiteral("SH1M01"));
     picker->edtSearch->clear();
     QTest::keyClicks(picker->edtSearch, QStringLiteral("02"));
-    QCOMPARE(data.currentRow(), 2);
+    QCOMPARE(listRows(data), QStringList{"02/SH1/M"});
+    QCOMPARE(data.fieldByName(QStringLiteral("tm"))->asString(), QStringLiteral("SH1M02"));
     QCOMPARE(app.messages().texts(), QStringList());
 
     // Column widths are kept per user under the columns' field names.
