@@ -339,9 +339,10 @@ const SchemaDefinition *shippedSchemaOrNull()
 
 const char *const kSavepoint = "vestra_statement";
 
-// Connections with a transaction open, for the rule that no box is shown
-// while a unit of work holds locks.
-QAtomicInteger<int> openTransactions{0};
+// Connections of this thread with a transaction open, for the rule that no
+// box is shown while a unit of work holds locks. A connection lives in one
+// thread; another thread's unit is not the one a box would hold open.
+thread_local int openTransactions = 0;
 
 struct UnitHooks {
     std::function<void()> committed;
@@ -691,7 +692,7 @@ void Connection::beginTransaction()
     d->savepointActive = false;
     d->units.assign(1, Unit{++d->unitSerial, {}});
     ++d->transactionSerial;
-    openTransactions.ref();
+    ++openTransactions;
     d->writtenInTransaction.clear();
 }
 
@@ -701,7 +702,7 @@ void Connection::endTransaction(bool committed)
     d->units.clear();
     d->inTransaction = false;
     d->savepointActive = false;
-    openTransactions.deref();
+    --openTransactions;
     if (committed) {
         for (const Unit &unit : units)
             for (const UnitHooks &hooks : unit.hooks)
@@ -790,7 +791,7 @@ void Connection::addUnitHooks(std::function<void()> committed, std::function<voi
 
 bool Connection::anyTransactionOpen()
 {
-    return openTransactions.loadRelaxed() > 0;
+    return openTransactions > 0;
 }
 
 void Connection::beginUnit()
