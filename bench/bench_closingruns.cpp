@@ -13,6 +13,7 @@
 #include "shopgen.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -114,6 +115,28 @@ double closingFloor(db::Connection &c, int *rows)
     return elapsedMs(clock); // the unit rolls back
 }
 
+// What the runs wrote, so that two builds can be compared on the same shop:
+// the number of lines and every column's total (rounded to cents), and the
+// order of the lines through xh.
+QString linesDigest(db::Connection &c)
+{
+    static const char *columns[] = {
+        "qckcsl", "qckccbj", "qckcje", "bqrksl", "bqrkje", "bqrkpjj", "bqxssl", "bqxsje", "bqxspjj", "bqxscbje",
+        "bqtzzjsl", "bqtzzjje", "bqtzzjcbj", "bqtzjssl", "bqtzjsje", "bqtzjscbj", "bqdbcksl", "bqdbckje", "bqdbckpjj",
+        "bqdbckcbje", "bqdbrksl", "bqdbrkje", "bqdbrkpjj", "bqdbrkcbje", "qmkcsl", "qmkcpjj", "qmkcje"};
+    QStringList sums{QStringLiteral("count(*)"), QStringLiteral("sum(xh*qmkcsl)")};
+    for (const char *column : columns)
+        sums.append(QStringLiteral("sum(%1)").arg(QLatin1String(column)));
+    QSqlQuery q = c.exec(QStringLiteral("select ") + sums.join(QLatin1Char(',')) + QStringLiteral(" from jzzqbcb"));
+    QStringList values;
+    if (q.next())
+        for (int i = 0; i < sums.size(); ++i)
+            values.append(QString::number(q.value(i).toDouble(), 'f', 2));
+    const QByteArray hash = QCryptographicHash::hash(values.join(QLatin1Char(',')).toUtf8(), QCryptographicHash::Md5);
+    return QString::fromLatin1(hash.toHex().left(12)) + QStringLiteral(" (") + values.mid(0, 2).join(QLatin1Char(','))
+           + QLatin1Char(')');
+}
+
 double readAll(db::Connection &c, const QString &native, int *rows)
 {
     QElapsedTimer clock;
@@ -169,6 +192,7 @@ void run(const QString &backend, const bench::ShopSize &size)
                    .arg(floorRows)
                    .arg(closeMs / floor, 0, 'f', 2)
                    .arg(lines);
+        out << QStringLiteral("  lines digest %1\n").arg(linesDigest(c));
         out.flush();
         c.execNative(QStringLiteral("analyze"));
 

@@ -5,8 +5,10 @@ namespace vestra {
 
 QString DivideEvenSql(db::Backend backend, const QString &amount, const QString &quantity, int places)
 {
+    // The function is called only for a quantity that is not 0 (most of a
+    // closing's are): it takes its arguments as exact decimals first.
     if (backend == db::Backend::SQLite)
-        return QStringLiteral("vestra_div_even(%1,%2,%3)").arg(amount, quantity).arg(places);
+        return QStringLiteral("(case when %2=0 then 0 else vestra_div_even(%1,%2,%3) end)").arg(amount, quantity).arg(places);
     const QString scale = QStringLiteral("1") + QString(places, QLatin1Char('0'));
     const QString x = QStringLiteral("(cast(%1 as numeric)*%2)").arg(amount, scale);
     const QString b = QStringLiteral("cast(%1 as numeric)").arg(quantity);

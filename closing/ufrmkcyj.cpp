@@ -213,20 +213,18 @@ void Tfrmkcyj::BtnOutDataClick()
     });
     PBar->setRange(0, static_cast<int>(warehouses.size()));
     WarehouseClosing closing(connection);
-    LastOutcomes.clear();
-    for (int index = 0; index < warehouses.size(); ++index) {
-        const WarehouseClosing::Warehouse &warehouse = warehouses.at(index);
-        PBar->setValue(index);
-        setStatus(QStringLiteral("仓库:") + warehouse.name + QStringLiteral("正在结帐......."));
-        const ClosingOutcome outcome = closing.generate({warehouse}, *date).first();
-        LastOutcomes.append(outcome);
-        // A refusal is told once, in the summary below.
-        if (outcome.result == ClosingOutcome::Result::Closed)
-            setStatus(QStringLiteral("仓库:") + warehouse.name + QStringLiteral("结帐完成......."));
-        // Without the server the other warehouses wait for the next run.
-        if (outcome.connectionLost)
-            break;
-    }
+    // One generation: the documents are read once for every warehouse.
+    LastOutcomes = closing.generate(
+        warehouses, *date,
+        [this](const QString &name, int index, int) {
+            PBar->setValue(index);
+            setStatus(QStringLiteral("仓库:") + name + QStringLiteral("正在结帐......."));
+        },
+        [this](const ClosingOutcome &outcome) {
+            // A refusal is told once, in the summary below.
+            if (outcome.result == ClosingOutcome::Result::Closed)
+                setStatus(QStringLiteral("仓库:") + outcome.name + QStringLiteral("结帐完成......."));
+        });
     PBar->setValue(static_cast<int>(warehouses.size()));
     // Every warehouse had its turn (the summary tells the refused ones).
     completed = LastOutcomes.size() == warehouses.size();

@@ -1,10 +1,12 @@
 #include "warehouseclosing.h"
+#include "monthend.h"
 #include "openingstock.h"
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -75,39 +77,77 @@ QString WarehouseClosing::auditCheck(const QDate &start, const QDate &end)
     return {};
 }
 
-QString WarehouseClosing::linesStatement(const QString &number, const QString &ckdh, const QDate &previous,
-                                         const QDate &start, const QDate &date) const
-{
-    const bool sqlite = m_connection.backend() == db::Backend::SQLite;
-    // SQLite sums floating values: they are taken as the four-place decimals
-    // they stand for. PostgreSQL sums numeric values exactly.
-    const auto fix = [sqlite](const QString &expression) -> QString {
-        return sqlite ? QStringLiteral("round(") + expression + QStringLiteral(",4)") : expression;
-    };
-    // Prices are rounded halves to the even neighbour, 0 for a quantity of 0.
-    const auto price = [this](const QString &amount, const QString &quantity, int places) -> QString {
-        return DivideEvenSql(m_connection.backend(), amount, quantity, places);
-    };
-    const QString w = QuotedStr(ckdh);
-    QString period = QStringLiteral(" and M.djrq<") + ClosingSqlDate(date);
-    if (start.isValid())
-        period = QStringLiteral(" and M.djrq>=") + ClosingSqlDate(start) + period;
+namespace {
 
-    // One grouped pass over the six kinds of movement, each a branch giving
-    // its own columns and 0 for the others.
+// The generation's scratch table: per warehouse and stock key, the period's
+// movements. The warehouse's run reads its rows from it.
+const QString MovesTable = QStringLiteral("vestra_closing_moves");
+
+// The movement columns, in the order the scratch table keeps them.
+const QStringList &movementColumns()
+{
     static const QStringList columns = {QStringLiteral("rksl"), QStringLiteral("rkje"), QStringLiteral("xssl"),
                                         QStringLiteral("xsje"), QStringLiteral("xscb"), QStringLiteral("tzsl"),
                                         QStringLiteral("tzje"), QStringLiteral("tjsl"), QStringLiteral("tjje"),
                                         QStringLiteral("dcsl"), QStringLiteral("dcje"), QStringLiteral("dccb"),
                                         QStringLiteral("drsl"), QStringLiteral("drje"), QStringLiteral("drcb")};
+    return columns;
+}
+
+// SQLite sums floating values: they are taken as the four-place decimals
+// they stand for. PostgreSQL sums numeric values exactly.
+QString fixed(db::Backend backend, const QString &expression)
+{
+    return backend == db::Backend::SQLite ? QStringLiteral("round(") + expression + QStringLiteral(",4)") : expression;
+}
+
+// A code as the scratch table keeps it. On PostgreSQL the codes are grouped
+// and joined as lower-cased text in byte order: what citext compares,
+// without citext's slow comparisons.
+QString codeKey(db::Backend backend, const QString &code)
+{
+    return backend == db::Backend::PostgreSQL ? QStringLiteral("lower(%1::text) collate \"C\"").arg(code) : code;
+}
+
+} // namespace
+
+QString WarehouseClosing::movementsStatement(const QList<Period> &periods, const QDate &date) const
+{
+    // The documents of each warehouse's period: the warehouses grouped by
+    // the start of their period (none: everything before the date).
+    QMap<QDate, QStringList> byStart;
+    for (const Period &period : periods)
+        byStart[period.start].append(QuotedStr(period.ckdh));
+    const auto inPeriods = [&](const QString &warehouse) -> QString {
+        QStringList alternatives;
+        for (auto it = byStart.cbegin(); it != byStart.cend(); ++it) {
+            QString alternative = QStringLiteral("M.") + warehouse + QStringLiteral(" in (")
+                                  + it.value().join(QLatin1Char(',')) + QLatin1Char(')');
+            if (it.key().isValid())
+                alternative += QStringLiteral(" and M.djrq>=") + ClosingSqlDate(it.key());
+            alternatives.append(alternative);
+        }
+        if (alternatives.isEmpty())
+            alternatives.append(QStringLiteral("1=0"));
+        return QStringLiteral(" and (") + alternatives.join(QStringLiteral(" or ")) + QStringLiteral(") and M.djrq<")
+               + ClosingSqlDate(date);
+    };
+
+    // One grouped pass over the six kinds of movement, each a branch giving
+    // its own columns and 0 for the others.
+    const QStringList &columns = movementColumns();
+    const db::Backend backend = m_connection.backend();
     const auto branch = [&](const QString &lines, const QString &head, const QString &key, const QString &warehouse,
                             const QMap<QString, QString> &values, const QString &condition) -> QString {
         QStringList cells;
         for (const QString &column : columns)
             cells.append(values.value(column, QStringLiteral("0")) + QStringLiteral(" as ") + column);
-        return QStringLiteral("select D.item,D.ysdh,D.cmdh,") + cells.join(QLatin1Char(','))
-               + QStringLiteral(" from %1 D join %2 M on D.%3=M.%3 where M.%4=").arg(lines, head, key, warehouse) + w
-               + period + condition;
+        return QStringLiteral("select %1 as ckdh,%2 as item,%3 as ysdh,%4 as cmdh,")
+                   .arg(codeKey(backend, QStringLiteral("M.") + warehouse), codeKey(backend, QStringLiteral("D.item")),
+                        codeKey(backend, QStringLiteral("D.ysdh")), codeKey(backend, QStringLiteral("D.cmdh")))
+               + cells.join(QLatin1Char(','))
+               + QStringLiteral(" from %1 D join %2 M on D.%3=M.%3 where 1=1").arg(lines, head, key)
+               + inPeriods(warehouse) + condition;
     };
     const QString sl = QStringLiteral("coalesce(D.sl,0)");
     const QString je = QStringLiteral("coalesce(D.je,0)");
@@ -136,11 +176,69 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
         if (column == QLatin1String("xscb"))
             sums.append(QStringLiteral("round(sum(xscb),2) as xscb"));
         else
-            sums.append(fix(QStringLiteral("sum(%1)").arg(column)) + QStringLiteral(" as ") + column);
+            sums.append(fixed(backend, QStringLiteral("sum(%1)").arg(column)) + QStringLiteral(" as ")
+                        + column);
     }
-    const QString grouped = QStringLiteral("(select item,ysdh,cmdh,") + sums.join(QLatin1Char(','))
-                            + QStringLiteral(" from (") + movements + QStringLiteral(") U group by item,ysdh,cmdh) V");
+    return QStringLiteral("select ckdh,item,ysdh,cmdh,") + sums.join(QLatin1Char(',')) + QStringLiteral(" from (")
+           + movements + QStringLiteral(") U group by ckdh,item,ysdh,cmdh");
+}
 
+void WarehouseClosing::fillMovements(const QList<Period> &periods, const QDate &date, Generation &generation)
+{
+    generation.filled = true;
+    const bool sqlite = m_connection.backend() == db::Backend::SQLite;
+    // The keys compare as the document tables' do: without regard to case.
+    // SQLite keeps the table for the connection's life (a table cannot be
+    // dropped while the connection has a statement pending), emptied at the
+    // end of each generation.
+    if (sqlite) {
+        m_connection.execNative(QStringLiteral("create temporary table if not exists %1 (ckdh text collate nocase,"
+                                               "item text collate nocase,ysdh text collate nocase,"
+                                               "cmdh text collate nocase,%2)")
+                                    .arg(MovesTable, movementColumns().join(QLatin1Char(','))));
+        m_connection.execNative(QStringLiteral("create index if not exists temp.ix_%1 on %1 (ckdh,item,ysdh,cmdh)")
+                                    .arg(MovesTable));
+    } else {
+        m_connection.execNative(QStringLiteral("create temporary table if not exists %1 as ").arg(MovesTable)
+                                + movementsStatement({}, date) + QStringLiteral(" with no data"));
+    }
+    QStringList codes;
+    for (const Period &period : periods)
+        codes.append(codeKey(m_connection.backend(), QuotedStr(period.ckdh)));
+    m_connection.execNative(QStringLiteral("delete from %1 where ckdh in (%2)").arg(MovesTable, codes.join(QLatin1Char(','))));
+    m_connection.execNative(QStringLiteral("insert into %1 ").arg(MovesTable) + movementsStatement(periods, date));
+    // A temporary table has no statistics until it is analysed.
+    if (!sqlite)
+        m_connection.execNative(QStringLiteral("analyze ") + MovesTable);
+}
+
+void WarehouseClosing::clearMovements(const Generation &generation)
+{
+    if (!generation.filled)
+        return;
+    const QString sql = m_connection.backend() == db::Backend::SQLite
+                            ? QStringLiteral("delete from temp.%1").arg(MovesTable)
+                            : QStringLiteral("drop table if exists pg_temp.%1").arg(MovesTable);
+    try {
+        m_connection.execNative(sql);
+    } catch (const db::DatabaseError &) {
+        // Rolled back with the unit that made it, or gone with the session.
+    }
+}
+
+QString WarehouseClosing::linesStatement(const QString &number, const QString &ckdh, const QDate &previous) const
+{
+    const db::Backend backend = m_connection.backend();
+    const auto fix = [backend](const QString &expression) { return fixed(backend, expression); };
+    // Prices are rounded halves to the even neighbour, 0 for a quantity of 0.
+    const auto price = [backend](const QString &amount, const QString &quantity, int places) -> QString {
+        return DivideEvenSql(backend, amount, quantity, places);
+    };
+    const QString w = QuotedStr(ckdh);
+    const QStringList &columns = movementColumns();
+    const QString grouped = QStringLiteral("(select item,ysdh,cmdh,") + columns.join(QLatin1Char(','))
+                            + QStringLiteral(" from ") + MovesTable + QStringLiteral(" where ckdh=")
+                            + codeKey(backend, w) + QStringLiteral(") V");
     const QString previousLines =
         previous.isValid()
             ? QStringLiteral("(select D.item,D.ysdh,D.cmdh,coalesce(D.qmkcsl,0) as qmsl,coalesce(D.qmkcpjj,0) as qmj,"
@@ -150,6 +248,9 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
     const auto key = [](const QString &alias) {
         return QStringLiteral(" on %1.item=K.item and %1.ysdh=K.ysdh and %1.cmdh=K.cmdh").arg(alias);
     };
+    const QString movedKey = QStringLiteral(" on V.item=%1 and V.ysdh=%2 and V.cmdh=%3")
+                                 .arg(codeKey(backend, QStringLiteral("K.item")), codeKey(backend, QStringLiteral("K.ysdh")),
+                                      codeKey(backend, QStringLiteral("K.cmdh")));
     QStringList moved;
     for (const QString &column : columns)
         moved.append(QStringLiteral("coalesce(V.%1,0) as %1").arg(column));
@@ -162,17 +263,25 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
         + moved.join(QLatin1Char(',')) + QStringLiteral(" from ")
         + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh=") + w, 3) + QStringLiteral(" K left join ")
         + previousLines + QStringLiteral(" P") + key(QStringLiteral("P"))
-        + QStringLiteral(" left join ") + grouped + key(QStringLiteral("V"));
+        + QStringLiteral(" left join ") + grouped + movedKey;
+    // PostgreSQL computes each row's values once (not once per use in the
+    // prices), and numbers the lines in citext's order without citext's
+    // comparisons: its codes lower-cased, in the database's collation.
+    const bool pg = backend == db::Backend::PostgreSQL;
     const QString closing = QStringLiteral("select B.*,") + fix(QStringLiteral("qc+rksl-xssl+tzsl+tjsl+drsl-dcsl"))
                             + QStringLiteral(" as qm,") + fix(QStringLiteral("qcje+rkje-xscb+tzje+tjje+drcb-dccb"))
-                            + QStringLiteral(" as qmje from (") + joined + QStringLiteral(") B");
+                            + QStringLiteral(" as qmje from (") + joined + QStringLiteral(") B")
+                            + (pg ? QStringLiteral(" offset 0") : QString());
+    const QString order = pg ? QStringLiteral("lower(item::text),lower(ysdh::text),lower(cmdh::text)")
+                             : QStringLiteral("item,ysdh,cmdh");
     const QString rkpjj = price(QStringLiteral("rkje"), QStringLiteral("rksl"), 2);
     return QStringLiteral("insert into jzzqbcb(jzdh,xh,item,ysdh,cmdh,qckcsl,qckccbj,qckcje,bqrksl,bqrkje,bqrkpjj,"
                           "bqxssl,bqxsje,bqxspjj,bqxscbje,bqtzzjsl,bqtzzjje,bqtzzjcbj,bqtzjssl,bqtzjsje,bqtzjscbj,"
                           "bqdbcksl,bqdbckje,bqdbckpjj,bqdbckcbje,bqdbrksl,bqdbrkje,bqdbrkpjj,bqdbrkcbje,qmkcsl,qmkcpjj,"
                           "qmkcje) select ")
            + QuotedStr(number)
-           + QStringLiteral(",row_number() over (order by item,ysdh,cmdh),item,ysdh,cmdh,qc,qcj,qcje,rksl,rkje,") + rkpjj
+           + QStringLiteral(",row_number() over (order by ") + order
+           + QStringLiteral("),item,ysdh,cmdh,qc,qcj,qcje,rksl,rkje,") + rkpjj
            + QLatin1Char(',') + QStringLiteral("xssl,xsje,") + price(QStringLiteral("xsje"), QStringLiteral("xssl"), 2)
            + QStringLiteral(",xscb,tzsl,tzje,") + price(QStringLiteral("tzje"), QStringLiteral("tzsl"), 2)
            + QStringLiteral(",tjsl,tjje,") + price(QStringLiteral("tjje"), QStringLiteral("tjsl"), 2)
@@ -182,28 +291,47 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
            + closing + QStringLiteral(") C");
 }
 
-QString WarehouseClosing::closeWarehouse(const QString &ckdh, const QString &name, const QDate &date)
+WarehouseClosing::RunStart WarehouseClosing::runStart(const QString &ckdh, const QString &name, const QDate &date,
+                                                     Generation &generation)
 {
-    db::Transaction unit(m_connection);
     const QString w = QuotedStr(ckdh);
-    const QString refusedDate = QStringLiteral("仓库:%1的结帐日期不能小于上次结帐日期！").arg(name);
     const QDate last = lastClosing(ckdh);
     if (last.isValid() && last >= date)
-        throw ClosingRefused(refusedDate);
-    const bool hasKeys = m_connection.exec(QStringLiteral("select Top 1 item from cpkc where ckdh=") + w).next();
+        throw ClosingRefused(QStringLiteral("仓库:%1的结帐日期不能小于上次结帐日期！").arg(name));
+    RunStart start;
+    start.hasKeys = m_connection.exec(QStringLiteral("select Top 1 item from cpkc where ckdh=") + w).next();
     // A previous run without lines closes like a first one.
-    QDate previous;
     if (last.isValid()
         && m_connection
                .exec(QStringLiteral("select Top 1 D.item from jzzqbcb D join jzzqbzb M on D.jzdh=M.jzdh where M.ckdh=") + w
                      + QStringLiteral(" and M.djrq=") + ClosingSqlDate(last))
                .next())
-        previous = last;
-    if (hasKeys) {
-        const QString refusal = auditCheck(previous, date);
-        if (!refusal.isEmpty())
-            throw ClosingRefused(refusal);
+        start.previous = last;
+    if (start.hasKeys) {
+        // The check looks at every warehouse's documents: once per period
+        // start in a generation.
+        auto refusal = generation.audits.constFind(start.previous);
+        if (refusal == generation.audits.cend())
+            refusal = generation.audits.insert(start.previous, auditCheck(start.previous, date));
+        if (!refusal->isEmpty())
+            throw ClosingRefused(*refusal);
     }
+    return start;
+}
+
+QString WarehouseClosing::closeWarehouse(const QString &ckdh, const QString &name, const QDate &date)
+{
+    Generation generation;
+    const auto clear = qScopeGuard([&] { clearMovements(generation); });
+    return closeWarehouse(ckdh, name, date, generation, nullptr);
+}
+
+QString WarehouseClosing::closeWarehouse(const QString &ckdh, const QString &name, const QDate &date,
+                                         Generation &generation, int *lines)
+{
+    db::Transaction unit(m_connection);
+    const QString w = QuotedStr(ckdh);
+    const RunStart start = runStart(ckdh, name, date, generation);
     // The unique keys decide between workstations: the same warehouse and
     // date is refused, a number taken meanwhile gives way to the next.
     QString number;
@@ -222,20 +350,71 @@ QString WarehouseClosing::closeWarehouse(const QString &ckdh, const QString &nam
                           + ClosingSqlDate(date))
                     .next()
                 || lastClosing(ckdh) >= date)
-                throw ClosingRefused(refusedDate);
+                throw ClosingRefused(QStringLiteral("仓库:%1的结帐日期不能小于上次结帐日期！").arg(name));
             if (attempt >= 20)
                 throw;
         }
     }
-    if (hasKeys)
-        m_connection.execNative(linesStatement(number, ckdh, previous, previous, date));
+    int written = 0;
+    if (start.hasKeys) {
+        if (m_connection.backend() == db::Backend::PostgreSQL)
+            m_connection.execNative(QStringLiteral("set local work_mem = '%1MB'").arg(MonthEndWorkMemMB));
+        // The generation's pass read this warehouse's period, unless its last
+        // run changed since (another workstation) or the server's session
+        // was renewed, without the scratch table.
+        const auto read = generation.periods.constFind(ckdh);
+        const auto tableKept = [this] {
+            if (m_connection.backend() == db::Backend::SQLite)
+                return true;
+            QSqlQuery q = m_connection.execNative(QStringLiteral("select to_regclass('pg_temp.%1') is not null").arg(MovesTable));
+            return q.next() && q.value(0).toBool();
+        };
+        if (read == generation.periods.cend() || *read != start.previous || !tableKept())
+            fillMovements({{ckdh, start.previous}}, date, generation);
+        written = m_connection.execAffected(linesStatement(number, ckdh, start.previous));
+    }
     unit.commit();
+    if (lines)
+        *lines = written;
     return number;
 }
 
 QList<ClosingOutcome> WarehouseClosing::generate(const QList<Warehouse> &warehouses, const QDate &date,
-                                                 const Progress &progress)
+                                                 const Progress &progress, const Finished &finished)
 {
+    Generation generation;
+    const auto clear = qScopeGuard([&] { clearMovements(generation); });
+    // One pass over the documents for every warehouse that will close: each
+    // with the period its run will have. A warehouse refused here is refused
+    // again, with its message, in its own turn below.
+    QList<Period> periods;
+    for (const Warehouse &warehouse : warehouses) {
+        try {
+            const RunStart start = runStart(warehouse.ckdh, warehouse.name, date, generation);
+            if (start.hasKeys && !generation.periods.contains(warehouse.ckdh))
+                periods.append({warehouse.ckdh, start.previous});
+        } catch (const ClosingRefused &) {
+        } catch (const db::DatabaseError &) {
+            break; // each warehouse meets it in its own unit
+        }
+    }
+    if (!periods.isEmpty()) {
+        if (progress)
+            progress(warehouses.first().name, 0, static_cast<int>(warehouses.size()));
+        try {
+            db::Transaction unit(m_connection);
+            if (m_connection.backend() == db::Backend::PostgreSQL)
+                m_connection.execNative(QStringLiteral("set local work_mem = '%1MB'").arg(MonthEndWorkMemMB));
+            fillMovements(periods, date, generation);
+            unit.commit();
+            for (const Period &period : std::as_const(periods))
+                generation.periods.insert(period.ckdh, period.start);
+        } catch (const db::DatabaseError &) {
+            // Each warehouse reads its own period in its unit, and meets
+            // the error there.
+        }
+    }
+
     QList<ClosingOutcome> outcomes;
     int index = 0;
     for (const Warehouse &warehouse : warehouses) {
@@ -246,10 +425,8 @@ QList<ClosingOutcome> WarehouseClosing::generate(const QList<Warehouse> &warehou
         outcome.ckdh = warehouse.ckdh;
         outcome.name = warehouse.name;
         try {
-            outcome.number = closeWarehouse(warehouse.ckdh, warehouse.name, date);
+            outcome.number = closeWarehouse(warehouse.ckdh, warehouse.name, date, generation, &outcome.lines);
             outcome.result = ClosingOutcome::Result::Closed;
-            QSqlQuery q = m_connection.exec(QStringLiteral("select count(*) from jzzqbcb where jzdh=") + QuotedStr(outcome.number));
-            outcome.lines = q.next() ? q.value(0).toInt() : 0;
         } catch (const ClosingRefused &refused) {
             outcome.result = ClosingOutcome::Result::Refused;
             outcome.message = refused.message();
@@ -260,6 +437,11 @@ QList<ClosingOutcome> WarehouseClosing::generate(const QList<Warehouse> &warehou
             appendFailureLog(date, warehouse.name, outcome.message);
         }
         outcomes.append(outcome);
+        if (finished)
+            finished(outcome);
+        // Without the server the other warehouses wait for the next run.
+        if (outcome.connectionLost)
+            break;
     }
     return outcomes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <functional>
 #include <stdexcept>
@@ -44,7 +45,10 @@ struct ClosingOutcome {
 // closing date); a first run counts everything before the closing date.
 //
 // A run is a header in jzzqbzb and its lines in jzzqbcb, written in one unit
-// of work with one set-based statement. At most one run exists per
+// of work with one set-based statement. The documents are read once per
+// generation: one grouped pass over the periods of every warehouse that will
+// close fills a scratch table, from which each warehouse's unit writes its
+// lines. At most one run exists per
 // warehouse and date (a unique key): a second workstation closing the same
 // warehouse at the same date is refused; two numbering runs of one date at
 // once take the next number.
@@ -68,14 +72,18 @@ public:
     QString closeWarehouse(const QString &ckdh, const QString &name, const QDate &date);
 
     // Closes each warehouse in its own unit; a refusal or a database error of
-    // one does not stop the others. progress(name, index, count) is called
-    // before each warehouse.
+    // one does not stop the others, a lost server does (the outcomes end
+    // there). progress(name, index, count) is called before each warehouse
+    // (and before the pass over the documents, for the first), finished with
+    // each outcome.
     using Progress = std::function<void(const QString &name, int index, int count)>;
+    using Finished = std::function<void(const ClosingOutcome &outcome)>;
     struct Warehouse {
         QString ckdh;
         QString name;
     };
-    QList<ClosingOutcome> generate(const QList<Warehouse> &warehouses, const QDate &date, const Progress &progress = {});
+    QList<ClosingOutcome> generate(const QList<Warehouse> &warehouses, const QDate &date, const Progress &progress = {},
+                                   const Finished &finished = {});
 
     // Deleting runs: only after 2004-01-02 ...
     static bool deletableDate(const QDate &date);
@@ -92,17 +100,43 @@ public:
     // whose stock is applied only when they are audited. Errors propagate.
     static void setDocumentStates(db::Connection &connection, const QString &ckdh, const QDate &date, bool closed);
 
-    // The statement writing the lines of run `number` for the warehouse:
-    // opening from the previous run at `previous` (invalid: none), movements
-    // from `start` (invalid: no lower bound) to before `date`.
-    QString linesStatement(const QString &number, const QString &ckdh, const QDate &previous, const QDate &start,
-                           const QDate &date) const;
-
     // The file that keeps the warehouses whose run failed at that date.
     static QString failureLogPath(const QDate &date);
     static void appendFailureLog(const QDate &date, const QString &name, const QString &reason);
 
 private:
+    // A warehouse's period: from the previous run's date (invalid: no lower
+    // bound) to before the closing date.
+    struct Period {
+        QString ckdh;
+        QDate start;
+    };
+    // What one generation has read: the periods in the scratch table and
+    // the audit check's answer per period start.
+    struct Generation {
+        QMap<QString, QDate> periods;
+        QMap<QDate, QString> audits;
+        bool filled = false;
+    };
+    // Where a warehouse's run at the date starts; throws ClosingRefused.
+    struct RunStart {
+        QDate previous; // the previous run with lines (invalid: none)
+        bool hasKeys = false;
+    };
+    RunStart runStart(const QString &ckdh, const QString &name, const QDate &date, Generation &generation);
+    QString closeWarehouse(const QString &ckdh, const QString &name, const QDate &date, Generation &generation,
+                           int *lines);
+
+    // The movements of the periods, grouped per warehouse and stock key.
+    QString movementsStatement(const QList<Period> &periods, const QDate &date) const;
+    // Replaces the periods' warehouses' rows of the scratch table.
+    void fillMovements(const QList<Period> &periods, const QDate &date, Generation &generation);
+    void clearMovements(const Generation &generation);
+    // The statement writing the lines of run `number` for the warehouse from
+    // its rows in the scratch table: opening from the previous run at
+    // `previous` (invalid: the opening stock).
+    QString linesStatement(const QString &number, const QString &ckdh, const QDate &previous) const;
+
     db::Connection &m_connection;
 };
 

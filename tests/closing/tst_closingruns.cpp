@@ -124,6 +124,8 @@ private Q_SLOTS:
     void runWithoutLinesClosesLikeFirst();
     void refusals_data() { test::addBackendRows(); }
     void refusals();
+    void allWarehousesAsEachAlone_data() { test::addBackendRows(); }
+    void allWarehousesAsEachAlone();
     void failingWarehouseDoesNotStopOthers_data() { test::addBackendRows(); }
     void failingWarehouseDoesNotStopOthers();
     void numberingAndUniqueRun_data() { test::addBackendRows(); }
@@ -242,6 +244,102 @@ void TestClosingRuns::refusals()
                                                    "请将结帐日期前的数据审核后再做结帐!"));
     }
     QCOMPARE(shop.runs(), 1);
+}
+
+// 全部 reads the documents once for every warehouse that closes, each with a
+// period of its own. Two like shops, one closing 全部 at each date, the other
+// one warehouse after the other: the same outcomes and the same runs, line
+// for line. The warehouses start from different places: a previous run with
+// lines (A), none (B), a previous run without lines (C), a run later than
+// the date (D); an unaudited receipt refuses only the warehouses whose period
+// holds it; keys are carried without movement, dropped and added; codes are
+// written in other case in some documents.
+void TestClosingRuns::allWarehousesAsEachAlone()
+{
+    QFETCH(QString, backend);
+    const QList<WarehouseClosing::Warehouse> all = {{"A", "总仓"}, {"B", "门店"}, {"C", "新店"}, {"D", "外仓"}};
+    const auto build = [](Shop &shop) {
+        shop.exec("insert into ck (dh,mc,flag) values ('D','外仓',1)");
+        for (const char *item : {"P", "Q", "Z", "N"})
+            shop.product(item, "3.335");
+        shop.stockRow("A", "P", "5");
+        shop.stockRow("A", "Q", "2");
+        shop.stockRow("A", "Z");
+        shop.stockRow("B", "P", "1");
+        shop.stockRow("B", "Q");
+        shop.stockRow("D", "P", "4");
+        shop.document('R', "R1", "2024-01-05", "A", "P", "10", "33.35");
+        shop.document('S', "S1", "2024-01-20", "A", "P", "3", "60", "3.335");
+        shop.document('R', "R2", "2024-01-21", "b", "p", "7", "20.01");
+        shop.document('T', "T1", "2024-01-22", "A", "Q", "1", "9", "3.3", "2", "B");
+        shop.document('T', "T2", "2024-01-23", "B", "P", "2", "7", "3.25", "2", "c");
+        shop.document('A', "J1", "2024-01-24", "a", "Z", "-1", "-3.34");
+        shop.document('A', "J2", "2024-01-25", "B", "Q", "3", "10");
+        shop.document('S', "S2", "2024-01-26", "D", "P", "1", "5", "3");
+        shop.document('R', "R3", "2024-02-03", "A", "N", "3", "10");
+        shop.document('S', "S3", "2024-02-04", "B", "P", "1", "8", "2.86");
+        shop.document('T', "T3", "2024-02-05", "C", "P", "1", "4", "3.25", "2", "A");
+        shop.document('R', "R4", "2024-02-20", "D", "P", "2", "6.67");
+    };
+    const auto closeAlone = [&](Shop &shop, const QDate &date) {
+        QList<ClosingOutcome> outcomes;
+        for (const WarehouseClosing::Warehouse &warehouse : all)
+            outcomes += WarehouseClosing(shop.c).generate({warehouse}, date);
+        return outcomes;
+    };
+    const auto closeTogether = [&](Shop &shop, const QDate &date) { return WarehouseClosing(shop.c).generate(all, date); };
+    const auto stored = [](Shop &shop) {
+        QStringList rows;
+        for (const char *sql : {"select * from jzzqbzb order by jzdh", "select * from jzzqbcb order by jzdh,xh"}) {
+            QSqlQuery q = shop.c.exec(QString::fromLatin1(sql));
+            while (q.next()) {
+                QStringList cells;
+                for (int i = 0; i < q.record().count(); ++i)
+                    cells.append(q.value(i).toString().trimmed());
+                rows.append(cells.join(QLatin1Char(' ')));
+            }
+        }
+        return rows;
+    };
+    const auto summary = [](const QList<ClosingOutcome> &outcomes) {
+        QStringList out;
+        for (const ClosingOutcome &o : outcomes)
+            out.append(QStringLiteral("%1 %2 %3 %4 %5").arg(o.ckdh).arg(int(o.result)).arg(o.number).arg(o.lines).arg(o.message));
+        return out;
+    };
+
+    Shop together(backend), alone(backend);
+    QStringList outcomes[2];
+    for (Shop *shop : {&together, &alone}) {
+        build(*shop);
+        WarehouseClosing closing(shop->c);
+        VESTRA_TRY(closing.closeWarehouse("A", "总仓", QDate(2024, 1, 15)));
+        VESTRA_TRY(closing.closeWarehouse("C", "新店", QDate(2024, 1, 10))); // no stock yet: no lines
+        VESTRA_TRY(closing.closeWarehouse("D", "外仓", QDate(2024, 2, 15)));
+        shop->stockRow("C", "P", "6");
+        shop->stockRow("A", "N", "1");
+        // Unaudited before 15 January: in the periods of B and C, not of A.
+        shop->document('R', "R9", "2024-01-12", "B", "Q", "1", "1", "0", "1");
+        const bool all = shop == &together;
+        outcomes[all ? 0 : 1] += summary(all ? closeTogether(*shop, QDate(2024, 2, 1)) : closeAlone(*shop, QDate(2024, 2, 1)));
+        shop->exec("update rkdzb set checkflag='2' where rkdh='R9'");
+        shop->exec("delete from cpkc where ckdh='A' and item='Z'");
+        outcomes[all ? 0 : 1] += summary(all ? closeTogether(*shop, QDate(2024, 3, 1)) : closeAlone(*shop, QDate(2024, 3, 1)));
+    }
+    QCOMPARE(outcomes[0], outcomes[1]);
+    // A closed and the others refused on 1 February (B and C by the receipt,
+    // D by its later run); on 1 March all, each from where it stood.
+    QCOMPARE(outcomes[0].size(), 8);
+    for (int i : {0, 4, 5, 6, 7})
+        QVERIFY2(outcomes[0][i].startsWith(QStringLiteral("%1 0 ").arg(QLatin1Char("ABCD"[i % 4]))), qPrintable(outcomes[0][i]));
+    for (int i : {1, 2})
+        QVERIFY2(outcomes[0][i].contains(QStringLiteral("结帐日期2024-02-01前的入库数据还有未审核")), qPrintable(outcomes[0][i]));
+    QVERIFY2(outcomes[0][3].contains(QStringLiteral("外仓的结帐日期不能小于上次结帐日期")), qPrintable(outcomes[0][3]));
+    QCOMPARE(stored(together), stored(alone));
+    // The lower-case documents count for their warehouse and key: B's first
+    // run holds R2's 7 of P, A's run of February J1's -1 of Z.
+    QCOMPARE(together.line("B", "2024-03-01", "P").mid(3, 2), numbers({"7", "20.01"}));
+    QCOMPARE(together.line("A", "2024-02-01", "Z").mid(13, 2), numbers({"-1", "-3.34"}));
 }
 
 // 全部 with one warehouse hitting a database error: the others are stored, the
