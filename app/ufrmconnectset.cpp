@@ -27,22 +27,6 @@ const QString PostgresServer = QStringLiteral("localhost");
 const QString PostgresUser = QStringLiteral("postgres");
 const QString PostgresMaintenanceDatabase = QStringLiteral("postgres");
 
-// "host:port" or "host"; a part after the colon that is no number stays in the host.
-void splitHostPort(const QString &server, QString &host, int &port)
-{
-    host = server;
-    port = 0;
-    const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return;
-    bool ok = false;
-    const int number = server.mid(colon + 1).toInt(&ok);
-    if (ok && number > 0) {
-        host = server.left(colon);
-        port = number;
-    }
-}
-
 } // namespace
 
 QString localDatabaseFile(const QString &server, const QString &database)
@@ -61,10 +45,9 @@ QString profileConnectionString(const ConnectionSettings &settings)
 {
     if (settings.kind == DatabaseKind::Local)
         return embeddedProfileConnection(localDatabaseFile(settings.server, settings.database));
-    QString host;
-    int port = 0;
-    splitHostPort(settings.server, host, port);
-    return postgresProfileConnection(host, port, settings.user, settings.password, settings.database);
+    // An address that is not understood is kept as typed: opening it says what is wrong.
+    const db::ServerAddress server = db::ConnectionString::serverAddress(settings.server).value_or(db::ServerAddress{settings.server, 0});
+    return postgresProfileConnection(server.host, server.port, settings.user, settings.password, settings.database);
 }
 
 QString serverConnectionString(const ConnectionSettings &settings)

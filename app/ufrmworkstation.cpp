@@ -31,25 +31,13 @@ namespace {
 constexpr int DefaultPort = 5432;
 constexpr int ConnectionFieldBytes = 250; // a connect.ini record's connection field
 
-struct ServerAddress {
-    QString host;
-    int port = DefaultPort;
-};
-
-ServerAddress addressOf(const QString &connectionString)
+// The profile's server; its port, when it names none, is the server's default.
+db::ServerAddress addressOf(const QString &connectionString)
 {
-    ServerAddress result;
-    QString source = db::ConnectionString::parse(connectionString).value(QStringLiteral("data source"));
-    const qsizetype colon = source.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0) {
-        bool ok = false;
-        const int port = source.mid(colon + 1).toInt(&ok);
-        if (ok && port > 0) {
-            result.port = port;
-            source = source.left(colon);
-        }
-    }
-    result.host = source;
+    const QString source = db::ConnectionString::parse(connectionString).value(QStringLiteral("data source"));
+    db::ServerAddress result = db::ConnectionString::serverAddress(source).value_or(db::ServerAddress{source, 0});
+    if (result.port == 0)
+        result.port = DefaultPort;
     return result;
 }
 
@@ -86,7 +74,7 @@ Tfrmworkstation::Tfrmworkstation(const ConnectProfile &profile, QWidget *parent)
     const QMap<QString, QString> keys = db::ConnectionString::parse(m_connection);
     m_database = keys.value(QStringLiteral("initial catalog"));
     m_role = keys.value(QStringLiteral("user id"));
-    const ServerAddress server = addressOf(m_connection);
+    const db::ServerAddress server = addressOf(m_connection);
     // "localhost" reaches only this computer: offer its address in the shop.
     const std::optional<NetworkAddress> here = shopAddress(server.host);
     const QString address = isLocalOnlyHost(server.host) && here ? here->address : server.host;

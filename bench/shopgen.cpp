@@ -61,11 +61,9 @@ QString folderOf(const QString &file)
 QString withCatalog(const QString &connectionString, const QString &catalog)
 {
     const auto keys = db::ConnectionString::parse(connectionString);
-    const QString source = keys.value(QStringLiteral("data source"));
-    const qsizetype colon = source.lastIndexOf(QLatin1Char(':'));
-    return db::ConnectionString::postgres(
-        colon > 0 ? source.left(colon) : source, colon > 0 ? source.mid(colon + 1).toInt() : 0,
-        keys.value(QStringLiteral("user id")), keys.value(QStringLiteral("password")), catalog);
+    const db::ServerAddress address = db::ConnectionString::serverAddress(keys.value(QStringLiteral("data source"))).value_or(db::ServerAddress{});
+    return db::ConnectionString::postgres(address.host, address.port, keys.value(QStringLiteral("user id")),
+                                          keys.value(QStringLiteral("password")), catalog);
 }
 
 void report(const std::function<void(const QString &)> &progress, const QString &text)

@@ -530,17 +530,12 @@ bool SetupInstaller::preparePostgres(const InstallOptions &options)
     // The server's address as the shop's role reaches it: with its password
     // over TCP, since the local socket usually admits only the system user.
     const QMap<QString, QString> keys = db::ConnectionString::parse(adminText);
-    QString host = keys.value(QStringLiteral("data source"));
-    int port = 0;
-    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0) {
-        port = host.mid(colon + 1).toInt();
-        host = host.left(colon);
-    }
+    // (The administration connection opened, so its address is a valid one.)
+    const db::ServerAddress server = db::ConnectionString::serverAddress(keys.value(QStringLiteral("data source"))).value_or(db::ServerAddress{});
+    QString host = server.host;
     if (host.isEmpty() || host.startsWith(QLatin1Char('/')) || host == QLatin1String("."))
         host = QStringLiteral("localhost");
-    if (port <= 0)
-        port = 5432;
+    const int port = server.port > 0 ? server.port : 5432;
 
     // A reinstall whose profile already reaches the database keeps it.
     const QList<ConnectProfile> existing = ConnectProfileFile(QDir(options.folder).filePath(QStringLiteral("connect.ini"))).load().profiles;

@@ -398,12 +398,11 @@ ServerLogin loginOf(const Connection &connection)
 {
     const auto keys = ConnectionString::parse(connection.connectionString());
     ServerLogin login;
-    login.host = keys.value(QStringLiteral("data source"));
-    const qsizetype colon = login.host.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0) {
-        login.port = login.host.mid(colon + 1);
-        login.host = login.host.left(colon);
-    }
+    // The connection opened, so its address is a valid one.
+    const ServerAddress server = ConnectionString::serverAddress(keys.value(QStringLiteral("data source"))).value_or(ServerAddress{});
+    login.host = server.host;
+    if (server.port > 0)
+        login.port = QString::number(server.port);
     if (login.host.isEmpty() || login.host == QLatin1String("."))
         login.host = QStringLiteral("localhost");
     login.user = keys.value(QStringLiteral("user id"));

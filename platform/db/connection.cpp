@@ -61,10 +61,57 @@ QString ConnectionString::postgres(const QString &host, int port, const QString 
                                    const QString &password, const QString &database)
 {
     QString source = host;
-    if (port > 0)
+    if (port > 0) {
+        if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('/')) && !host.startsWith(QLatin1Char('[')))
+            source = QLatin1Char('[') + host + QLatin1Char(']');
         source += QLatin1Char(':') + QString::number(port);
+    }
     return QStringLiteral("Provider=PostgreSQL;Password=%1;User ID=%2;Initial Catalog=%3;Data Source=%4")
         .arg(password, user, database, source);
+}
+
+std::optional<ServerAddress> ConnectionString::serverAddress(const QString &dataSource)
+{
+    const QString source = dataSource.trimmed();
+    // A port is one to five digits, 1 to 65535; nothing else (no sign, no space).
+    const auto portOf = [](QStringView text) -> std::optional<int> {
+        if (text.isEmpty() || text.size() > 5)
+            return std::nullopt;
+        for (const QChar c : text) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return std::nullopt;
+        }
+        const int port = text.toInt();
+        if (port < 1 || port > 65535)
+            return std::nullopt;
+        return port;
+    };
+    if (source.startsWith(QLatin1Char('/')))
+        return ServerAddress{source, 0};
+    if (source.startsWith(QLatin1Char('['))) {
+        const qsizetype close = source.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return std::nullopt;
+        ServerAddress address{source.mid(1, close - 1), 0};
+        const QStringView rest = QStringView(source).mid(close + 1);
+        if (rest.isEmpty())
+            return address;
+        if (!rest.startsWith(QLatin1Char(':')))
+            return std::nullopt;
+        const std::optional<int> port = portOf(rest.mid(1));
+        if (!port)
+            return std::nullopt;
+        address.port = *port;
+        return address;
+    }
+    // Two colons or more without brackets: an IPv6 address, no port.
+    if (source.count(QLatin1Char(':')) != 1)
+        return ServerAddress{source, 0};
+    const qsizetype colon = source.indexOf(QLatin1Char(':'));
+    const std::optional<int> port = portOf(QStringView(source).mid(colon + 1));
+    if (!port)
+        return std::nullopt;
+    return ServerAddress{source.left(colon), *port};
 }
 
 // ---------------------------------------------------------------------------
@@ -453,14 +500,14 @@ void Connection::open()
         // A file another workstation is writing is waited for a few seconds, not a minute.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitSeconds * 1000));
     } else {
+        const std::optional<ServerAddress> server = ConnectionString::serverAddress(source);
+        if (!server)
+            throw DatabaseError(QStringLiteral("服务器地址“%1”无法识别：应写成“地址”或“地址:端口”，端口是 1 到 65535 之间的数字（例如 192.168.1.10:5432）。")
+                                    .arg(source));
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), d->name);
-        QString host = source;
-        const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-        if (colon > 0) {
-            db.setPort(host.mid(colon + 1).toInt());
-            host = host.left(colon);
-        }
-        db.setHostName(host.isEmpty() || host == QLatin1String(".") ? QStringLiteral("localhost") : host);
+        if (server->port > 0)
+            db.setPort(server->port);
+        db.setHostName(server->host.isEmpty() || server->host == QLatin1String(".") ? QStringLiteral("localhost") : server->host);
         db.setUserName(keys.value(QStringLiteral("user id")));
         db.setPassword(keys.value(QStringLiteral("password")));
         db.setDatabaseName(keys.value(QStringLiteral("initial catalog")));

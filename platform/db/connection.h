@@ -18,13 +18,24 @@ enum class Backend { SQLite, PostgreSQL, SqlServer };
 // it fails with ErrorCategory::LockTimeout (both backends).
 inline constexpr int kLockWaitSeconds = 5;
 
+// The server a PostgreSQL profile's "Data Source" names.
+struct ServerAddress {
+    QString host; // a name, an IPv4 or IPv6 address (no brackets), a socket folder, or empty
+    int port = 0; // 0: not given (the server's default)
+};
+
 // The `key=value;` connection string of a profile. Keys compare without case.
 struct ConnectionString {
     static QMap<QString, QString> parse(const QString &text);
     static Backend backendOf(const QString &text);
     static QString sqlite(const QString &file);
+    // An IPv6 host is written in brackets when a port follows it.
     static QString postgres(const QString &host, int port, const QString &user,
                             const QString &password, const QString &database);
+    // "host", "host:port", "[IPv6]:port", "[IPv6]", a bare IPv6 address or
+    // a socket folder ("/run/postgresql"). Empty when the part after the
+    // host is no port number (1 to 65535) or a bracket is left open.
+    static std::optional<ServerAddress> serverAddress(const QString &dataSource);
 };
 
 // The one clock behind getdate() on every backend; tests pin it.

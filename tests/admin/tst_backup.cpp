@@ -109,10 +109,8 @@ QStringList filesIn(const QString &folder)
 QString onTestServer(const QString &user, const QString &password, const QString &database)
 {
     const auto keys = db::ConnectionString::parse(test::postgresServer());
-    const QString source = keys.value(QStringLiteral("data source"));
-    const qsizetype colon = source.lastIndexOf(QLatin1Char(':'));
-    return db::ConnectionString::postgres(colon > 0 ? source.left(colon) : source,
-                                          colon > 0 ? source.mid(colon + 1).toInt() : 0, user, password, database);
+    const db::ServerAddress address = db::ConnectionString::serverAddress(keys.value(QStringLiteral("data source"))).value_or(db::ServerAddress{});
+    return db::ConnectionString::postgres(address.host, address.port, user, password, database);
 }
 
 int scalar(db::Connection &connection, const QString &sql)

@@ -79,16 +79,6 @@ bool logInAsAdmin()
     return ConnectedOK && CurrentUserNo == QStringLiteral("admin");
 }
 
-void saveSale(const QString &number)
-{
-    test::StockDocument sale;
-    sale.kind = test::StockDocument::Sale;
-    sale.number = number;
-    sale.warehouse = QStringLiteral("A");
-    sale.lines = {{QStringLiteral("P1"), QStringLiteral("001"), QStringLiteral("001"), *db::Decimal::parse(QStringLiteral("2"))}};
-    test::saveDocument(*DMPublic->ADCNN, sale);
-}
-
 } // namespace
 
 class TestWorkstations : public QObject {
@@ -215,11 +205,11 @@ private Q_SLOTS:
         // Both computers start, log in and save a sale on the one database.
         server.use();
         QVERIFY(logInAsAdmin());
-        VESTRA_TRY(saveSale(QStringLiteral("202612140001")));
+        VESTRA_TRY(test::saveSale(*DMPublic->ADCNN, QStringLiteral("202612140001")));
         destroyDMPublic();
         second.use();
         QVERIFY(logInAsAdmin());
-        VESTRA_TRY(saveSale(QStringLiteral("202612140002")));
+        VESTRA_TRY(test::saveSale(*DMPublic->ADCNN, QStringLiteral("202612140002")));
         QSqlQuery q = DMPublic->ADCNN->exec(QStringLiteral("select count(*) from xsdzb"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 2);

@@ -1,9 +1,11 @@
 // The setup file: its appended archive as another reader sees it, the
 // command-line installation into a private home (files, shortcuts, profile,
 // the program opening on the database), a second run over the first, the
-// PostgreSQL installation with its generated role password, and the window.
+// PostgreSQL installation with its generated role password (also by the
+// installer's advised role, with a second workstation joining), and the window.
 #include "app/ufrmbegin.h"
 #include "app/ufrmlogin.h"
+#include "app/ufrmworkstation.h"
 #include "common/connectionfile.h"
 #include "common/connectprofiles.h"
 #include "common/programfolder.h"
@@ -17,6 +19,7 @@
 #include "setup/setupinstaller.h"
 #include "setup/usetupkitfrm.h"
 #include "tests/support/shareddatamodule.h"
+#include "tests/support/stockdocuments.h"
 #include "tests/support/testdb.h"
 
 #include <QCheckBox>
@@ -203,8 +206,9 @@ bool programOpensOn(const QString &program, const QString &databaseFile, const Q
 }
 
 // The start-up of the installed program, in this process: the splash opens
-// the default profile of the installation's connect.ini, and admin signs in.
-void startsAndSignsIn(const QString &folder, const QString &password)
+// the default profile of the installation's connect.ini, and admin signs in;
+// `signedIn` then works in the program before it closes.
+void startsAndSignsIn(const QString &folder, const QString &password, const std::function<void()> &signedIn = {})
 {
     overrideProgramDataFolder(folder);
     QTemporaryDir registryFolder;
@@ -227,6 +231,15 @@ void startsAndSignsIn(const QString &folder, const QString &password)
     login.btnconfirm->click();
     QVERIFY2(script.texts().isEmpty(), qPrintable(script.texts().join(QLatin1Char('\n'))));
     QCOMPARE(CurrentUserNo, QStringLiteral("admin"));
+    if (signedIn)
+        signedIn();
+}
+
+// A number the signed-in program's database answers.
+QVariant askDatabase(const QString &sql)
+{
+    QSqlQuery q = DMPublic->ADCNN->exec(sql);
+    return q.next() ? q.value(0) : QVariant();
 }
 
 // Whether PostgreSQL stored exactly this password for the role (SCRAM or md5).
@@ -628,32 +641,46 @@ private Q_SLOTS:
         QCOMPARE(defaultProfile(folder)->connectionString(), profile->connectionString());
     }
 
-    // The role the installer's message advises ("createuser --createdb
-    // --createrole"), not a superuser, installs a shop: since PostgreSQL 15
-    // such a role is no member of the role it creates, and the database must
-    // still be given to the shop's role. Afterwards the installing role is a
-    // member of nothing it made.
-    void installsWithTheAdvisedRole()
+    // A shop's first day on PostgreSQL, set up as the installer advises: the
+    // installing role is made by "createuser --createdb --createrole" (no
+    // superuser; since PostgreSQL 15 no member of the roles it creates), and
+    // the setup file makes the shop's database and role with it over TCP.
+    // Afterwards the installing role is a member of nothing it made. The
+    // first computer exports its connection, a second computer's setup joins
+    // with the file (another folder on this machine), and each signs in
+    // through its own profile and saves a sale on the one database.
+    void advisedRoleInstallServesTwoWorkstations()
     {
         VESTRA_REQUIRE_POSTGRES();
         QTemporaryDir home;
+        QTemporaryDir secondHome;
         const QString folder = home.filePath(programFolderName());
+        const QString secondFolder = secondHome.filePath(programFolderName());
         const QString pid = QString::number(QCoreApplication::applicationPid());
         const QString name = QStringLiteral("vestra_shop_%1").arg(pid);
         const QString installer = QStringLiteral("vestra_installer_%1").arg(pid);
+        const QString passphrase = QStringLiteral("两台电脑 2026");
         db::Connection admin(test::postgresServer());
         admin.open();
+        // Nothing of this run stays on the server, whatever failed.
         const auto dropAll = qScopeGuard([&] {
-            admin.execNative(QStringLiteral("drop database if exists %1").arg(name));
-            admin.execNative(QStringLiteral("drop role if exists %1").arg(name));
-            admin.execNative(QStringLiteral("drop role if exists %1").arg(installer));
+            for (const QString &statement : {QStringLiteral("drop database if exists %1 with (force)").arg(name),
+                                             QStringLiteral("drop role if exists %1").arg(name),
+                                             QStringLiteral("drop role if exists %1").arg(installer)}) {
+                try {
+                    admin.execNative(statement);
+                } catch (const db::DatabaseError &e) {
+                    qWarning("%s", qPrintable(e.message()));
+                }
+            }
         });
-        admin.execNative(QStringLiteral("create role %1 login createdb createrole password 'pw'").arg(installer));
-        const QMap<QString, QString> server = db::ConnectionString::parse(test::postgresServer());
-        QString host = server.value(QStringLiteral("data source"));
-        const int port = host.section(QLatin1Char(':'), -1).toInt();
-        host = host.section(QLatin1Char(':'), 0, -2);
-        const QString installerText = db::ConnectionString::postgres(host, port, installer, QStringLiteral("pw"), QStringLiteral("postgres"));
+        admin.execNative(QStringLiteral("create role %1 login createdb createrole nosuperuser password 'pw'").arg(installer));
+        const std::optional<db::ServerAddress> server =
+            db::ConnectionString::serverAddress(db::ConnectionString::parse(test::postgresServer()).value(QStringLiteral("data source")));
+        QVERIFY(server);
+        const QString tcp = QStringLiteral("127.0.0.1:%1").arg(server->port > 0 ? server->port : 5432);
+        const QString installerText = db::ConnectionString::postgres(QStringLiteral("127.0.0.1"), server->port, installer,
+                                                                     QStringLiteral("pw"), QStringLiteral("postgres"));
 
         const Run done = runSetup({QStringLiteral("--folder"), folder, QStringLiteral("--no-start"), QStringLiteral("--backend"),
                                    QStringLiteral("postgresql"), QStringLiteral("--pg-admin"), installerText,
@@ -668,7 +695,47 @@ private Q_SLOTS:
         QVERIFY(member.next());
         QVERIFY(!member.value(0).toBool());
         member.finish();
-        startsAndSignsIn(folder, QStringLiteral("开店"));
+        const std::optional<ConnectProfile> first = defaultProfile(folder);
+        QVERIFY(first);
+        QCOMPARE(db::ConnectionString::parse(first->connectionString()).value(QStringLiteral("data source")), tcp);
+
+        // 增加工作站 on the first computer: the second one is this machine
+        // too, so the loopback address stays (the window asks, and is told
+        // to go on).
+        const QString file = home.filePath(QStringLiteral("衡衣服装鞋业.vconn"));
+        {
+            forms::MessageScript script;
+            script.answer(forms::Answer::Yes);
+            Tfrmworkstation station(*first);
+            QCOMPARE(station.edtport->text(), tcp.section(QLatin1Char(':'), 1));
+            station.edtaddress->setText(QStringLiteral("127.0.0.1"));
+            station.edtpassphrase->setText(passphrase);
+            station.edtconfirm->setText(passphrase);
+            QVERIFY2(station.ExportTo(file), qPrintable(script.texts().join(QLatin1Char('\n'))));
+        }
+        const Run joined = runSetup({QStringLiteral("--folder"), secondFolder, QStringLiteral("--no-start"),
+                                     QStringLiteral("--connection-file"), file},
+                                    secondHome.path(), passphrase.toUtf8() + '\n');
+        QVERIFY2(joined.exitCode == 0, qPrintable(joined.output));
+        const std::optional<ConnectProfile> second = defaultProfile(secondFolder);
+        QVERIFY(second);
+        QCOMPARE(second->connectionString(), first->connectionString());
+
+        // Each computer signs in through its profile, over TCP, and sells.
+        startsAndSignsIn(folder, QStringLiteral("开店"), [] {
+            QVERIFY(!askDatabase(QStringLiteral("select inet_server_addr()")).isNull());
+            VESTRA_TRY(test::saveSale(*DMPublic->ADCNN, QStringLiteral("202612140001")));
+        });
+        if (QTest::currentTestFailed())
+            return;
+        startsAndSignsIn(secondFolder, QStringLiteral("开店"), [] {
+            QVERIFY(!askDatabase(QStringLiteral("select inet_server_addr()")).isNull());
+            VESTRA_TRY(test::saveSale(*DMPublic->ADCNN, QStringLiteral("202612140002")));
+            QCOMPARE(askDatabase(QStringLiteral("select count(*) from xsdzb")).toInt(), 2);
+            const test::StockRow stock = test::stockRow(*DMPublic->ADCNN, QStringLiteral("A"), QStringLiteral("P1"),
+                                                        QStringLiteral("001"), QStringLiteral("001"));
+            QCOMPARE(stock.cksl.toString(2), QStringLiteral("-4.00"));
+        });
     }
 
     // A workstation joins the shop's server through the connection file the
@@ -832,6 +899,8 @@ private Q_SLOTS:
         });
         const QMap<QString, QString> server = db::ConnectionString::parse(test::postgresServer());
         const QString source = server.value(QStringLiteral("data source"));
+        const std::optional<db::ServerAddress> address = db::ConnectionString::serverAddress(source);
+        QVERIFY(address);
 
         TSetupkitForm window;
         window.archiveFile = kSetupFile;
@@ -843,8 +912,8 @@ private Q_SLOTS:
         window.selectFolder(parent.path());
         QTRY_VERIFY(!window.edPath->text().isEmpty());
         window.ChkSoft->setChecked(false);
-        window.edtHost->setText(source.section(QLatin1Char(':'), 0, -2));
-        window.edtPort->setText(source.section(QLatin1Char(':'), -1));
+        window.edtHost->setText(address->host);
+        window.edtPort->setText(QString::number(address->port));
         window.edtRole->setText(server.value(QStringLiteral("user id")));
         window.edtShopDatabase->setText(name);
 

@@ -110,6 +110,16 @@ void saveDocument(db::Connection &connection, StockDocument &document, double *p
     document.savedWarehouse2 = document.warehouse2;
 }
 
+void saveSale(db::Connection &connection, const QString &number)
+{
+    StockDocument sale;
+    sale.kind = StockDocument::Sale;
+    sale.number = number;
+    sale.warehouse = QStringLiteral("A");
+    sale.lines = {{QStringLiteral("P1"), QStringLiteral("001"), QStringLiteral("001"), *db::Decimal::parse(QStringLiteral("2"))}};
+    saveDocument(connection, sale);
+}
+
 void deleteDocument(db::Connection &connection, StockDocument &document)
 {
     db::Transaction unit(connection);

@@ -31,6 +31,9 @@ struct StockDocument {
 // unit; throws db::DatabaseError and leaves nothing when any part fails.
 // postingMs, when given, receives the time the stock posting took.
 void saveDocument(db::Connection &connection, StockDocument &document, double *postingMs = nullptr);
+// A sale of two pairs (P1, colour and size 001) from warehouse A, saved as
+// a workstation's sales window saves it.
+void saveSale(db::Connection &connection, const QString &number);
 // Deletes a saved document: its stock taken back, lines and header deleted.
 void deleteDocument(db::Connection &connection, StockDocument &document);
 

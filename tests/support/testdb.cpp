@@ -24,11 +24,8 @@ QString uniqueDatabaseName()
 QString withCatalog(const QString &server, const QString &database)
 {
     const auto keys = db::ConnectionString::parse(server);
-    const QString source = keys.value(QStringLiteral("data source"));
-    const qsizetype colon = source.lastIndexOf(QLatin1Char(':'));
-    const QString host = colon > 0 ? source.left(colon) : source;
-    const int port = colon > 0 ? source.mid(colon + 1).toInt() : 0;
-    return db::ConnectionString::postgres(host, port, keys.value(QStringLiteral("user id")),
+    const db::ServerAddress address = db::ConnectionString::serverAddress(keys.value(QStringLiteral("data source"))).value_or(db::ServerAddress{});
+    return db::ConnectionString::postgres(address.host, address.port, keys.value(QStringLiteral("user id")),
                                           keys.value(QStringLiteral("password")), database);
 }
 

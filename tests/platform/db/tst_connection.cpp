@@ -108,6 +108,58 @@ private Q_SLOTS:
         QCOMPARE(keys.value("password"), QStringLiteral("a=b"));
     }
 
+    // A profile's server as "host", "host:port" or an IPv6 address. Written
+    // back by ConnectionString::postgres it reads the same; a port that is
+    // not one is refused by opening, before the network is asked.
+    void readsServerAddresses_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("empty") << "" << true << "" << 0;
+        QTest::newRow("host") << "db1" << true << "db1" << 0;
+        QTest::newRow("host:port") << "192.168.1.10:5433" << true << "192.168.1.10" << 5433;
+        QTest::newRow("port only") << ":5433" << true << "" << 5433;
+        QTest::newRow("socket folder") << "/run/postgresql" << true << "/run/postgresql" << 0;
+        QTest::newRow("bare IPv6") << "fe80::1" << true << "fe80::1" << 0;
+        QTest::newRow("IPv6 in brackets") << "[::1]" << true << "::1" << 0;
+        QTest::newRow("IPv6 with port") << "[::1]:5433" << true << "::1" << 5433;
+        QTest::newRow("highest port") << "db1:65535" << true << "db1" << 65535;
+        QTest::newRow("no port after colon") << "db1:" << false << "" << 0;
+        QTest::newRow("port not a number") << "db1:abc" << false << "" << 0;
+        QTest::newRow("signed port") << "db1:+5432" << false << "" << 0;
+        QTest::newRow("port 0") << "db1:0" << false << "" << 0;
+        QTest::newRow("port too high") << "db1:65536" << false << "" << 0;
+        QTest::newRow("bracket left open") << "[::1:5433" << false << "" << 0;
+        QTest::newRow("junk after bracket") << "[::1]5433" << false << "" << 0;
+    }
+    void readsServerAddresses()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, valid);
+        const std::optional<ServerAddress> address = ConnectionString::serverAddress(source);
+        QCOMPARE(address.has_value(), valid);
+        const QString text = QStringLiteral("Provider=PostgreSQL;Password=;User ID=u;Initial Catalog=d;Data Source=") + source;
+        if (!valid) {
+            Connection connection(text);
+            try {
+                connection.open();
+                QFAIL("opened with a bad server address");
+            } catch (const DatabaseError &e) {
+                QVERIFY2(e.message().contains(source), qPrintable(e.message()));
+                QCOMPARE(e.category(), ErrorCategory::Other);
+            }
+            return;
+        }
+        QTEST(address->host, "host");
+        QTEST(address->port, "port");
+        const QString written = ConnectionString::parse(ConnectionString::postgres(address->host, address->port, "u", "", "d"))
+                                    .value(QStringLiteral("data source"));
+        const std::optional<ServerAddress> again = ConnectionString::serverAddress(written);
+        QVERIFY2(again && again->host == address->host && again->port == address->port, qPrintable(written));
+    }
+
     void missingSqliteFileIsNotCreatedByOpening()
     {
         QTemporaryDir dir;
