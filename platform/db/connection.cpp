@@ -545,8 +545,16 @@ void Connection::removeOpenReader(int id)
     std::erase_if(d->readers, [id](const Private::Reader &reader) { return reader.id == id; });
 }
 
+namespace detail {
+void finishOtherReaders(const Connection &writer);
+}
+
+// SQLite: selects still being read in this file must not see a write, nor
+// hold a read lock the write cannot pass.
 void Connection::finishReaders(bool all)
 {
+    if (d->backend == Backend::SQLite && !all)
+        detail::finishOtherReaders(*this);
     // Finishing one removes it; the newest first.
     for (;;) {
         const auto it = std::find_if(d->readers.rbegin(), d->readers.rend(),
@@ -675,8 +683,8 @@ void Connection::noteFailure(const DatabaseError &error)
 
 QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly)
 {
-    if (!d->readers.empty() && !readsOnly(sql))
-        finishReaders(false);
+    if (d->backend == Backend::SQLite && !readsOnly(sql))
+        finishReaders(false); // and those of other connections to the file
     ensureConnected(sql);
     try {
         return runOnce(sql, params, forwardOnly);
@@ -720,8 +728,8 @@ int Connection::execAffected(const QString &sql, const QVariantMap &params)
 
 QSqlQuery Connection::execNative(const QString &sql)
 {
-    if (!d->readers.empty() && !readsOnly(sql))
-        finishReaders(false);
+    if (d->backend == Backend::SQLite && !readsOnly(sql))
+        finishReaders(false); // and those of other connections to the file
     ensureConnected(sql);
     QSqlQuery query;
     try {
@@ -739,7 +747,8 @@ void Connection::beginTransaction()
 {
     if (d->inTransaction)
         throw DatabaseError(QStringLiteral("这个连接上已经有一个未结束的事务。"));
-    finishReaders(false);
+    if (d->backend == Backend::SQLite)
+        finishReaders(false);
     ensureConnected(QStringLiteral("begin"));
     if (!database().transaction()) {
         const DatabaseError error = errorOf(d->backend, database(), database().lastError(), QStringLiteral("begin"),

@@ -444,6 +444,8 @@ namespace {
 constexpr int FirstRows = 200;
 // Then reads this many at a time as it is scrolled or searched.
 constexpr int MoreRows = 1000;
+// Totals of a list with more rows than this unread come from the database.
+constexpr int ReadBeforeTotals = 10000;
 
 } // namespace
 
@@ -491,7 +493,10 @@ void DataSet::readRows(bool fieldsOnly)
     std::unique_ptr<detail::RowStream> stream;
     QSqlQuery query;
     if (onDemand)
-        stream = std::make_unique<detail::RowStream>(*m_connection, m_sql, params, [this] { fetchAll(); });
+        stream = std::make_unique<detail::RowStream>(*m_connection, m_sql, params, this, [self = QPointer<DataSet>(this)] {
+            if (self)
+                self->fetchAll();
+        });
     else // only the fields: the same statement made to return no rows, so the server neither reads nor sends any
         query = m_connection->execForwardOnly(fieldsOnly ? statement.withoutRows() : m_sql, params);
     defineFields(statement, stream ? stream->query().record() : query.record(), catalog);
@@ -603,6 +608,9 @@ DataSet::Totals DataSet::totals(const std::vector<int> &fieldIndexes)
 {
     Totals totals;
     totals.sums.resize(fieldIndexes.size());
+    // A small rest (a summary's rows) is read rather than run again.
+    if (rowsFromDatabase())
+        fetchMore(ReadBeforeTotals);
     bool byDatabase = rowsFromDatabase();
     for (int index : fieldIndexes)
         byDatabase = byDatabase && field(index)->m_kind == FieldKind::Data;

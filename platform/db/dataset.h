@@ -149,10 +149,10 @@ public:
     int fetchedCount() const { return int(m_view.size()); }
 
     // The row count and the sums of numeric fields over every visible row,
-    // as the grid's footer shows them. When rows are still unread and
-    // nothing is changed in the client, the database computes them over the
-    // statement; otherwise the rows are summed here. A sum beyond the range
-    // of money is empty.
+    // as the grid's footer shows them. When more than 10,000 rows are still
+    // unread and nothing is changed in the client, the database computes
+    // them over the statement; otherwise the rows are read and summed here.
+    // A sum beyond the range of money is empty.
     struct Totals {
         qint64 count = 0;
         std::vector<std::optional<Decimal>> sums;

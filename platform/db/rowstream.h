@@ -1,5 +1,6 @@
 #pragma once
 #include <QSqlQuery>
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -20,8 +21,10 @@ namespace vestra::db::detail {
 class RowStream {
 public:
     // Runs the statement; `finish` reads the rest (the connection calls it
-    // before it writes or closes) and then destroys the stream.
-    RowStream(Connection &connection, const QString &sql, const QVariantMap &params, std::function<void()> finish);
+    // before it writes or closes, in the thread of `context`) and then
+    // destroys the stream.
+    RowStream(Connection &connection, const QString &sql, const QVariantMap &params, QObject *context,
+              std::function<void()> finish);
     ~RowStream();
     RowStream(const RowStream &) = delete;
     RowStream &operator=(const RowStream &) = delete;
@@ -34,10 +37,18 @@ public:
 
 private:
     Connection &m_connection;
+    int m_shared = 0; // the entry among the SQLite files' open readers
     std::unique_ptr<Connection> m_session;
     QSqlQuery m_query;
     int m_reader = 0;
     bool m_atEnd = false;
 };
+
+// An SQLite select left open keeps a read lock on its file, which no other
+// connection can then write past. Before another connection of the program
+// writes to the file, the readers of every other connection there are read
+// to their ends: at once in this thread, in their own thread otherwise
+// (waiting up to the lock wait for them).
+void finishOtherReaders(const Connection &writer);
 
 } // namespace vestra::db::detail

@@ -13,16 +13,18 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 
 using namespace vestra;
 using namespace vestra::db;
 
 namespace {
 
-constexpr int Rows = 2500;
+constexpr int Rows = 12000;
 
-// 2,500 stock lines: several per product, so sorting by product ties.
+// 12,000 stock lines: several per product, so sorting by product ties.
 struct Stock {
     explicit Stock(const QString &backend) : db(backend, test::Schema::Empty)
     {
@@ -154,15 +156,20 @@ private Q_SLOTS:
 
         auto lazy = stock.list(true);
         VESTRA_TRY(lazy->open());
-        const int read = lazy->fetchedCount();
         DataSet::Totals totals;
         VESTRA_TRY(totals = lazy->totals(fields));
         QCOMPARE(totals.count, qint64(Rows));
         QCOMPARE(totals.sums, expected.sums);
         QVERIFY(totals.sums[1].has_value() && *totals.sums[1] != Decimal());
-        QCOMPARE(lazy->fetchedCount(), read);
+        QVERIFY(lazy->canFetchMore());
+        QVERIFY(lazy->fetchedCount() < Rows);
+        // A rest small enough is read instead.
+        QCOMPARE(lazy->totals(fields).sums, expected.sums);
+        QVERIFY(!lazy->canFetchMore());
 
         // The grid's footer shows them.
+        lazy = stock.list(true);
+        VESTRA_TRY(lazy->open());
         DataSource source(lazy.get());
         widgets::DBGrid grid;
         grid.setDataSource(&source);
@@ -176,7 +183,8 @@ private Q_SLOTS:
         QCOMPARE(grid.footerValue(0), Decimal::fromInteger(Rows));
         QCOMPARE(grid.footerValue(2), *expected.sums[0]);
         QCOMPARE(grid.footerValue(3), *expected.sums[1] / *expected.sums[0]);
-        QCOMPARE(lazy->fetchedCount(), read);
+        const int read = lazy->fetchedCount();
+        QVERIFY(read < Rows);
 
         // The export writes every row (a memo without value stays empty).
         QTemporaryDir dir;
@@ -224,6 +232,11 @@ private Q_SLOTS:
         QCOMPARE(c.exec("select count(*) from lines").next(), true);
         QVERIFY(lazy->canFetchMore() && other->canFetchMore());
 
+        // Another connection writes (another window's, with its own
+        // connection): the open lists do not hold it up.
+        auto second = stock.db.openSecondConnection();
+        VESTRA_TRY(second->exec("update lines set memo = 'second' where id = 3000"));
+
         // A write: on a shared session the lists read their rest first.
         VESTRA_TRY(c.exec("update lines set memo = 'changed' where id > 2000"));
         VESTRA_TRY(c.exec("delete from lines where id = 2400"));
@@ -248,6 +261,41 @@ private Q_SLOTS:
         QCOMPARE(other->recordCount(), Rows - 1);
         QVERIFY(other->locate("id", 2001));
         QCOMPARE(other->fieldByName("memo")->asString(), QStringLiteral("changed"));
+    }
+
+    // A connection of a worker thread (month-end runs have one) writes to
+    // the file while a list is half read: the list reads its rest in its own
+    // thread, and the write goes through instead of waiting for the lock.
+    void writerOnAnotherThread_data() { test::addBackendRows(); }
+    void writerOnAnotherThread()
+    {
+        QFETCH(QString, backend);
+        Stock stock(backend);
+        auto full = stock.list(false);
+        VESTRA_TRY(full->open());
+        const QStringList before = rowsOf(*full);
+        auto lazy = stock.list(true);
+        VESTRA_TRY(lazy->open());
+
+        std::atomic<bool> done = false;
+        QString error;
+        QThread *worker = QThread::create([&] {
+            try {
+                auto c = stock.db.openSecondConnection();
+                Transaction unit(*c);
+                c->exec("update lines set memo = 'worker' where id = 1");
+                unit.commit();
+            } catch (const DatabaseError &e) {
+                error = e.message();
+            }
+            done = true;
+        });
+        worker->start();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        worker->wait();
+        delete worker;
+        QCOMPARE(error, QString());
+        QCOMPARE(rowsOf(*lazy), before);
     }
 };
 
