@@ -1,7 +1,7 @@
 // Opening the barcode list on 50,000 products with 80 stock rows each
 // (4 warehouses x 5 sizes x 4 colours: 4,000,000 stock rows, 1,000,000 list
-// rows) against reading the list's statement with a bare forward-only
-// QSqlQuery. SQLite always; PostgreSQL too when VESTRA_TEST_PG names a server.
+// rows) until its first screen is painted, against reading the list's
+// statement with a bare forward-only QSqlQuery (every row, and the first 200). SQLite always; PostgreSQL too when VESTRA_TEST_PG names a server.
 //   bench_barcodes [--sqlite-only]
 #include "common/runtime.h"
 #include "common/udmpublic.h"
@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
+#include <limits>
 
 using namespace vestra;
 
@@ -77,7 +78,8 @@ QString plan(db::Connection &c)
     return steps.join(QStringLiteral(" / "));
 }
 
-double readBare(db::Connection &c, int *rows)
+// The statement read bare, to its end or only as far as its first rows.
+double readBare(db::Connection &c, int *rows, int limit = std::numeric_limits<int>::max())
 {
     QElapsedTimer timer;
     timer.start();
@@ -85,7 +87,7 @@ double readBare(db::Connection &c, int *rows)
     const int columns = query.record().count();
     int count = 0;
     qsizetype characters = 0;
-    while (query.next()) {
+    while (count < limit && query.next()) {
         ++count;
         for (int i = 0; i < columns; ++i)
             characters += query.value(i).toString().size();
@@ -94,8 +96,9 @@ double readBare(db::Connection &c, int *rows)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// From creating the window to its first picture on screen.
-double openWindow(int *rows)
+// From creating the window to its first picture on screen; the rows read
+// then and the bytes they hold.
+double openWindow(int *rows, int *readFirst, std::size_t *bytesFirst)
 {
     QElapsedTimer timer;
     timer.start();
@@ -103,7 +106,9 @@ double openWindow(int *rows)
     window->show();
     window->grab(); // the first paint: the rows on screen with their names
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    *rows = window->TMData->recordCount();
+    *readFirst = window->TMData->fetchedCount();
+    *bytesFirst = window->TMData->memoryUsage();
+    *rows = window->TMData->recordCount(); // reads the rest
     window->closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return ms;
@@ -129,26 +134,32 @@ void run(const QString &backend)
     db::Connection &c = *DMPublic->ADCNN;
 
     int bareRows = 0;
+    int firstRows = 0;
     int listRows = 0;
+    int readFirst = 0;
+    std::size_t bytesFirst = 0;
     readBare(c, &bareRows); // warm the caches of the file system and the server
     double bare = 1e18;
+    double bareFirst = 1e18;
     double window = 1e18;
     for (int i = 0; i < Runs; ++i) {
         bare = std::min(bare, readBare(c, &bareRows));
-        window = std::min(window, openWindow(&listRows));
+        bareFirst = std::min(bareFirst, readBare(c, &firstRows, 200));
+        window = std::min(window, openWindow(&listRows, &readFirst, &bytesFirst));
     }
     if (bareRows != listRows)
         qFatal("the window lists %d rows, the statement gives %d", listRows, bareRows);
 
-    const double ratio = window / bare;
     out << backend << ": " << Products << " products, " << Products * 80 << " stock rows, " << listRows
         << " list rows (generated in " << QString::number(generateSeconds, 'f', 1) << " s)\n"
         << "  plan: " << plan(c) << '\n'
-        << QStringLiteral("  bare QSqlQuery          %1 ms\n").arg(bare, 0, 'f', 1)
-        << QStringLiteral("  barcode list opened     %1 ms   ratio %2 (target <= 2) %3\n")
+        << QStringLiteral("  bare QSqlQuery, every row    %1 ms\n").arg(bare, 0, 'f', 1)
+        << QStringLiteral("  bare QSqlQuery, 200 rows     %1 ms\n").arg(bareFirst, 0, 'f', 1)
+        << QStringLiteral("  barcode list first screen    %1 ms (target < 300) %2; ratio %3 to every row bare\n")
                .arg(window, 0, 'f', 1)
-               .arg(ratio, 0, 'f', 2)
-               .arg(ratio <= 2 ? "ok" : "TOO SLOW");
+               .arg(window < 300 ? "ok" : "TOO SLOW")
+               .arg(window / bare, 0, 'f', 3)
+        << QStringLiteral("  rows read then %1, holding %2 KiB\n").arg(readFirst).arg(double(bytesFirst) / 1024, 0, 'f', 0);
     out.flush();
 
     destroyDMLookup();

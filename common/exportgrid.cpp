@@ -19,10 +19,9 @@ namespace {
 
 // A cell of a column bound to a field: numbers stay numbers, in the format
 // the grid shows them in.
-void writeFieldCell(sheet::SheetWriter &writer, int row, int column, const db::DataSet &dataSet, int record,
-                    const db::Field &field, const QString &numberFormat)
+void writeFieldCell(sheet::SheetWriter &writer, int row, int column, const QVariant &value, const db::Field &field,
+                    const QString &numberFormat)
 {
-    const QVariant value = dataSet.value(record, field.index());
     if (value.isNull() || !value.isValid())
         return;
     switch (field.type()) {
@@ -36,7 +35,7 @@ void writeFieldCell(sheet::SheetWriter &writer, int row, int column, const db::D
                            numberFormat);
         return;
     default:
-        writer.writeText(row, column, dataSet.displayText(record, field.index()));
+        writer.writeText(row, column, db::Field::displayTextOf(value, field.type(), field.displayFormat()));
     }
 }
 
@@ -59,15 +58,36 @@ void writeGrid(sheet::SheetWriter &writer, const QString &title, const QTableVie
     }
 
     const auto *dataModel = qobject_cast<const widgets::DataSetModel *>(model);
-    const db::DataSet *dataSet = dataModel ? dataModel->dataSet() : nullptr;
+    db::DataSet *dataSet = dataModel ? dataModel->dataSet() : nullptr;
+    if (dataSet && dataSet->canFetchMore()) {
+        // Rows not read yet: every row straight from the database, none kept.
+        int row = 2;
+        dataSet->forEachRow([&](const std::function<QVariant(int)> &valueOf) {
+            for (int i = 0; i < columns.size(); ++i) {
+                const db::Field *field = dataModel->fieldAt(columns[i]);
+                if (!field)
+                    continue;
+                const QVariant value = valueOf(field->index());
+                const widgets::DataSetColumn &spec = dataModel->columnSpec(columns[i]);
+                if (!spec.isLookup()) {
+                    writeFieldCell(writer, row, i, value, *field, widgets::ColumnNumberFormat(*dataModel, columns[i]));
+                } else if (value.isValid()) {
+                    const QVariant text = spec.listDataSet->lookup(spec.listKeyField, value, spec.listField);
+                    writer.writeText(row, i, text.isValid() ? text.toString() : QString());
+                }
+            }
+            ++row;
+        });
+        return;
+    }
     const int rows = model ? model->rowCount() : 0;
     for (int record = 0; record < rows; ++record) {
         for (int i = 0; i < columns.size(); ++i) {
             const db::Field *field = dataModel ? dataModel->fieldAt(columns[i]) : nullptr;
             // Lookup columns show another dataset's text: take it from the grid.
             if (field && dataSet && !dataModel->columnSpec(columns[i]).isLookup())
-                writeFieldCell(writer, record + 2, i, *dataSet, dataModel->dataSetRow(record), *field,
-                               widgets::ColumnNumberFormat(*dataModel, columns[i]));
+                writeFieldCell(writer, record + 2, i, dataSet->value(dataModel->dataSetRow(record), field->index()),
+                               *field, widgets::ColumnNumberFormat(*dataModel, columns[i]));
             else
                 writer.writeText(record + 2, i, model->index(record, columns[i]).data().toString());
         }

@@ -164,6 +164,8 @@ void Tfrmorderquery::FormCreate()
 {
     MasterQuery = new db::DataSet(DMPublic ? DMPublic->ADCNN : nullptr, this);
     MasterQuery->setObjectName(QStringLiteral("MasterQuery"));
+    // Results of any size show at once; the rest is read as the grid scrolls.
+    MasterQuery->setReadOnDemand(true);
     DSMaster->setDataSet(MasterQuery);
     DGmasterDBTableView1->setDataSource(DSMaster);
     SqlTail.clear();

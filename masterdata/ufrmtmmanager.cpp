@@ -156,6 +156,8 @@ TfrmTMManager::TfrmTMManager(QWidget *parent) : TfrmBase(QStringLiteral("frmTMMa
     TMData->setObjectName(QStringLiteral("TMData"));
     // Changes stay in the window until 存盘 writes them to every warehouse.
     TMData->setLockMode(db::LockMode::Batch);
+    // A million rows show at once; the rest is read as the grid scrolls.
+    TMData->setReadOnDemand(true);
     TMData->setSql(FirstListSql);
     TMData->afterPost.connect(this, [this](db::DataSet &) { rememberChange(); });
     TMDs = new db::DataSource(TMData, this);
@@ -310,7 +312,8 @@ void TfrmTMManager::checkBarcode(db::Field &field, const QVariant &value)
     const int current = TMData->currentRow();
     const int barcodeIndex = field.index();
     const int itemIndex = TMData->fieldByName(QStringLiteral("item"))->index();
-    for (int row = 0; row < TMData->recordCount(); ++row) {
+    // The rows not read yet are as stored: the stock rows' check below covers them.
+    for (int row = 0; row < TMData->fetchedCount(); ++row) {
         if (row == current)
             continue;
         const QVariant shown = TMData->value(row, barcodeIndex);
@@ -426,7 +429,9 @@ void TfrmTMManager::LocateText(const QString &text)
     for (const db::Field *field : TMData->fields()) {
         if (!someNameStartsWith(*field, text))
             continue;
-        for (int row = 0; row < TMData->recordCount(); ++row) {
+        for (int row = 0; row < TMData->fetchedCount() || TMData->canFetchMore(); ++row) {
+            if (row >= TMData->fetchedCount())
+                TMData->fetchMore(); // read on only as far as the first match
             if (TMData->displayText(row, field->index()).startsWith(text, Qt::CaseInsensitive)) {
                 TMData->setCurrentRow(row);
                 return;

@@ -47,8 +47,9 @@ void WriteBarcodeChanges(db::Connection &connection, const QList<BarcodeChange> 
 // changes stay in the window. Closing with unsaved changes asks whether to
 // save them (是), drop them (否) or stay (取消).
 //
-// The list is read once into memory and only the rows on screen are
-// formatted, so it opens quickly on millions of stock rows.
+// The list shows its first rows at once and reads the rest as the grid
+// scrolls or a search needs them, so it opens at once on millions of stock
+// rows; only the rows on screen are formatted.
 //
 // Components: edtItem 商品型号 (upper case, product picker on its button;
 // typing finds the first row with a field starting with the text), edtCplb

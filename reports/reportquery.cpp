@@ -416,7 +416,7 @@ void TReportQueryForm::ResultShown()
     // and the first rows): dates and document numbers are not cut off.
     widgets::DBGrid *grid = DGmasterDBTableView1;
     const QFontMetrics metrics(grid->font());
-    const int measured = std::min(MasterQuery->recordCount(), 50);
+    const int measured = std::min(MasterQuery->fetchedCount(), 50); // the rows read for the first screen
     for (int column = 0; column < grid->columnCount(); ++column) {
         const db::Field *field = grid->column(column) ? grid->column(column)->field() : nullptr;
         if (!field || grid->columnWidth(column) != 90)

@@ -760,6 +760,9 @@ void restorePostgres(Connection &connection, const QString &file, const BackupPr
     const ServerLogin login = loginOf(connection);
     const int tables = checkPostgresBackup(login, file).tables;
     dropLeftoverDatabases(connection);
+    // The program's own sessions reading lists are no others: closing ends them.
+    connection.close();
+    connection.open();
     if (const int others = otherPostgresSessions(connection); others > 0)
         throw othersConnected(others);
 

@@ -442,6 +442,15 @@ struct Connection::Private {
     // Writes per table (lower case), for caches of a table's rows.
     QHash<QString, quint64> writes;
     QSet<QString> writtenInTransaction;
+    // Selects datasets read as they need their rows (addOpenReader).
+    struct Reader {
+        int id;
+        bool sameSession;
+        std::function<void()> finish;
+    };
+    std::vector<Reader> readers;
+    int readerSerial = 0;
+    std::unique_ptr<Connection> idleSession; // PostgreSQL: kept for the next reader
 
     void noteWrite(const QString &statement)
     {
@@ -555,6 +564,8 @@ void Connection::setUpgradeSteps(const QList<UpgradeStep> &steps)
 
 void Connection::close()
 {
+    finishReaders(true);
+    d->idleSession.reset();
     if (!QSqlDatabase::contains(d->name))
         return;
     {
@@ -567,6 +578,63 @@ void Connection::close()
     d->lost = false;
     if (d->inTransaction)
         endTransaction(false); // closing drops what the transaction wrote
+}
+
+int Connection::addOpenReader(std::function<void()> finish, bool sameSession)
+{
+    const int id = ++d->readerSerial;
+    d->readers.push_back({id, sameSession, std::move(finish)});
+    return id;
+}
+
+void Connection::removeOpenReader(int id)
+{
+    std::erase_if(d->readers, [id](const Private::Reader &reader) { return reader.id == id; });
+}
+
+namespace detail {
+void finishOtherReaders(const Connection &writer);
+}
+
+// SQLite: selects still being read in this file must not see a write, nor
+// hold a read lock the write cannot pass.
+void Connection::finishReaders(bool all)
+{
+    if (d->backend == Backend::SQLite && !all)
+        detail::finishOtherReaders(*this);
+    // Finishing one removes it; the newest first.
+    for (;;) {
+        const auto it = std::find_if(d->readers.rbegin(), d->readers.rend(),
+                                     [all](const Private::Reader &reader) { return all || reader.sameSession; });
+        if (it == d->readers.rend())
+            return;
+        const int id = it->id;
+        const std::function<void()> finish = it->finish;
+        try {
+            finish();
+        } catch (...) {
+            removeOpenReader(id);
+            throw;
+        }
+        removeOpenReader(id);
+    }
+}
+
+std::unique_ptr<Connection> Connection::takeReaderSession()
+{
+    if (d->idleSession && d->idleSession->isOpen())
+        return std::move(d->idleSession);
+    auto session = std::make_unique<Connection>(d->connectionString);
+    if (d->upgradeSteps)
+        session->setUpgradeSteps(*d->upgradeSteps);
+    session->open();
+    return session;
+}
+
+void Connection::returnReaderSession(std::unique_ptr<Connection> session)
+{
+    if (session && session->isOpen() && !session->inTransaction())
+        d->idleSession = std::move(session);
 }
 
 bool Connection::isOpen() const
@@ -662,6 +730,8 @@ void Connection::noteFailure(const DatabaseError &error)
 
 QSqlQuery Connection::run(const QString &sql, const QVariantMap &params, bool forwardOnly)
 {
+    if (d->backend == Backend::SQLite && !readsOnly(sql))
+        finishReaders(false); // and those of other connections to the file
     ensureConnected(sql);
     try {
         return runOnce(sql, params, forwardOnly);
@@ -705,6 +775,8 @@ int Connection::execAffected(const QString &sql, const QVariantMap &params)
 
 QSqlQuery Connection::execNative(const QString &sql)
 {
+    if (d->backend == Backend::SQLite && !readsOnly(sql))
+        finishReaders(false); // and those of other connections to the file
     ensureConnected(sql);
     QSqlQuery query;
     try {
@@ -722,6 +794,8 @@ void Connection::beginTransaction()
 {
     if (d->inTransaction)
         throw DatabaseError(QStringLiteral("这个连接上已经有一个未结束的事务。"));
+    if (d->backend == Backend::SQLite)
+        finishReaders(false);
     ensureConnected(QStringLiteral("begin"));
     if (!database().transaction()) {
         const DatabaseError error = errorOf(d->backend, database(), database().lastError(), QStringLiteral("begin"),

@@ -162,6 +162,20 @@ public:
     // Every user table with its columns and key, in creation order.
     QList<CatalogTable> catalog() const; // cached until this connection changes the schema
 
+    // Selects left open while a dataset reads their rows as they are needed
+    // (DataSet::setReadOnDemand). One on this very session (SQLite) is
+    // finished, read to its end through `finish`, before a statement that
+    // writes and before a transaction begins: the rows it has still to give
+    // must be the ones it started on. Every one is finished before the
+    // connection closes. `finish` removes it (removeOpenReader).
+    int addOpenReader(std::function<void()> finish, bool sameSession);
+    void removeOpenReader(int id);
+    // PostgreSQL: a session of its own on the same database for one such
+    // select (a query left open blocks every other statement of its session).
+    // A session given back idle is kept for the next one.
+    std::unique_ptr<Connection> takeReaderSession();
+    void returnReaderSession(std::unique_ptr<Connection> session);
+
 private:
     friend class Transaction;
     void beginUnit();
@@ -174,6 +188,8 @@ private:
     // unit of work was open on it (that unit fails); throws when not open.
     void ensureConnected(const QString &sql);
     void noteFailure(const DatabaseError &error);
+    // Finishes the open readers (only those on this session unless closing).
+    void finishReaders(bool all);
     QList<CatalogTable> readCatalog() const;
     // What translation knows of the tables; reloaded after schema changes.
     const SchemaFacts &schemaFacts();

@@ -1,14 +1,17 @@
 #include "dataset.h"
 #include "connection.h"
 #include "filterexpression.h"
+#include "rowstream.h"
 #include "selectstatement.h"
 #include "tablewriter.h"
 #include <QPointer>
 #include <QSet>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <limits>
 #include <numeric>
 #include <algorithm>
 
@@ -293,6 +296,7 @@ void DataSet::resetStore()
     for (const auto &field : m_fields)
         if (field->m_column >= 0)
             types.push_back(field->m_type);
+    m_stream.reset();
     m_store.reset(types);
     m_rows.clear();
     m_view.clear();
@@ -434,7 +438,18 @@ void DataSet::createDataSet()
     fire(afterScroll);
 }
 
-void DataSet::readRows(bool fieldsOnly)
+namespace {
+
+// A list read on demand opens with this many rows: more than any screen shows.
+constexpr int FirstRows = 200;
+// Then reads this many at a time as it is scrolled or searched.
+constexpr int MoreRows = 1000;
+// Totals of a list with more rows than this unread come from the database.
+constexpr int ReadBeforeTotals = 10000;
+
+} // namespace
+
+QVariantMap DataSet::statementParams() const
 {
     QVariantMap params = m_params;
     for (const QString &name : paramNames()) {
@@ -444,6 +459,13 @@ void DataSet::readRows(bool fieldsOnly)
         if (!given)
             params.insert(name, QVariant()); // a parameter without a value is NULL
     }
+    return params;
+}
+
+void DataSet::readRows(bool fieldsOnly)
+{
+    const QVariantMap params = statementParams();
+    m_stream.reset();
     // The catalog first: nothing else may run on the connection while the rows stream in.
     const SelectStatement statement = SelectStatement::read(m_sql);
     m_baseTable = statement.baseTable();
@@ -463,23 +485,39 @@ void DataSet::readRows(bool fieldsOnly)
         if (column.type.contains(QLatin1String("identity"), Qt::CaseInsensitive))
             m_identityColumns.append(column.name);
 
-    // Only the fields: the same statement made to return no rows, so the
-    // server neither reads nor sends any.
-    QSqlQuery query = m_connection->execForwardOnly(fieldsOnly ? statement.withoutRows() : m_sql, params);
-    defineFields(statement, query.record(), catalog);
+    // A filter or a sort needs every row; so do rows of an open transaction
+    // (another session would not see them).
+    const bool filtering = m_filtered && ((m_filter && !m_filter->isEmpty()) || onFilterRecord);
+    const bool onDemand = !fieldsOnly && m_readOnDemand && !m_connection->inTransaction() && !filtering
+                          && m_sortText.trimmed().isEmpty();
+    std::unique_ptr<detail::RowStream> stream;
+    QSqlQuery query;
+    if (onDemand)
+        stream = std::make_unique<detail::RowStream>(*m_connection, m_sql, params, this, [self = QPointer<DataSet>(this)] {
+            if (self)
+                self->fetchAll();
+        });
+    else // only the fields: the same statement made to return no rows, so the server neither reads nor sends any
+        query = m_connection->execForwardOnly(fieldsOnly ? statement.withoutRows() : m_sql, params);
+    defineFields(statement, stream ? stream->query().record() : query.record(), catalog);
     if (fieldsOnly)
         return;
     resetStore();
 
-    std::vector<int> columns;
+    m_streamColumns.clear();
     for (const auto &field : m_fields)
         if (field->m_kind == FieldKind::Data)
-            columns.push_back(field->m_column);
-    const int count = int(columns.size());
+            m_streamColumns.push_back(field->m_column);
+    if (stream) {
+        m_stream = std::move(stream);
+        readStreamRows(FirstRows);
+        return;
+    }
+    const int count = int(m_streamColumns.size());
     while (query.next()) {
         const RecordId record = newRecord();
         for (int i = 0; i < count; ++i)
-            m_store.load(record, columns[std::size_t(i)], query.value(i));
+            m_store.load(record, m_streamColumns[std::size_t(i)], query.value(i));
     }
     m_store.squeeze();
     m_status.shrink_to_fit();
@@ -489,6 +527,175 @@ void DataSet::readRows(bool fieldsOnly)
     if (hasCalculatedFields())
         for (RecordId record : m_rows)
             calculate(record);
+}
+
+// Reads up to `limit` rows of the open statement into the rows (not the
+// view); the statement ends when it has no more.
+int DataSet::readStreamRows(int limit)
+{
+    const int count = int(m_streamColumns.size());
+    int read = 0;
+    try {
+        while (read < limit && m_stream->next()) {
+            const RecordId record = newRecord();
+            for (int i = 0; i < count; ++i)
+                m_store.load(record, m_streamColumns[std::size_t(i)], m_stream->query().value(i));
+            m_rows.push_back(record);
+            calculate(record);
+            ++read;
+        }
+    } catch (...) {
+        m_stream.reset();
+        throw;
+    }
+    if (m_stream->atEnd()) {
+        m_stream.reset();
+        m_store.squeeze();
+        m_status.shrink_to_fit();
+    }
+    return read;
+}
+
+void DataSet::fetchMore(int rows)
+{
+    if (!m_stream || !isActive())
+        return;
+    const int first = int(m_view.size());
+    const std::size_t from = m_rows.size();
+    const auto show = [&] {
+        // Without filter or sort the view is the rows as read.
+        for (std::size_t i = from; i < m_rows.size(); ++i)
+            m_view.push_back(m_rows[i]);
+        bumpVersion();
+        const int last = int(m_view.size()) - 1;
+        if (last >= first)
+            notify([first, last](DataSetObserver *o) { o->rowsFetched(first, last); }, Notify::Reset);
+    };
+    try {
+        readStreamRows(std::max(rows, 1));
+    } catch (...) {
+        show();
+        throw;
+    }
+    show();
+}
+
+void DataSet::fetchAll()
+{
+    while (m_stream && isActive())
+        fetchMore(std::numeric_limits<int>::max());
+    m_stream.reset();
+}
+
+void DataSet::fetchUpTo(int rows)
+{
+    while (m_stream && int(m_view.size()) < rows)
+        fetchMore(std::max(MoreRows, rows - int(m_view.size())));
+}
+
+int DataSet::recordCount() const
+{
+    const_cast<DataSet *>(this)->fetchAll();
+    return int(m_view.size());
+}
+
+bool DataSet::rowsFromDatabase() const
+{
+    return m_stream && m_pendingCount == 0 && !isEditing();
+}
+
+DataSet::Totals DataSet::totals(const std::vector<int> &fieldIndexes)
+{
+    Totals totals;
+    totals.sums.resize(fieldIndexes.size());
+    // A small rest (a summary's rows) is read rather than run again.
+    if (rowsFromDatabase())
+        fetchMore(ReadBeforeTotals);
+    bool byDatabase = rowsFromDatabase();
+    for (int index : fieldIndexes)
+        byDatabase = byDatabase && field(index)->m_kind == FieldKind::Data;
+    if (byDatabase) {
+        const bool sqlite = m_connection->backend() == Backend::SQLite;
+        QStringList columns{QStringLiteral("count(*)")};
+        for (int index : fieldIndexes) {
+            const QString name = QuotedName(field(index)->name());
+            // Exact: SQLite adds whole ten-thousandths, PostgreSQL numerics.
+            columns << (sqlite ? QStringLiteral("sum(cast(round(%1 * 10000, 0) as integer))").arg(name)
+                               : QStringLiteral("cast(sum(%1) as varchar(60))").arg(name));
+        }
+        QSqlQuery query = m_connection->exec(
+            QStringLiteral("select %1 from (%2) vestra_rows").arg(columns.join(QStringLiteral(", ")), m_sql),
+            statementParams());
+        if (query.next()) {
+            totals.count = query.value(0).toLongLong();
+            for (std::size_t i = 0; i < fieldIndexes.size(); ++i) {
+                const QVariant sum = query.value(int(i) + 1);
+                bool ok = true;
+                if (sum.isNull())
+                    totals.sums[i] = Decimal();
+                else if (sqlite)
+                    totals.sums[i] = Decimal::fromRaw(sum.toLongLong(&ok));
+                else
+                    totals.sums[i] = Decimal::fromVariant(sum, &ok);
+                if (!ok)
+                    totals.sums[i].reset();
+            }
+        }
+        return totals;
+    }
+    fetchAll();
+    totals.count = qint64(m_view.size());
+    for (std::size_t i = 0; i < fieldIndexes.size(); ++i) {
+        Decimal sum;
+        try {
+            for (int row = 0; row < int(m_view.size()); ++row) {
+                bool ok = false;
+                const Decimal value = Decimal::fromVariant(this->value(row, fieldIndexes[i]), &ok);
+                if (ok)
+                    sum += value;
+            }
+            totals.sums[i] = sum;
+        } catch (const std::exception &) {
+            // beyond the range of money: left empty
+        }
+    }
+    return totals;
+}
+
+void DataSet::forEachRow(const std::function<void(const std::function<QVariant(int fieldIndex)> &value)> &visit)
+{
+    if (!rowsFromDatabase()) {
+        fetchAll();
+        for (int row = 0; row < int(m_view.size()); ++row)
+            visit([this, row](int index) { return value(row, index); });
+        return;
+    }
+    QSqlQuery query = m_connection->execForwardOnly(m_sql, statementParams());
+    // Each row goes through a small store of its own in place of the
+    // dataset's, so that calculated and lookup fields work as usual.
+    std::vector<FieldType> types;
+    for (const auto &field : m_fields)
+        if (field->m_column >= 0)
+            types.push_back(field->m_type);
+    detail::RecordStore rows;
+    rows.reset(types);
+    std::swap(m_store, rows);
+    struct SwapBack {
+        detail::RecordStore &a, &b;
+        ~SwapBack() { std::swap(a, b); }
+    } swapBack{m_store, rows};
+    const int count = int(m_streamColumns.size());
+    while (query.next()) {
+        if (m_store.recordCount() >= 4096)
+            m_store.reset(types);
+        const RecordId record = m_store.append();
+        for (int i = 0; i < count; ++i)
+            m_store.load(record, m_streamColumns[std::size_t(i)], query.value(i));
+        calculate(record);
+        visit([this, record](int index) { return recordValue(record, *m_fields[std::size_t(index)]); });
+    }
+    if (query.lastError().isValid())
+        throw DatabaseError(QStringLiteral("读取数据时出错：") + query.lastError().text(), m_sql);
 }
 
 void DataSet::load(bool fireEvents, bool keepPosition)
@@ -522,7 +729,7 @@ void DataSet::load(bool fireEvents, bool keepPosition)
     if (keepPosition && !m_view.empty()) {
         int found = -1;
         if (!keyValues.isEmpty())
-            found = findRow(fieldIndexes(keyFields.join(u';')), keyValues, {});
+            found = findRow(fieldIndexes(keyFields.join(u';')), keyValues, {}); // among the rows read
         row = found >= 0 ? found : std::clamp(oldRow, 0, int(m_view.size()) - 1);
     }
     m_current = row;
@@ -779,6 +986,7 @@ void DataSet::last()
 {
     checkActive();
     checkBrowseMode();
+    fetchAll();
     moveTo(int(m_view.size()) - 1, false, true);
 }
 
@@ -786,6 +994,7 @@ void DataSet::next()
 {
     checkActive();
     checkBrowseMode();
+    fetchUpTo(m_current + 2);
     if (m_current + 1 >= int(m_view.size())) {
         m_eof = true;
         return;
@@ -808,6 +1017,7 @@ void DataSet::moveBy(int distance)
 {
     checkActive();
     checkBrowseMode();
+    fetchUpTo(m_current + distance + 1);
     const int count = int(m_view.size());
     const int target = m_current + distance;
     if (target >= count)
@@ -822,6 +1032,7 @@ void DataSet::setCurrentRow(int row)
 {
     checkActive();
     checkBrowseMode();
+    fetchUpTo(row + 1);
     if (m_view.empty())
         return;
     moveTo(std::clamp(row, 0, int(m_view.size()) - 1), false, false);
@@ -840,6 +1051,7 @@ void DataSet::append()
 {
     checkActive();
     checkBrowseMode();
+    fetchAll();
     fire(beforeInsert);
     const RecordId record = newRecord();
     m_rows.push_back(record);
@@ -850,6 +1062,7 @@ void DataSet::insert()
 {
     checkActive();
     checkBrowseMode();
+    fetchAll();
     fire(beforeInsert);
     const int row = std::max(m_current, 0);
     const RecordId record = newRecord();
@@ -1431,6 +1644,7 @@ bool DataSet::sortsBefore(RecordId a, RecordId b, const std::vector<std::pair<in
 
 std::vector<int> DataSet::sortedRows(const QString &fields) const
 {
+    const_cast<DataSet *>(this)->fetchAll();
     std::vector<int> rows(m_view.size());
     std::iota(rows.begin(), rows.end(), 0);
     if (!isActive())
@@ -1464,6 +1678,7 @@ void DataSet::applyView()
     if (!isActive())
         return;
     checkBrowseMode();
+    fetchAll();
     // Check names before telling anyone: a bad filter or sort leaves the rows as they are.
     if (m_filtered && m_filter)
         m_filter->bind([this](const QString &name) { return resolveField(name); });
@@ -1521,7 +1736,7 @@ std::vector<int> DataSet::fieldIndexes(const QString &names) const
     return indexes;
 }
 
-int DataSet::findRow(const std::vector<int> &fields, const QVariantList &values, LocateOptions options) const
+int DataSet::findRow(const std::vector<int> &fields, const QVariantList &values, LocateOptions options, int from) const
 {
     if (fields.empty() || values.size() != qsizetype(fields.size()))
         return -1;
@@ -1535,7 +1750,7 @@ int DataSet::findRow(const std::vector<int> &fields, const QVariantList &values,
             return -1; // a value the field cannot hold matches no row
         }
     }
-    for (int row = 0; row < int(m_view.size()); ++row) {
+    for (int row = from; row < int(m_view.size()); ++row) {
         bool match = true;
         for (std::size_t i = 0; i < fields.size() && match; ++i) {
             const Field &f = *field(fields[i]);
@@ -1557,12 +1772,25 @@ int DataSet::findRow(const std::vector<int> &fields, const QVariantList &values,
     return -1;
 }
 
+// As findRow, reading further rows until one matches or none are left.
+int DataSet::findRowFetching(const std::vector<int> &fields, const QVariantList &values, LocateOptions options)
+{
+    int from = 0;
+    for (;;) {
+        const int row = findRow(fields, values, options, from);
+        if (row >= 0 || !m_stream)
+            return row;
+        from = int(m_view.size());
+        fetchMore(MoreRows);
+    }
+}
+
 bool DataSet::locate(const QString &fields, const QVariant &values, LocateOptions options)
 {
     checkActive();
     checkBrowseMode();
     const std::vector<int> indexes = fieldIndexes(fields);
-    const int row = findRow(indexes, valuesOf(values, qsizetype(indexes.size())), options);
+    const int row = findRowFetching(indexes, valuesOf(values, qsizetype(indexes.size())), options);
     if (row < 0)
         return false;
     moveTo(row, false, false);
@@ -1573,6 +1801,7 @@ QVariant DataSet::lookup(const QString &keyFields, const QVariant &keyValues, co
 {
     if (!isActive())
         return {};
+    const_cast<DataSet *>(this)->fetchAll();
     const std::vector<int> keys = fieldIndexes(keyFields);
     const QVariantList values = valuesOf(keyValues, qsizetype(keys.size()));
     if (values.size() != qsizetype(keys.size()))
@@ -1649,6 +1878,7 @@ bool DataSet::gotoBookmark(Bookmark bookmark)
 
 std::unique_ptr<DataSet> DataSet::clone(QObject *parent) const
 {
+    const_cast<DataSet *>(this)->fetchAll();
     auto copy = std::make_unique<DataSet>(m_connection, parent);
     copy->m_sql = m_sql;
     copy->m_params = m_params;

@@ -22,6 +22,7 @@ namespace vestra::db {
 class Connection;
 class SelectStatement;
 namespace detail {
+class RowStream;
 class TableWriter;
 }
 
@@ -61,6 +62,9 @@ public:
     virtual void rowRemoved(int row) { (void)row; }
     // field is null when the whole row changed; row -1 means every row.
     virtual void rowChanged(int row, const Field *field) { (void)row; (void)field; }
+    // Rows first … last were read from the database and added at the end
+    // (a dataset that reads its rows as they are needed).
+    virtual void rowsFetched(int first, int last) { (void)first; (void)last; }
     virtual void currentRowChanged(int row) { (void)row; }
     virtual void stateChanged(DataSetState state) { (void)state; }
     // Before a post: bound controls write what is typed but not yet stored.
@@ -123,6 +127,43 @@ public:
     // captions can be applied to a closed dataset.
     void fetchFields();
 
+    // --- Reading rows as they are needed (browse lists)
+    // When set (before open), open reads only the first rows and leaves the
+    // statement open; more are read as a grid scrolls (fetchMore) or as an
+    // operation needs them. Whatever needs every row reads the rest first:
+    // recordCount, last, locate (as far as the first match), lookup, filter,
+    // sort, clone, append and insert; a statement that writes on the same
+    // SQLite connection has the rest read before it runs. Footer sums and
+    // exports of a list not read to its end come from the database (totals,
+    // forEachRow). A filter or sort set before open, or an open transaction,
+    // makes open read every row as usual.
+    void setReadOnDemand(bool onDemand) { m_readOnDemand = onDemand; }
+    bool readsOnDemand() const { return m_readOnDemand; }
+    // Rows are still unread in the database.
+    bool canFetchMore() const { return m_stream != nullptr; }
+    // Reads up to `rows` more rows (observers hear rowsFetched).
+    void fetchMore(int rows = 1000);
+    // Reads every remaining row.
+    void fetchAll();
+    // The rows read so far (visible ones): what a grid shows without reading further.
+    int fetchedCount() const { return int(m_view.size()); }
+
+    // The row count and the sums of numeric fields over every visible row,
+    // as the grid's footer shows them. When more than 10,000 rows are still
+    // unread and nothing is changed in the client, the database computes
+    // them over the statement; otherwise the rows are read and summed here.
+    // A sum beyond the range of money is empty.
+    struct Totals {
+        qint64 count = 0;
+        std::vector<std::optional<Decimal>> sums;
+    };
+    Totals totals(const std::vector<int> &fieldIndexes);
+    // Visits every visible row in order with a function giving its values by
+    // field index. Rows still unread come from the statement run once more
+    // and are passed on without being kept (exporting a large list); the
+    // visitor must not change the dataset.
+    void forEachRow(const std::function<void(const std::function<QVariant(int fieldIndex)> &value)> &visit);
+
     // --- Fields (kept after close, with their properties)
     int fieldCount() const { return int(m_fields.size()); }
     Field *field(int index) const { return m_fields.at(std::size_t(index)).get(); }
@@ -137,7 +178,8 @@ public:
     Field *addCalculatedField(const QString &name, FieldType type, int size = 0);
 
     // --- Navigation
-    int recordCount() const { return int(m_view.size()); }
+    // Every row: a dataset reading on demand reads the rest first.
+    int recordCount() const;
     bool isEmpty() const { return m_view.empty(); }
     // 1-based number of the current record, 0 when there is none.
     int recNo() const { return m_current + 1; }
@@ -252,7 +294,11 @@ private:
     void resetStore();
     RecordId newRecord();
     void defineFields(const SelectStatement &statement, const QSqlRecord &record, const QList<ColumnInfo> &catalog);
+    QVariantMap statementParams() const;
     void readRows(bool fieldsOnly);
+    int readStreamRows(int limit);
+    void fetchUpTo(int rows);
+    bool rowsFromDatabase() const;
     void load(bool fireEvents, bool keepPosition);
     QStringList keyFieldNames() const;
     void checkActive() const;
@@ -301,7 +347,8 @@ private:
     bool sortsBefore(RecordId a, RecordId b, const std::vector<std::pair<int, bool>> &keys) const;
     void applyView();
     std::vector<int> fieldIndexes(const QString &names) const;
-    int findRow(const std::vector<int> &fields, const QVariantList &values, LocateOptions options) const;
+    int findRow(const std::vector<int> &fields, const QVariantList &values, LocateOptions options, int from = 0) const;
+    int findRowFetching(const std::vector<int> &fields, const QVariantList &values, LocateOptions options);
     void bumpVersion() { ++m_version; }
 
     // Notifications (held back while controls are disabled).
@@ -318,6 +365,9 @@ private:
 
     std::vector<std::unique_ptr<Field>> m_fields;
     detail::RecordStore m_store;
+    bool m_readOnDemand = false;
+    std::unique_ptr<detail::RowStream> m_stream; // the open statement still giving rows
+    std::vector<int> m_streamColumns;            // the store column of each result column
     std::vector<RecordId> m_rows;   // every record in the statement's order (batch deletes included)
     std::vector<RecordId> m_view;   // the visible records: filtered, sorted
     std::vector<Status> m_status;   // by record id

@@ -5,6 +5,35 @@
 
 namespace vestra::db {
 
+namespace {
+
+PGconn *pgConnectionOf(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+} // namespace
+
+// Asks the server to stop the statement the session is running, so that
+// dropping a result read only in part does not first fetch all the rest.
+void postgresCancelStatement(const QSqlDatabase &db)
+{
+    PGconn *connection = pgConnectionOf(db);
+    if (!connection || PQtransactionStatus(connection) != PQTRANS_ACTIVE)
+        return;
+    if (PGcancel *cancel = PQgetCancel(connection)) {
+        char error[256];
+        PQcancel(cancel, error, int(sizeof error));
+        PQfreeCancel(cancel);
+    }
+}
+
 // True when the PostgreSQL session behind the connection is gone. With
 // `readPending`, whatever the server sent meanwhile is read first without
 // waiting: a server that shut down or restarted has said so (or closed the

@@ -34,10 +34,12 @@ void DataSetModel::setDataSet(db::DataSet *dataSet)
     m_dataSet = dataSet;
     if (m_dataSet)
         m_dataSet->addObserver(this);
-    m_rowCount = m_dataSet && m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
+    m_resetting = true;
+    m_rowCount = m_dataSet && m_dataSet->isActive() ? m_dataSet->fetchedCount() : 0;
     resolveColumns();
     sortRows();
-    endResetModel();
+    m_resetting = false;
+    finishReset();
     Q_EMIT contentChanged();
     Q_EMIT cursorMoved(m_dataSet ? modelRow(m_dataSet->currentRow()) : -1);
 }
@@ -46,8 +48,10 @@ void DataSetModel::setViewSort(const QString &fields)
 {
     beginResetModel();
     m_viewSort = fields.trimmed();
+    m_resetting = true;
     sortRows();
-    endResetModel();
+    m_resetting = false;
+    finishReset();
     Q_EMIT contentChanged();
     Q_EMIT cursorMoved(m_dataSet ? modelRow(m_dataSet->currentRow()) : -1);
 }
@@ -105,7 +109,7 @@ void DataSetModel::setColumns(const QList<DataSetColumn> &columns)
     m_columns = columns;
     m_columnsGiven = true;
     resolveColumns();
-    endResetModel();
+    finishReset();
     Q_EMIT contentChanged();
 }
 
@@ -323,12 +327,12 @@ void DataSetModel::dataSetReset()
     if (!m_resetting)
         beginResetModel(); // a reset that was held back while controls were disabled
     m_resetting = true;
-    m_rowCount = m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
+    m_rowCount = m_dataSet->isActive() ? m_dataSet->fetchedCount() : 0;
     Q_EMIT resetting();
     resolveColumns();
     sortRows();
     m_resetting = false;
-    endResetModel();
+    finishReset();
     Q_EMIT contentChanged();
 }
 
@@ -352,6 +356,45 @@ void DataSetModel::rowInserted(int row)
     }
     endInsertRows();
     Q_EMIT contentChanged();
+}
+
+// Rows read later by a dataset that reads on demand show at the end.
+void DataSetModel::rowsFetched(int first, int last)
+{
+    if (m_resetting) { // a view sort read them while the rows are being laid out
+        m_rowCount = m_dataSet->fetchedCount();
+        return;
+    }
+    m_notifying = true; // no further reading from inside the insertion
+    beginInsertRows({}, first, last);
+    m_rowCount = last + 1;
+    if (!m_viewSort.isEmpty()) {
+        for (int row = first; row <= last; ++row)
+            m_order.push_back(row);
+        placeRows();
+    }
+    endInsertRows(); // the totals over every row stay as they were
+    m_notifying = false;
+}
+
+// Views ask for more rows as a reset or an insertion reaches them; rows read
+// then would be inserted in the middle of it: they come at the next request.
+void DataSetModel::finishReset()
+{
+    m_notifying = true;
+    endResetModel();
+    m_notifying = false;
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !m_notifying && m_dataSet && m_dataSet->isActive() && m_dataSet->canFetchMore();
+}
+
+void DataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && m_dataSet && !m_resetting && !m_notifying)
+        m_dataSet->fetchMore();
 }
 
 void DataSetModel::rowAboutToBeRemoved(int row)
@@ -406,7 +449,7 @@ void DataSetModel::dataSetDestroyed()
     m_fieldIndexes.clear();
     m_order.clear();
     m_position.clear();
-    endResetModel();
+    finishReset();
     Q_EMIT contentChanged();
 }
 

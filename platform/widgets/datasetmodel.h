@@ -76,6 +76,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    // A dataset that reads its rows as they are needed gives more when the
+    // view scrolls to the end of those read.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
 Q_SIGNALS:
     // The dataset's cursor moved (row -1: no current record).
@@ -96,6 +100,7 @@ private:
     void rowInserted(int row) override;
     void rowAboutToBeRemoved(int row) override;
     void rowRemoved(int row) override;
+    void rowsFetched(int first, int last) override;
     void rowChanged(int row, const db::Field *field) override;
     void currentRowChanged(int row) override;
     void stateChanged(db::DataSetState state) override;
@@ -107,6 +112,7 @@ private:
     QVariant lookupText(const DataSetColumn &spec, const QVariant &key) const;
     void sortRows();
     void placeRows();
+    void finishReset();
 
     db::DataSet *m_dataSet = nullptr;
     QList<DataSetColumn> m_columns;
@@ -114,6 +120,7 @@ private:
     bool m_columnsGiven = false;
     bool m_editable = false;
     bool m_resetting = false;
+    bool m_notifying = false; // inside endResetModel or an insertion of fetched rows
     int m_rowCount = 0;
     QString m_viewSort;
     std::vector<int> m_order;    // with a view sort: the dataset row of each model row

@@ -567,9 +567,13 @@ void DBGrid::computeFooter() const
     m_footerValues.assign(std::size_t(m_columns.size()), Decimal());
     m_footerOverflow.assign(std::size_t(m_columns.size()), false);
     m_footerBlank.assign(std::size_t(m_columns.size()), false);
-    const db::DataSet *ds = dataSet();
+    db::DataSet *ds = dataSet();
     if (!ds || !ds->isActive())
         return;
+    if (ds->canFetchMore()) {
+        computeFooterOverAllRows(*ds);
+        return;
+    }
     const int rows = m_model->rowCount();
     // Throws when the sum leaves the range of money.
     const auto sumOf = [&](const db::Field &field) {
@@ -617,6 +621,81 @@ void DBGrid::computeFooter() const
         }
         m_footerValues[std::size_t(i)] = sum;
     }
+}
+
+// Rows are still unread: the dataset's totals over every row (computed by
+// the database), one statement for all columns.
+void DBGrid::computeFooterOverAllRows(db::DataSet &ds) const
+{
+    std::vector<int> fields;
+    const auto indexOf = [&](const db::Field *field) {
+        const auto it = std::find(fields.begin(), fields.end(), field->index());
+        if (it != fields.end())
+            return std::size_t(it - fields.begin());
+        fields.push_back(field->index());
+        return fields.size() - 1;
+    };
+    struct Wanted {
+        int column;
+        std::optional<std::size_t> sum, numerator, denominator;
+    };
+    std::vector<Wanted> wanted;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const DBGridColumn *column = m_columns.at(i);
+        Wanted w{i, {}, {}, {}};
+        if (column->footer() == DBGridColumn::Footer::Ratio) {
+            m_footerBlank[std::size_t(i)] = true;
+            const db::Field *numerator = ds.findField(column->footerNumerator());
+            const db::Field *denominator = ds.findField(column->footerDenominator());
+            if (!numerator || !denominator)
+                continue;
+            w.numerator = indexOf(numerator);
+            w.denominator = indexOf(denominator);
+        } else if (column->footer() == DBGridColumn::Footer::Sum) {
+            if (const db::Field *field = m_model->fieldAt(i))
+                w.sum = indexOf(field);
+        } else if (column->footer() != DBGridColumn::Footer::Count) {
+            continue;
+        }
+        wanted.push_back(w);
+    }
+    if (wanted.empty())
+        return;
+    const db::DataSet::Totals totals = ds.totals(fields);
+    for (const Wanted &w : wanted) {
+        const auto i = std::size_t(w.column);
+        if (m_columns.at(w.column)->footer() == DBGridColumn::Footer::Count) {
+            m_footerValues[i] = Decimal::fromInteger(totals.count);
+        } else if (w.sum) {
+            if (totals.sums[*w.sum])
+                m_footerValues[i] = *totals.sums[*w.sum];
+            else
+                m_footerOverflow[i] = true;
+        } else if (w.numerator) {
+            const auto &numerator = totals.sums[*w.numerator];
+            const auto &divisor = totals.sums[*w.denominator];
+            if (!numerator || !divisor) {
+                m_footerOverflow[i] = true;
+                m_footerBlank[i] = false;
+            } else if (*divisor != Decimal()) {
+                try {
+                    m_footerValues[i] = *numerator / *divisor;
+                    m_footerBlank[i] = false;
+                } catch (const std::exception &) {
+                    m_footerOverflow[i] = true;
+                    m_footerBlank[i] = false;
+                }
+            }
+        }
+    }
+}
+
+bool DBGrid::footerNeedsDatabase() const
+{
+    const db::DataSet *ds = dataSet();
+    return m_footerDirty && ds && ds->isActive() && ds->canFetchMore()
+           && std::any_of(m_columns.begin(), m_columns.end(),
+                          [](const DBGridColumn *c) { return c->footer() != DBGridColumn::Footer::None; });
 }
 
 Decimal DBGrid::footerValue(int column) const

@@ -163,6 +163,9 @@ public:
     db::Decimal footerValue(int column) const;
     // As shown in the footer, formatted.
     QString footerText(int column) const;
+    // The footer values are to be computed by the database (rows are still
+    // unread) and have not been yet.
+    bool footerNeedsDatabase() const;
     // A value as the column's footer shows it (empty: the column has no footer).
     QString formatFooter(int column, db::Decimal value) const;
 
@@ -219,6 +222,7 @@ private:
     void placeFooter();
     void invalidateFooter();
     void computeFooter() const;
+    void computeFooterOverAllRows(db::DataSet &ds) const;
     void emitButtonClicked(int column);
     int firstVisibleColumn() const;
 

@@ -2,6 +2,7 @@
 #include "dbgrid.h"
 #include <QHeaderView>
 #include <QPainter>
+#include <QTimer>
 
 namespace vestra::widgets {
 
@@ -42,6 +43,18 @@ void DBGridFooter::paintEvent(QPaintEvent *)
     painter.drawLine(0, 0, width() - 1, 0);
     painter.drawLine(0, 1, width() - 1, 1);
 
+    // Totals the database computes over rows not read yet come right after
+    // the first screen, not before it.
+    const bool later = m_grid->footerNeedsDatabase();
+    if (later && !m_scheduled) {
+        m_scheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_scheduled = false;
+            if (m_grid->columnCount() > 0)
+                m_grid->footerValue(0);
+            update();
+        });
+    }
     const QHeaderView *header = m_grid->horizontalHeader();
     const QFontMetrics metrics = fontMetrics();
     for (int column = 0; column < m_grid->columnCount(); ++column) {
@@ -55,7 +68,7 @@ void DBGridFooter::paintEvent(QPaintEvent *)
         const QRect cell(x, 2, w, height() - 2);
         painter.setPen(line);
         painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
-        if (m_grid->column(column)->footer() == DBGridColumn::Footer::None)
+        if (m_grid->column(column)->footer() == DBGridColumn::Footer::None || later)
             continue;
         QString text = m_grid->footerText(column);
         const QRect area = cell.adjusted(TextMargin, 0, -TextMargin, 0);

@@ -21,6 +21,7 @@ protected:
 
 private:
     DBGrid *m_grid;
+    bool m_scheduled = false;
 };
 
 } // namespace vestra::widgets

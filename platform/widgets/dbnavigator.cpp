@@ -113,7 +113,7 @@ void DBNavigator::updateButtons()
     const bool editing = active && data->isEditing();
     const bool rows = active && !data->isEmpty();
     const bool atFirst = !rows || data->recNo() <= 1;
-    const bool atLast = !rows || data->recNo() >= data->recordCount();
+    const bool atLast = !rows || (data->recNo() >= data->fetchedCount() && !data->canFetchMore());
     button(Button::First)->setEnabled(rows && !editing && !atFirst);
     button(Button::Prior)->setEnabled(rows && !editing && !atFirst);
     button(Button::Next)->setEnabled(rows && !editing && !atLast);
