@@ -1,7 +1,14 @@
 #!/usr/bin/env python3
 """Writes the user guide (guide/*.html) from the texts below. A picture
-appears on a page when guide/images holds it: run the guide_screens program
-into guide/images first, then this script with the guide folder."""
+appears on a page when guide/images holds it. The pictures are taken on a
+1366x768 screen with a window manager, e.g.
+    Xvfb :11 -screen 0 1366x768x24 &  DISPLAY=:11 openbox &
+    DISPLAY=:11 build-test/tests/setup/guide_screens guide/images
+and setup-done.png with a shop user's home (a private /home keeps other
+users' folders out of the folder tree):
+    DISPLAY=:11 unshare -m sh -c 'mount -t tmpfs none /home &&
+        mkdir -p /home/dianzhang && build-test/tests/setup/setup_screens /tmp/s /home/dianzhang'
+then run this script with the guide folder."""
 import os, sys
 out = sys.argv[1]
 pages = [
@@ -115,7 +122,7 @@ B.append(f'''<p>开单之前要先建立基础资料。它们都在“基础设�
 <p>条码对应到货品的某个尺码和颜色：同一款衬衫的 M 码黑色和 L 码黑色是两个条码。开单时在“条码”框中扫描条码（或输入后按 <kbd>Enter</kbd>），
 软件就加上这个货号、尺码和颜色的一行。</p>
 <ol>
-<li>打开“货品条码维护”（“基础设置”菜单）。在“商品型号”中输入货号（或在“商品类型”中选类别），按 <span class="button">查询</span>，列出这个货品每个仓库、尺码、颜色的库存行。</li>
+<li>打开“货品条码维护”（“基础设置”菜单）。在“商品型号”中输入货号（或在“商品类型”中选类别），按 <span class="button">查询</span>，列出这个货品每个尺码、颜色和它的条码。</li>
 <li>在“条码”列中扫描或输入吊牌上的条码。同一个条码只能用于一个尺码颜色，重复时软件会提示。</li>
 <li>按 <span class="button">存盘</span>。条码对所有仓库同时有效。</li>
 </ol>
