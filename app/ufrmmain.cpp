@@ -1,6 +1,7 @@
 #include "ufrmmain.h"
 #include "calculator.h"
 #include "common/dbhelpers.h"
+#include "common/guide.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "formclasses.h"
@@ -599,6 +600,8 @@ bool TfrmMain::runBuiltIn(const QString &formNo)
         StartCalculator();
     else if (formNo == QLatin1String("frmafreshlogin"))
         NrestartClick();
+    else if (formNo == QLatin1String("frmHelpZT"))
+        OpenGuide();
     else
         return false;
     return true;

@@ -3,6 +3,7 @@
 
 #include "common/connectionfile.h"
 #include "common/connectprofiles.h"
+#include "common/guide.h"
 #include "platform/db/connection.h"
 #include "platform/db/password.h"
 
@@ -210,7 +211,7 @@ private:
 
 QString programFolderName() { return QStringLiteral("衡衣服装鞋业管理软件"); }
 QString programFileName() { return QStringLiteral("衡衣服装鞋业管理软件"); }
-QString guideFolderName() { return QStringLiteral("衡衣服装鞋业进销存管理软件操作手册"); }
+QString guideFolderName() { return InstalledGuideFolderName(); }
 QString shippedDatabaseEntry() { return QStringLiteral("Data/Mavrek.db"); }
 
 QString installationFolderFor(const QString &chosen)

@@ -7,6 +7,7 @@
 #include "app/ufrmsystop.h"
 #include "app/vestraapplication.h"
 #include "common/dbhelpers.h"
+#include "common/guide.h"
 #include "common/password.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
@@ -19,8 +20,10 @@
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -30,6 +33,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -150,6 +154,8 @@ private Q_SLOTS:
     void systemStartDate_data();
     void systemStartDate();
     void calculator();
+    void helpOpensTheGuide_data();
+    void helpOpensTheGuide();
     void registeredClassesAndAbout();
     void exceptionsStopAtTheEventLoop();
     void qtDialogsSpeakChinese();
@@ -764,6 +770,76 @@ void TestMainWindow::calculator()
         QTRY_VERIFY(QFile::exists(marker));
     }
     qputenv("PATH", savedPath);
+}
+
+void TestMainWindow::helpOpensTheGuide_data()
+{
+    QTest::addColumn<QStringList>("present"); // guide folders beside this program
+    QTest::addColumn<QString>("opened");      // the one 帮助主题 opens; empty: none
+    const QString setup = InstalledGuideFolderName();
+    const QString package = QStringLiteral("../share/vestra/guide");
+    const QString beside = QStringLiteral("guide");
+    QTest::newRow("none") << QStringList() << QString();
+    QTest::newRow("beside the program") << QStringList{beside} << beside;
+    QTest::newRow("package before beside") << QStringList{beside, package} << package;
+    QTest::newRow("setup file before all") << QStringList{beside, package, setup} << setup;
+    // A folder without its start page is not a guide.
+    QTest::newRow("empty folder") << QStringList{QStringLiteral("!") + setup, beside} << beside;
+}
+
+void TestMainWindow::helpOpensTheGuide()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, opened);
+    AppFixture app(QStringLiteral("sqlite"));
+    const QDir program(QCoreApplication::applicationDirPath());
+    QStringList made;
+    const auto removeMade = qScopeGuard([&made] {
+        for (const QString &folder : made)
+            QDir(folder).removeRecursively();
+    });
+    for (QString folder : present) {
+        const bool withoutPage = folder.startsWith(QLatin1Char('!'));
+        folder = folder.mid(withoutPage ? 1 : 0);
+        // The outermost folder made here, removed at the end.
+        const QString outermost = QDir::cleanPath(program.filePath(folder.startsWith(QLatin1String("../")) ? QStringLiteral("../share") : folder));
+        QVERIFY2(!QFileInfo::exists(outermost), qPrintable(outermost));
+        made.append(outermost);
+        folder = QDir::cleanPath(program.filePath(folder));
+        QVERIFY(QDir().mkpath(folder));
+        if (!withoutPage) {
+            QFile page(folder + QStringLiteral("/index.html"));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+        }
+    }
+    QList<QUrl> pages;
+    OpenGuidePage = [&pages](const QUrl &page) {
+        pages.append(page);
+        return true;
+    };
+    const auto restore = qScopeGuard([] { OpenGuidePage = {}; });
+
+    QAction *entry = app.mainWindow().menuItem(QStringLiteral("frmHelpZT"));
+    QVERIFY(entry);
+    entry->trigger();
+    if (opened.isEmpty()) {
+        QVERIFY(pages.isEmpty());
+        QCOMPARE(app.messages().texts().size(), 1);
+        const QString text = app.messages().texts().constFirst();
+        QVERIFY2(text.startsWith(QStringLiteral("没有找到操作手册。")), qPrintable(text));
+        // It names every place it looked.
+        for (const QString &place : GuidePlaces(program.path()))
+            QVERIFY2(text.contains(place), qPrintable(place));
+        return;
+    }
+    QVERIFY(app.messages().shown().isEmpty());
+    QCOMPARE(pages, QList<QUrl>{QUrl::fromLocalFile(QDir::cleanPath(program.filePath(opened + QStringLiteral("/index.html"))))});
+
+    // A desktop without a browser: the user learns where the guide is.
+    OpenGuidePage = [](const QUrl &) { return false; };
+    entry->trigger();
+    QCOMPARE(app.messages().texts().size(), 1);
+    QVERIFY(app.messages().texts().constFirst().contains(pages.constFirst().toLocalFile()));
 }
 
 void TestMainWindow::exceptionsStopAtTheEventLoop()

@@ -1,7 +1,9 @@
 // Not a test: pictures of the setup window during an installation (while it
 // unpacks) and after it, installing the built setup file into a temporary
-// folder of a temporary home.
-//   setup_screens <folder>   (offscreen or under Xvfb)
+// folder of a temporary home, or of the home given (the user guide's
+// picture shows a shop's own home, /home/<user>, which must exist and be empty
+// of the folders below but for them).
+//   setup_screens <folder> [<home>]   (offscreen or under Xvfb)
 #include "platform/forms/messages.h"
 #include "setup/setupinstaller.h"
 #include "setup/usetupkitfrm.h"
@@ -20,13 +22,14 @@ using namespace vestra::setupkit;
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    QDir(home.path()).mkpath(QStringLiteral("店铺"));
-    QDir(home.path()).mkpath(QStringLiteral("文档"));
-    QDir(home.path()).mkpath(QStringLiteral("下载"));
+    QTemporaryDir temporaryHome;
+    const QString home = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporaryHome.path();
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    QDir(home).mkpath(QStringLiteral("店铺"));
+    QDir(home).mkpath(QStringLiteral("文档"));
+    QDir(home).mkpath(QStringLiteral("下载"));
     QApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(folder);
@@ -42,7 +45,7 @@ int main(int argc, char *argv[])
     TSetupkitForm window;
     window.archiveFile = QStringLiteral(VESTRA_SETUPKIT_PATH);
     window.show();
-    window.selectFolder(home.path() + QStringLiteral("/店铺"));
+    window.selectFolder(home + QStringLiteral("/店铺"));
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     window.grab().save(folder + QStringLiteral("/setup-start.png"));
