@@ -212,7 +212,10 @@ void run(const QString &backend, const bench::ShopSize &size, int lineCount, for
         const qint64 before = resetPeakMemory();
         const double importMs = timed([&] { window->ImportCountMachineFile(longFile); });
         const qint64 added = peakMemory() - before;
+        messages.answer(forms::Answer::Yes); // 放弃修改
         window->btnCancel->click();
+        if (window->MastData->isEditing())
+            qFatal("the import was not cancelled");
         longFiles += QStringLiteral("  %1 %2 ms, peak memory added %3 MB\n")
                          .arg(QStringLiteral("file of %1 lines imported").arg(fileLines), -42)
                          .arg(importMs, 8, 'f', 1)

@@ -182,17 +182,6 @@ QList<CountSheetRow> CountSheetRows(const sheet::SheetData &data, const QHash<QS
 
 // --- Generating the adjustment ----------------------------------------------
 
-namespace {
-
-constexpr int LinesPerStatement = 500;
-
-QString quoted(const QString &text)
-{
-    return db::QuotedStr(text);
-}
-
-} // namespace
-
 QString AdjustmentOfStocktaking(db::Connection &connection, const QString &stocktakingNo)
 {
     QSqlQuery query = connection.exec(QStringLiteral("select tzdh from pdtzzb where pddh=:pddh order by tzdh"),
@@ -225,28 +214,14 @@ GeneratedAdjustment GenerateAdjustment(db::Connection &connection, const QString
     if (!result.existing.isEmpty())
         return result;
 
-    struct Difference {
-        int xh;
-        QString item, cmdh, ysdh;
-        Decimal kcsl, pdsl, cbj;
-    };
-    QList<Difference> differences;
-    {
-        QSqlQuery lines = connection.execForwardOnly(
-            QStringLiteral("select D.xh,D.item,D.cmdh,D.ysdh,D.kcsl,D.pdsl,C.cbj from pdzbcb D "
-                           "left outer join cpda C on C.item=D.item where D.pddh=:pddh order by D.xh"),
-            {{QStringLiteral("pddh"), stocktakingNo}});
-        while (lines.next()) {
-            const Decimal kcsl = Decimal::fromVariant(lines.value(4));
-            const Decimal pdsl = Decimal::fromVariant(lines.value(5));
-            if (pdsl == kcsl)
-                continue;
-            // The archive's cost (three places) is money on an adjustment line.
-            differences.append({lines.value(0).toInt(), lines.value(1).toString(), lines.value(2).toString(),
-                                lines.value(3).toString(), kcsl, pdsl, Decimal::fromVariant(lines.value(6)).roundTo(2)});
-        }
-    }
-    if (differences.isEmpty())
+    // Lines whose counted quantity differs from the book (a missing
+    // quantity counts as 0), in line order.
+    const QString differing = QStringLiteral(" where D.pddh=:pddh and coalesce(D.pdsl,0)<>coalesce(D.kcsl,0)");
+    QSqlQuery counted = connection.exec(QStringLiteral("select count(*) from pdzbcb D") + differing,
+                                        {{QStringLiteral("pddh"), stocktakingNo}});
+    const int differences = counted.next() ? counted.value(0).toInt() : 0;
+    counted.finish();
+    if (differences == 0)
         return result; // nothing differs: no adjustment
 
     // The next number of the server's day.
@@ -271,31 +246,26 @@ GeneratedAdjustment GenerateAdjustment(db::Connection &connection, const QString
                      {QStringLiteral("ckdh"), warehouse},
                      {QStringLiteral("djrq"), QDateTime(serverNow.date(), QTime(0, 0))},
                      {QStringLiteral("bz"), QStringLiteral("盘点生成的调整单！")}});
-    // The lines, a few hundred to a statement.
-    QStringList rows;
-    int written = 0;
-    const auto write = [&] {
-        connection.exec(QStringLiteral("insert into pdtzcb(tzdh,xh,item,cmdh,ysdh,sl,kcsl,pdsl,cbj,je,bz) values ")
-                        + rows.join(QLatin1Char(',')));
-        written += int(rows.size());
-        rows.clear();
-        if (progress)
-            progress(written, int(differences.size()));
-    };
-    for (const Difference &line : std::as_const(differences)) {
-        const Decimal sl = line.pdsl - line.kcsl;
-        const Decimal je = (sl * line.cbj).roundTo(2);
-        rows.append(QLatin1Char('(') + quoted(number) + QLatin1Char(',') + QString::number(rows.size() + written + 1)
-                    + QLatin1Char(',') + quoted(line.item) + QLatin1Char(',') + quoted(line.cmdh) + QLatin1Char(',')
-                    + quoted(line.ysdh) + QLatin1Char(',') + sl.toString() + QLatin1Char(',') + line.kcsl.toString()
-                    + QLatin1Char(',') + line.pdsl.toString() + QLatin1Char(',') + line.cbj.toString() + QLatin1Char(',')
-                    + je.toString() + QLatin1Char(',')
-                    + quoted(QStringLiteral("盘点单号：%1 序号：%2 ").arg(stocktakingNo).arg(line.xh)) + QLatin1Char(')'));
-        if (rows.size() == LinesPerStatement)
-            write();
-    }
-    if (!rows.isEmpty())
-        write();
+    // The lines in one statement, numbered from 1 in line order: sl =
+    // counted − book; the archive's cost (three places) is money here, so
+    // it and the amount sl × cost are rounded to cents, halves to even.
+    const QString sl = QStringLiteral("(coalesce(D.pdsl,0)-coalesce(D.kcsl,0))");
+    const QString cost = QStringLiteral("vestra_div_even(coalesce(C.cbj,0),1,2)");
+    if (progress)
+        progress(0, differences);
+    const int written = connection.execAffected(
+        QStringLiteral("insert into pdtzcb(tzdh,xh,item,cmdh,ysdh,sl,kcsl,pdsl,cbj,je,bz) select :tzdh,"
+                       "row_number() over (order by D.xh),D.item,D.cmdh,D.ysdh,%1,coalesce(D.kcsl,0),coalesce(D.pdsl,0),%2,"
+                       "vestra_div_even(%1*%2,1,2),:note||D.xh||' ' from pdzbcb D left outer join cpda C on C.item=D.item")
+                .arg(sl, cost)
+            + differing,
+        {{QStringLiteral("tzdh"), number},
+         {QStringLiteral("pddh"), stocktakingNo},
+         {QStringLiteral("note"), QStringLiteral("盘点单号：%1 序号：").arg(stocktakingNo)}});
+    if (written != differences)
+        throw db::DatabaseError(QStringLiteral("调整单%1的明细没有全部写入（%2/%3），没有生成调整单！").arg(number).arg(written).arg(differences));
+    if (progress)
+        progress(written, differences);
     unit.commit();
     result.number = number;
     result.lines = written;
