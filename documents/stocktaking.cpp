@@ -2,6 +2,7 @@
 #include "framework/closedmonths.h"
 #include "framework/stockposting.h"
 #include "platform/db/connection.h"
+#include "platform/db/dialect.h"
 #include "platform/forms/messages.h"
 #include "platform/sheet/sheetfiles.h"
 #include <QDateTime>
@@ -214,31 +215,41 @@ GeneratedAdjustment GenerateAdjustment(db::Connection &connection, const QString
     if (!result.existing.isEmpty())
         return result;
 
-    // Lines whose counted quantity differs from the book (a missing
-    // quantity counts as 0), in line order.
-    const QString differing = QStringLiteral(" where D.pddh=:pddh and coalesce(D.pdsl,0)<>coalesce(D.kcsl,0)");
-    QSqlQuery counted = connection.exec(QStringLiteral("select count(*) from pdzbcb D") + differing,
-                                        {{QStringLiteral("pddh"), stocktakingNo}});
-    const int differences = counted.next() ? counted.value(0).toInt() : 0;
-    counted.finish();
-    if (differences == 0)
-        return result; // nothing differs: no adjustment
-
     // The next number of the server's day.
     QSqlQuery now = connection.exec(QStringLiteral("select getdate()"));
     now.next();
     const QDateTime serverNow = now.value(0).toDateTime();
-    // The adjustment is dated today: not into a costed or closed month.
-    CheckMonthsOpen(connection, serverNow.date());
     const QString day = serverNow.date().toString(QStringLiteral("yyyyMMdd"));
     QSqlQuery largest = connection.exec(QStringLiteral("select max(tzdh) from pdtzzb where tzdh like :day"),
                                         {{QStringLiteral("day"), QString(day + QLatin1Char('%'))}});
     const QString last = largest.next() ? largest.value(0).toString().trimmed() : QString();
+    largest.finish();
     bool isNumber = last.isEmpty();
     const QString number = last.isEmpty() ? day + QStringLiteral("0001") : QString::number(last.toULongLong(&isNumber) + 1);
     if (!isNumber || !number.startsWith(day))
         throw db::DatabaseError(QStringLiteral("今天的调整单号已用完或无效（%1），不能生成调整单！").arg(last));
 
+    // The lines in one statement: those whose counted quantity differs from
+    // the book (a missing quantity counts as 0), numbered from 1 in line
+    // order, sl = counted − book; the archive's cost (three places) is money
+    // here, so it and the amount sl × cost are rounded to cents, halves to
+    // even.
+    const QString sl = QStringLiteral("(coalesce(D.pdsl,0)-coalesce(D.kcsl,0))");
+    const QString cost = db::DivideEvenSql(connection.backend(), QStringLiteral("coalesce(C.cbj,0)"), QStringLiteral("1"), 2);
+    const QString amount = db::DivideEvenSql(connection.backend(), sl + QLatin1Char('*') + cost, QStringLiteral("1"), 2);
+    const int written = connection.execAffected(
+        QStringLiteral("insert into pdtzcb(tzdh,xh,item,cmdh,ysdh,sl,kcsl,pdsl,cbj,je,bz) select :tzdh,"
+                       "row_number() over (order by D.xh),D.item,D.cmdh,D.ysdh,%1,coalesce(D.kcsl,0),coalesce(D.pdsl,0),%2,%3,"
+                       ":note||D.xh||' ' from pdzbcb D left outer join cpda C on C.item=D.item "
+                       "where D.pddh=:pddh and coalesce(D.pdsl,0)<>coalesce(D.kcsl,0)")
+            .arg(sl, cost, amount),
+        {{QStringLiteral("tzdh"), number},
+         {QStringLiteral("pddh"), stocktakingNo},
+         {QStringLiteral("note"), QStringLiteral("盘点单号：%1 序号：").arg(stocktakingNo)}});
+    if (written == 0)
+        return result; // nothing differs: no adjustment (the unit writes nothing)
+    // The adjustment is dated today: not into a costed or closed month.
+    CheckMonthsOpen(connection, serverNow.date());
     connection.exec(QStringLiteral("insert into pdtzzb(tzdh,pddh,ckdh,djrq,checkflag,bz) "
                                    "values(:tzdh,:pddh,:ckdh,:djrq,'1',:bz)"),
                     {{QStringLiteral("tzdh"), number},
@@ -246,26 +257,8 @@ GeneratedAdjustment GenerateAdjustment(db::Connection &connection, const QString
                      {QStringLiteral("ckdh"), warehouse},
                      {QStringLiteral("djrq"), QDateTime(serverNow.date(), QTime(0, 0))},
                      {QStringLiteral("bz"), QStringLiteral("盘点生成的调整单！")}});
-    // The lines in one statement, numbered from 1 in line order: sl =
-    // counted − book; the archive's cost (three places) is money here, so
-    // it and the amount sl × cost are rounded to cents, halves to even.
-    const QString sl = QStringLiteral("(coalesce(D.pdsl,0)-coalesce(D.kcsl,0))");
-    const QString cost = QStringLiteral("vestra_div_even(coalesce(C.cbj,0),1,2)");
     if (progress)
-        progress(0, differences);
-    const int written = connection.execAffected(
-        QStringLiteral("insert into pdtzcb(tzdh,xh,item,cmdh,ysdh,sl,kcsl,pdsl,cbj,je,bz) select :tzdh,"
-                       "row_number() over (order by D.xh),D.item,D.cmdh,D.ysdh,%1,coalesce(D.kcsl,0),coalesce(D.pdsl,0),%2,"
-                       "vestra_div_even(%1*%2,1,2),:note||D.xh||' ' from pdzbcb D left outer join cpda C on C.item=D.item")
-                .arg(sl, cost)
-            + differing,
-        {{QStringLiteral("tzdh"), number},
-         {QStringLiteral("pddh"), stocktakingNo},
-         {QStringLiteral("note"), QStringLiteral("盘点单号：%1 序号：").arg(stocktakingNo)}});
-    if (written != differences)
-        throw db::DatabaseError(QStringLiteral("调整单%1的明细没有全部写入（%2/%3），没有生成调整单！").arg(number).arg(written).arg(differences));
-    if (progress)
-        progress(written, differences);
+        progress(written, written);
     unit.commit();
     result.number = number;
     result.lines = written;
