@@ -314,7 +314,7 @@ void run(const QString &backend, const bench::ShopSize &size, int lineCount, for
         q.next();
         return q.value(0).toInt();
     };
-    const auto stored = [&](const QString &number) {
+    const auto stored = [&](const QString &number) -> QString {
         QSqlQuery q = bareExec(db, QStringLiteral("select sum(pdsl), count(*) from pdzbcb where pddh='%1' and pdsl<>kcsl").arg(number));
         q.next();
         return q.value(0).toString() + u'/' + q.value(1).toString();
