@@ -4,9 +4,9 @@
 // through the count window, against the same work done with bare
 // statements (the file read, the counted warehouse's barcodes read once,
 // one prepared update per line in one transaction; the adjustment as one
-// insert … select). The import itself and the generation are reported
-// apart from the editor's save, which writes each changed line with a
-// statement of its own. The stocktakings and adjustments made are deleted
+// insert … select), and the import also against the least work that gives
+// the same rows (the counts in a scratch table, one update). The import
+// itself and the generation are reported apart from the editor's save. The stocktakings and adjustments made are deleted
 // again. VESTRA_BENCH_CACHE may point at a private copy of the SQLite shop
 // when other benchmarks hold the shared one. Files of 100,000 and 1,000,000
 // lines are imported too (and cancelled), for their time and the memory
@@ -172,10 +172,11 @@ void run(const QString &backend, const bench::ShopSize &size, int lineCount, for
     }
     const QString oursNo = QStringLiteral("203001010901");
     const QString bareNo = QStringLiteral("203001010902");
-    removeStocktaking(db, oursNo);
-    removeStocktaking(db, bareNo);
-    addStocktaking(db, oursNo, lines);
-    addStocktaking(db, bareNo, lines);
+    const QString setNo = QStringLiteral("203001010903");
+    for (const QString &number : {oursNo, bareNo, setNo}) {
+        removeStocktaking(db, number);
+        addStocktaking(db, number, lines);
+    }
 
     // Ours: through the count window.
     auto *window = CreateForm<TfrmKCPDD>();
@@ -212,7 +213,10 @@ void run(const QString &backend, const bench::ShopSize &size, int lineCount, for
         const qint64 before = resetPeakMemory();
         const double importMs = timed([&] { window->ImportCountMachineFile(longFile); });
         const qint64 added = peakMemory() - before;
+        messages.answer(forms::Answer::Yes); // 放弃修改
         window->btnCancel->click();
+        if (window->MastData->isEditing())
+            qFatal("the import was not cancelled");
         longFiles += QStringLiteral("  %1 %2 ms, peak memory added %3 MB\n")
                          .arg(QStringLiteral("file of %1 lines imported").arg(fileLines), -42)
                          .arg(importMs, 8, 'f', 1)
@@ -252,6 +256,46 @@ void run(const QString &backend, const bench::ShopSize &size, int lineCount, for
         if (!db.commit())
             qFatal("commit failed");
     });
+    // The least work that gives the same rows: the counts by stock key in
+    // a scratch table, a few hundred rows to a statement, and one update.
+    const bool pg = backend == QLatin1String("postgresql");
+    const double setImport = timed([&] {
+        QFile text(file);
+        if (!text.open(QIODevice::ReadOnly))
+            qFatal("cannot read the file");
+        const CountMachineFile parsed = ParseCountMachineFile(text.readAll());
+        QHash<QString, QString> barcodes;
+        QSqlQuery rows = bareExec(db, QStringLiteral("select tm,item,cmdh,ysdh from cpkc where ckdh='%1' and tm is not null and tm<>''")
+                                          .arg(ShopGenerator::warehouse(1)));
+        while (rows.next())
+            if (!barcodes.contains(rows.value(0).toString()))
+                barcodes.insert(rows.value(0).toString(), QStringLiteral("'%1','%2','%3'").arg(rows.value(1).toString(), rows.value(2).toString(),
+                                                                                              rows.value(3).toString()));
+        if (!db.transaction())
+            qFatal("begin failed");
+        const QString code = pg ? QStringLiteral("citext") : QStringLiteral("text collate nocase");
+        bareExec(db, QStringLiteral("create temporary table floor_counts (item %1, cmdh %1, ysdh %1, pdsl %2)")
+                         .arg(code, pg ? QStringLiteral("numeric") : QStringLiteral("real")));
+        QStringList values;
+        for (const CountMachineLine &line : parsed.lines) {
+            values << u'(' + barcodes.value(line.barcode) + u',' + line.quantity.toString() + u')';
+            if (values.size() == 500) {
+                bareExec(db, QStringLiteral("insert into floor_counts values ") + values.join(u','));
+                values.clear();
+            }
+        }
+        if (!values.isEmpty())
+            bareExec(db, QStringLiteral("insert into floor_counts values ") + values.join(u','));
+        bareExec(db, QStringLiteral("create index floor_counts_key on floor_counts (item,cmdh,ysdh)"));
+        if (pg)
+            bareExec(db, QStringLiteral("analyze floor_counts"));
+        bareExec(db, QStringLiteral("update pdzbcb set pdsl=c.pdsl from floor_counts c where pdzbcb.pddh='%1' and "
+                                    "pdzbcb.item=c.item and pdzbcb.cmdh=c.cmdh and pdzbcb.ysdh=c.ysdh")
+                         .arg(setNo));
+        if (!db.commit())
+            qFatal("commit failed");
+        bareExec(db, QStringLiteral("drop table floor_counts"));
+    });
     const double bareGenerate = timed([&] {
         if (!db.transaction())
             qFatal("begin failed");
@@ -270,6 +314,13 @@ void run(const QString &backend, const bench::ShopSize &size, int lineCount, for
         q.next();
         return q.value(0).toInt();
     };
+    const auto stored = [&](const QString &number) -> QString {
+        QSqlQuery q = bareExec(db, QStringLiteral("select sum(pdsl), count(*) from pdzbcb where pddh='%1' and pdsl<>kcsl").arg(number));
+        q.next();
+        return q.value(0).toString() + u'/' + q.value(1).toString();
+    };
+    if (stored(oursNo) != stored(bareNo) || stored(setNo) != stored(bareNo))
+        qFatal("counts differ: %s, %s, %s", qPrintable(stored(oursNo)), qPrintable(stored(bareNo)), qPrintable(stored(setNo)));
     const int ours = countOf(oursNo);
     const int bare = countOf(bareNo);
     if (ours != bare || ours == 0)
@@ -278,13 +329,14 @@ void run(const QString &backend, const bench::ShopSize &size, int lineCount, for
     out << QStringLiteral("  %1 %2 ms\n").arg(QStringLiteral("stocktaking opened"), -42).arg(opening, 8, 'f', 1)
         << ratioLine(QStringLiteral("counting-machine file imported and saved"), oursImport + oursSave, bareImport, 10000)
         << QStringLiteral("    (import %1 ms, save %2 ms)\n").arg(oursImport, 0, 'f', 1).arg(oursSave, 0, 'f', 1)
+        << ratioLine(QStringLiteral("  against a set-based floor"), oursImport + oursSave, setImport, 10000)
         << ratioLine(QStringLiteral("adjustment of %1 lines generated").arg(ours), oursGenerate, bareGenerate, 10000)
         << ratioLine(QStringLiteral("both together"), oursImport + oursSave + oursGenerate, bareImport + bareGenerate, 10000)
         << longFiles;
     out.flush();
     delete window;
-    removeStocktaking(db, oursNo);
-    removeStocktaking(db, bareNo);
+    for (const QString &number : {oursNo, bareNo, setNo})
+        removeStocktaking(db, number);
     const QList<StockDiscrepancy> wrong = StockDiscrepancies(c, ShopGenerator::warehouse(1));
     out << QStringLiteral("  stock rows of the warehouse that disagree afterwards: %1\n").arg(wrong.size());
     db = QSqlDatabase();

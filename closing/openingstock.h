@@ -1,17 +1,10 @@
 #pragma once
+#include "platform/db/dialect.h"
 #include <QString>
 
 namespace vestra {
 
-namespace db {
-enum class Backend;
-}
-
-// amount / quantity rounded to `places`, halves to the even neighbour, 0 for
-// a quantity of 0, as an SQL expression. SQLite has vestra_div_even in C; on
-// PostgreSQL the same arithmetic is written inline, as a call of the SQL
-// function per value costs more than the rest of a closing.
-QString DivideEvenSql(db::Backend backend, const QString &amount, const QString &quantity, int places);
+using db::DivideEvenSql;
 
 // The opening stock entered per stock key (期初设定, cpkc.qckcsl) valued at
 // the product's archive cost price (0 for a product missing from the

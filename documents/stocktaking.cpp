@@ -2,6 +2,7 @@
 #include "framework/closedmonths.h"
 #include "framework/stockposting.h"
 #include "platform/db/connection.h"
+#include "platform/db/dialect.h"
 #include "platform/forms/messages.h"
 #include "platform/sheet/sheetfiles.h"
 #include <QDateTime>
@@ -182,17 +183,6 @@ QList<CountSheetRow> CountSheetRows(const sheet::SheetData &data, const QHash<QS
 
 // --- Generating the adjustment ----------------------------------------------
 
-namespace {
-
-constexpr int LinesPerStatement = 500;
-
-QString quoted(const QString &text)
-{
-    return db::QuotedStr(text);
-}
-
-} // namespace
-
 QString AdjustmentOfStocktaking(db::Connection &connection, const QString &stocktakingNo)
 {
     QSqlQuery query = connection.exec(QStringLiteral("select tzdh from pdtzzb where pddh=:pddh order by tzdh"),
@@ -225,45 +215,41 @@ GeneratedAdjustment GenerateAdjustment(db::Connection &connection, const QString
     if (!result.existing.isEmpty())
         return result;
 
-    struct Difference {
-        int xh;
-        QString item, cmdh, ysdh;
-        Decimal kcsl, pdsl, cbj;
-    };
-    QList<Difference> differences;
-    {
-        QSqlQuery lines = connection.execForwardOnly(
-            QStringLiteral("select D.xh,D.item,D.cmdh,D.ysdh,D.kcsl,D.pdsl,C.cbj from pdzbcb D "
-                           "left outer join cpda C on C.item=D.item where D.pddh=:pddh order by D.xh"),
-            {{QStringLiteral("pddh"), stocktakingNo}});
-        while (lines.next()) {
-            const Decimal kcsl = Decimal::fromVariant(lines.value(4));
-            const Decimal pdsl = Decimal::fromVariant(lines.value(5));
-            if (pdsl == kcsl)
-                continue;
-            // The archive's cost (three places) is money on an adjustment line.
-            differences.append({lines.value(0).toInt(), lines.value(1).toString(), lines.value(2).toString(),
-                                lines.value(3).toString(), kcsl, pdsl, Decimal::fromVariant(lines.value(6)).roundTo(2)});
-        }
-    }
-    if (differences.isEmpty())
-        return result; // nothing differs: no adjustment
-
     // The next number of the server's day.
     QSqlQuery now = connection.exec(QStringLiteral("select getdate()"));
     now.next();
     const QDateTime serverNow = now.value(0).toDateTime();
-    // The adjustment is dated today: not into a costed or closed month.
-    CheckMonthsOpen(connection, serverNow.date());
     const QString day = serverNow.date().toString(QStringLiteral("yyyyMMdd"));
     QSqlQuery largest = connection.exec(QStringLiteral("select max(tzdh) from pdtzzb where tzdh like :day"),
                                         {{QStringLiteral("day"), QString(day + QLatin1Char('%'))}});
     const QString last = largest.next() ? largest.value(0).toString().trimmed() : QString();
+    largest.finish();
     bool isNumber = last.isEmpty();
     const QString number = last.isEmpty() ? day + QStringLiteral("0001") : QString::number(last.toULongLong(&isNumber) + 1);
     if (!isNumber || !number.startsWith(day))
         throw db::DatabaseError(QStringLiteral("今天的调整单号已用完或无效（%1），不能生成调整单！").arg(last));
 
+    // The lines in one statement: those whose counted quantity differs from
+    // the book (a missing quantity counts as 0), numbered from 1 in line
+    // order, sl = counted − book; the archive's cost (three places) is money
+    // here, so it and the amount sl × cost are rounded to cents, halves to
+    // even.
+    const QString sl = QStringLiteral("(coalesce(D.pdsl,0)-coalesce(D.kcsl,0))");
+    const QString cost = db::DivideEvenSql(connection.backend(), QStringLiteral("coalesce(C.cbj,0)"), QStringLiteral("1"), 2);
+    const QString amount = db::DivideEvenSql(connection.backend(), sl + QLatin1Char('*') + cost, QStringLiteral("1"), 2);
+    const int written = connection.execAffected(
+        QStringLiteral("insert into pdtzcb(tzdh,xh,item,cmdh,ysdh,sl,kcsl,pdsl,cbj,je,bz) select :tzdh,"
+                       "row_number() over (order by D.xh),D.item,D.cmdh,D.ysdh,%1,coalesce(D.kcsl,0),coalesce(D.pdsl,0),%2,%3,"
+                       ":note||D.xh||' ' from pdzbcb D left outer join cpda C on C.item=D.item "
+                       "where D.pddh=:pddh and coalesce(D.pdsl,0)<>coalesce(D.kcsl,0)")
+            .arg(sl, cost, amount),
+        {{QStringLiteral("tzdh"), number},
+         {QStringLiteral("pddh"), stocktakingNo},
+         {QStringLiteral("note"), QStringLiteral("盘点单号：%1 序号：").arg(stocktakingNo)}});
+    if (written == 0)
+        return result; // nothing differs: no adjustment (the unit writes nothing)
+    // The adjustment is dated today: not into a costed or closed month.
+    CheckMonthsOpen(connection, serverNow.date());
     connection.exec(QStringLiteral("insert into pdtzzb(tzdh,pddh,ckdh,djrq,checkflag,bz) "
                                    "values(:tzdh,:pddh,:ckdh,:djrq,'1',:bz)"),
                     {{QStringLiteral("tzdh"), number},
@@ -271,31 +257,8 @@ GeneratedAdjustment GenerateAdjustment(db::Connection &connection, const QString
                      {QStringLiteral("ckdh"), warehouse},
                      {QStringLiteral("djrq"), QDateTime(serverNow.date(), QTime(0, 0))},
                      {QStringLiteral("bz"), QStringLiteral("盘点生成的调整单！")}});
-    // The lines, a few hundred to a statement.
-    QStringList rows;
-    int written = 0;
-    const auto write = [&] {
-        connection.exec(QStringLiteral("insert into pdtzcb(tzdh,xh,item,cmdh,ysdh,sl,kcsl,pdsl,cbj,je,bz) values ")
-                        + rows.join(QLatin1Char(',')));
-        written += int(rows.size());
-        rows.clear();
-        if (progress)
-            progress(written, int(differences.size()));
-    };
-    for (const Difference &line : std::as_const(differences)) {
-        const Decimal sl = line.pdsl - line.kcsl;
-        const Decimal je = (sl * line.cbj).roundTo(2);
-        rows.append(QLatin1Char('(') + quoted(number) + QLatin1Char(',') + QString::number(rows.size() + written + 1)
-                    + QLatin1Char(',') + quoted(line.item) + QLatin1Char(',') + quoted(line.cmdh) + QLatin1Char(',')
-                    + quoted(line.ysdh) + QLatin1Char(',') + sl.toString() + QLatin1Char(',') + line.kcsl.toString()
-                    + QLatin1Char(',') + line.pdsl.toString() + QLatin1Char(',') + line.cbj.toString() + QLatin1Char(',')
-                    + je.toString() + QLatin1Char(',')
-                    + quoted(QStringLiteral("盘点单号：%1 序号：%2 ").arg(stocktakingNo).arg(line.xh)) + QLatin1Char(')'));
-        if (rows.size() == LinesPerStatement)
-            write();
-    }
-    if (!rows.isEmpty())
-        write();
+    if (progress)
+        progress(written, written);
     unit.commit();
     result.number = number;
     result.lines = written;

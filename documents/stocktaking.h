@@ -93,8 +93,8 @@ struct GeneratedAdjustment {
 // workstations (or two clicks) generating for one stocktaking are taken one
 // after the other, and the second finds the first one's adjustment in
 // `existing`. No differing line: nothing is written and number stays empty.
-// Any failure throws and leaves nothing. progress(done, total) is called as
-// the lines are written.
+// Any failure throws and leaves nothing. The lines are written by one
+// statement; progress(done, total) is called when they are.
 GeneratedAdjustment GenerateAdjustment(db::Connection &connection, const QString &stocktakingNo,
                                        const std::function<void(int, int)> &progress = {});
 

@@ -585,4 +585,20 @@ QString Dialect::createIndex(const IndexDef &index, const TableDef *table) const
         .arg(index.unique ? QStringLiteral("unique ") : QString(), index.name, index.table, names.join(QStringLiteral(", ")));
 }
 
+QString DivideEvenSql(Backend backend, const QString &amount, const QString &quantity, int places)
+{
+    // The function is called only for a quantity that is not 0 (most of a
+    // closing's are): it takes its arguments as exact decimals first.
+    if (backend == Backend::SQLite)
+        return QStringLiteral("(case when %2=0 then 0 else vestra_div_even(%1,%2,%3) end)").arg(amount, quantity).arg(places);
+    const QString scale = QStringLiteral("1") + QString(places, QLatin1Char('0'));
+    const QString x = QStringLiteral("(cast(%1 as numeric)*%2)").arg(amount, scale);
+    const QString b = QStringLiteral("cast(%1 as numeric)").arg(quantity);
+    const QString q = QStringLiteral("div(%1,%2)").arg(x, b);
+    const QString r = QStringLiteral("(%1-%2*%3)").arg(x, q, b);
+    return QStringLiteral("(case when %2=0 then 0 else (%1+case when 2*abs(%3)>abs(%2) or (2*abs(%3)=abs(%2) and "
+                          "mod(%1,2)<>0) then sign(%4)*sign(%2) else 0 end)/%5 end)")
+        .arg(q, b, r, x, scale);
+}
+
 } // namespace vestra::db

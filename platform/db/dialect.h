@@ -21,6 +21,12 @@ inline constexpr char kPostgresDivEven[] =
     "then sign(x) * sign($2) else 0 end) / (10::numeric ^ $3) "
     "from (select x, div(x, $2) as q, x - div(x, $2) * $2 as r from (select $1 * (10::numeric ^ $3) as x) a) b) end $$";
 
+// amount / quantity rounded to `places`, halves to the even neighbour, 0 for
+// a quantity of 0, as an SQL expression. SQLite has vestra_div_even in C; on
+// PostgreSQL the same arithmetic is written inline, as a call of the SQL
+// function per value costs more than the rest of a closing.
+QString DivideEvenSql(Backend backend, const QString &amount, const QString &quantity, int places);
+
 // A decimal column and the places its declared type keeps.
 struct ScaledColumn {
     QString name;

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace vestra::db::detail {
 
@@ -25,6 +26,9 @@ bool isNull(const QVariant &value)
 {
     return !value.isValid() || value.isNull();
 }
+
+// Rows changed a hundred to a statement.
+constexpr std::size_t kRowsPerStatement = 100;
 
 } // namespace
 
@@ -133,7 +137,6 @@ void TableWriter::insertValues(const QVariantList &values, QStringList &names, Q
 
 std::vector<TableWriter::Inserted> TableWriter::insertRows(const std::vector<QVariantList> &rows)
 {
-    constexpr qsizetype kRowsPerStatement = 100;
     std::vector<Inserted> result(rows.size());
     QStringList pendingNames;
     QStringList pendingRows;
@@ -155,7 +158,7 @@ std::vector<TableWriter::Inserted> TableWriter::insertRows(const std::vector<QVa
             result[i].key = insertRow(values, &result[i].generatedColumn);
             continue;
         }
-        if (names != pendingNames || pendingRows.size() == kRowsPerStatement) {
+        if (names != pendingNames || pendingRows.size() == qsizetype(kRowsPerStatement)) {
             flush();
             pendingNames = names;
         }
@@ -227,10 +230,17 @@ void TableWriter::updateRows(const std::vector<RowChange> &rows)
 {
     std::vector<PendingUpdate> staying;
     std::vector<KeyMove> moves;
+    // Rows keeping their keys, by the columns they change: a large group
+    // goes through a scratch table.
+    std::map<std::vector<int>, std::vector<const RowChange *>> groups;
     for (const RowChange &row : rows) {
         const std::vector<int> changed = changedColumns(row.oldValues, row.newValues);
         if (changed.empty())
             continue;
+        if (m_keyed && std::none_of(changed.begin(), changed.end(), [this](int column) { return m_columns[std::size_t(column)].key; })) {
+            groups[changed].push_back(&row);
+            continue;
+        }
         PendingUpdate update;
         update.where = whereClause(row.oldValues, changed);
         for (int column : changed)
@@ -251,13 +261,117 @@ void TableWriter::updateRows(const std::vector<RowChange> &rows)
         else
             staying.push_back(std::move(update));
     }
+    for (const auto &[changed, group] : groups) {
+        if (group.size() > kRowsPerStatement && writeThroughScratch(changed, group))
+            continue;
+        for (const RowChange *row : group) {
+            PendingUpdate update;
+            update.where = whereClause(row->oldValues, changed);
+            update.key = whereClause(row->oldValues, {});
+            for (int column : changed)
+                update.assignments.emplace_back(column, literal(row->newValues.at(column), m_columns[std::size_t(column)].type));
+            staying.push_back(std::move(update));
+        }
+    }
     writeInStatements(std::move(staying));
     writeKeyMoves(moves);
 }
 
+// Thousands of rows changing the same columns: their keys, old values and
+// new values go into a scratch table (a few hundred rows to a statement),
+// then one update joins it to the table. Each row is still chosen by its
+// key and the old values of what it changes, so one changed elsewhere is
+// left out and the count of rows written tells the conflict. The scratch
+// table takes its column types from the table itself (text compared as the
+// table compares it) and lives as long as the session, emptied after use
+// (SQLite cannot drop a table while the connection has a statement
+// pending). Keys and changed columns of types compared within a margin
+// (numbers with places, datetimes) are written the usual way: false.
+bool TableWriter::writeThroughScratch(const std::vector<int> &changed, const std::vector<const RowChange *> &rows)
+{
+    const auto exact = [](FieldType type) {
+        return type != FieldType::Decimal && type != FieldType::Float && type != FieldType::DateTime;
+    };
+    std::vector<int> keys;
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].key)
+            keys.push_back(int(i));
+    for (int column : keys) {
+        if (!exact(m_columns[std::size_t(column)].type))
+            return false;
+        for (const RowChange *row : rows)
+            if (isNull(row->oldValues.at(column)))
+                return false;
+    }
+    for (int column : changed)
+        if (m_columns[std::size_t(column)].type == FieldType::DateTime)
+            return false;
+
+    QString scratch = QStringLiteral("vestra_rows_") + m_table.toLower();
+    QStringList columns, shape;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        columns << QStringLiteral("k%1").arg(k);
+        shape << m_columns[std::size_t(keys[k])].name + QStringLiteral(" as k%1").arg(k);
+    }
+    for (std::size_t c = 0; c < changed.size(); ++c) {
+        const QString &name = m_columns[std::size_t(changed[c])].name;
+        columns << QStringLiteral("n%1").arg(c) << QStringLiteral("o%1").arg(c);
+        shape << name + QStringLiteral(" as n%1").arg(c) << name + QStringLiteral(" as o%1").arg(c);
+        scratch += u'_' + QString::number(changed[c]);
+    }
+    const bool pg = m_connection.backend() == Backend::PostgreSQL;
+    QSqlQuery exists = m_connection.execNative(
+        pg ? QStringLiteral("select 1 from pg_class where oid = to_regclass('pg_temp.%1')").arg(scratch)
+           : QStringLiteral("select 1 from sqlite_temp_master where type = 'table' and name = '%1'").arg(scratch));
+    if (!exists.next())
+        m_connection.execNative(QStringLiteral("create temporary table %1 as select %2 from %3 where 1 = 0")
+                                    .arg(scratch, shape.join(u','), m_table));
+    exists.finish();
+    const QString empty = (pg ? QStringLiteral("truncate ") : QStringLiteral("delete from ")) + scratch;
+    m_connection.execNative(empty);
+
+    constexpr qsizetype kRowsPerFill = 500;
+    const QString insert = QStringLiteral("insert into ") + scratch + QStringLiteral(" (") + columns.join(u',')
+                           + QStringLiteral(") values ");
+    QStringList values;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        QStringList literals;
+        for (int column : keys)
+            literals << literal(rows[r]->oldValues.at(column), m_columns[std::size_t(column)].type);
+        for (int column : changed) {
+            const FieldType type = m_columns[std::size_t(column)].type;
+            literals << literal(rows[r]->newValues.at(column), type) << literal(rows[r]->oldValues.at(column), type);
+        }
+        values << u'(' + literals.join(u',') + u')';
+        if (values.size() == kRowsPerFill || r + 1 == rows.size()) {
+            m_connection.execNative(insert + values.join(u','));
+            values.clear();
+        }
+    }
+    if (pg)
+        m_connection.execNative(QStringLiteral("analyze ") + scratch);
+
+    QStringList assignments, criteria;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        criteria << QStringLiteral("%1.%2 = s.k%3").arg(m_table, m_columns[std::size_t(keys[k])].name).arg(k);
+    for (std::size_t c = 0; c < changed.size(); ++c) {
+        const Column &column = m_columns[std::size_t(changed[c])];
+        const QString target = m_table + u'.' + column.name;
+        assignments << QStringLiteral("%1 = s.n%2").arg(column.name).arg(c);
+        const QString same = exact(column.type) ? QStringLiteral("%1 = s.o%2") : QStringLiteral("abs(%1 - s.o%2) < 0.00005");
+        criteria << QStringLiteral("(s.o%2 is null and %1 is null or ").arg(target).arg(c) + same.arg(target).arg(c) + u')';
+    }
+    const QString sql = QStringLiteral("update ") + m_table + QStringLiteral(" set ") + assignments.join(QStringLiteral(", "))
+                        + QStringLiteral(" from ") + scratch + QStringLiteral(" s where ") + criteria.join(QStringLiteral(" and "));
+    const int written = m_connection.execAffected(sql);
+    m_connection.execNative(empty);
+    if (written != int(rows.size()))
+        throw ConflictError(conflictMessage(m_table), sql);
+    return true;
+}
+
 void TableWriter::writeInStatements(std::vector<PendingUpdate> updates)
 {
-    constexpr std::size_t kRowsPerStatement = 100;
     for (std::size_t first = 0; first < updates.size(); first += kRowsPerStatement) {
         const auto begin = updates.begin() + std::ptrdiff_t(first);
         const auto end = updates.begin() + std::ptrdiff_t(std::min(first + kRowsPerStatement, updates.size()));

@@ -76,6 +76,9 @@ private:
     // Writes updates a hundred to a statement, in the given order.
     void writeInStatements(std::vector<PendingUpdate> updates);
     void writeKeyMoves(std::vector<KeyMove> &moves);
+    // Many rows changing the same columns, through a scratch table; false
+    // when their types need the statements above.
+    bool writeThroughScratch(const std::vector<int> &changed, const std::vector<const RowChange *> &rows);
     // The key as the database compares it (text without case).
     QString keyIdentity(const QVariantList &values) const;
     // The key column that takes temporary values; -1 when none can.

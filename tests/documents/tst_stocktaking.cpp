@@ -266,6 +266,8 @@ private Q_SLOTS:
     void badCountSheets();
     void longCountMachineFile_data() { test::addBackendRows(); }
     void longCountMachineFile();
+    void countOfManyLinesSavedAndGenerated_data() { test::addBackendRows(); }
+    void countOfManyLinesSavedAndGenerated();
 };
 
 void TestStocktaking::prepareCountAndGenerate()
@@ -1223,6 +1225,113 @@ void TestStocktaking::longCountMachineFile()
     QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnSave")));
     QCOMPARE(storedCountLines(QStringLiteral("202607010001")),
              (QStringList{QStringLiteral("1 A100/Z01/C01=5:%1").arg(last1 % 7), QStringLiteral("2 A100/Z02/C02=2:%1").arg(last2 % 7)}));
+}
+
+// A count of a few hundred lines, written and turned into an adjustment
+// set-based: the stored lines are what the file says line by line, and the
+// adjustment's lines are those the line-by-line generation gives (worked
+// out here from the stored lines): unknown barcodes, two lines of one
+// stock key, a line without book quantity, a product missing from the
+// archive, costs and amounts whose halves go to the even cent. An import
+// cancelled with the document writes nothing.
+void TestStocktaking::countOfManyLinesSavedAndGenerated()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    addShop();
+    const QString number = QStringLiteral("202607010001");
+    exec("insert into cpda (item,pm,dwdh,cbj,flag) values ('C300','围巾','001',2.345,1)");
+    QStringList rows;
+    for (int i = 1; i <= 150; ++i)
+        rows << QStringLiteral("('01','C300','S%1','C01',%2,%2,'T%1')").arg(i, 3, 10, QLatin1Char('0')).arg(i);
+    exec("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl,tm) values " + rows.join(u','));
+    exec(QStringLiteral("insert into pdzbzb (pddh,ckdh,djrq,checkflag,bz) values ('%1','01','2026-07-01 00:00:00','1','')").arg(number));
+    rows.clear();
+    for (int i = 1; i <= 150; ++i)
+        rows << QStringLiteral("('%1',%2,'C300','S%3','C01',%2,0)").arg(number).arg(i).arg(i, 3, 10, QLatin1Char('0'));
+    rows << QStringLiteral("('%1',151,'A100','Z01','C01',5,0)").arg(number) << QStringLiteral("('%1',152,'A100','Z01','C01',5,0)").arg(number)
+         << QStringLiteral("('%1',153,'ZZ9','999','999',1,0)").arg(number) << QStringLiteral("('%1',154,'B200','999','999',NULL,NULL)").arg(number);
+    exec("insert into pdzbcb (pddh,xh,item,cmdh,ysdh,kcsl,pdsl) values " + rows.join(u','));
+    const QStringList before = storedCountLines(number);
+
+    // Every third line counted right, every third one short, the others a
+    // quarter over; barcodes no stock row carries; the duplicated key; a
+    // line without book quantity; a barcode only the other warehouse has.
+    const auto counted = [](int i) {
+        return (i % 3 == 0 ? db::Decimal(i) : i % 3 == 1 ? db::Decimal(i - 1) : db::Decimal(i) + db::Decimal(1) / db::Decimal(4)).toString();
+    };
+    QByteArray file;
+    for (int i = 1; i <= 150; ++i)
+        file += QStringLiteral("1,T%1,%2\r\n")
+                    .arg(i, 3, 10, QLatin1Char('0'))
+                    .arg(counted(i))
+                    .toUtf8();
+    file += "1,UNKNOWN1,3\r\n1,6900001,4\r\n1,B200TM,2\r\n1,6900003,1\r\n1,UNKNOWN2,5\r\n";
+    QTemporaryDir files;
+    const QString path = writeFile(files, "pd.txt", file);
+    auto *counting = qobject_cast<TfrmKCPDD *>(app.openForm(QStringLiteral("frmKCPDD")));
+    QVERIFY(counting);
+    QVERIFY(counting->MastData->locate("pddh", number));
+
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+    counting->ImportCountMachineFile(path);
+    QCOMPARE(counting->Detaildata->recordCount(), 155);
+    app.messages().answer(forms::Answer::Yes); // 放弃修改
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("btnCancel")));
+    QVERIFY(!counting->MastData->isEditing());
+    QCOMPARE(storedCountLines(number), before);
+    QCOMPARE(count("select count(*) from pdzbcb"), 154);
+
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnEdit")));
+    app.messages().clear();
+    counting->ImportCountMachineFile(path);
+    QCOMPARE(app.messages().texts().size(), 1);
+    QVERIFY2(app.messages().texts().constFirst().startsWith(QStringLiteral("有2个条码在库存中不存在")), qPrintable(app.messages().texts().constFirst()));
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnSave")));
+    QVERIFY(!counting->MastData->isEditing());
+    QStringList expected;
+    for (int i = 1; i <= 150; ++i)
+        expected << QStringLiteral("%1 C300/S%2/C01=%1:%3")
+                        .arg(i)
+                        .arg(i, 3, 10, QLatin1Char('0'))
+                        .arg(counted(i));
+    // The file's count goes to one line of the duplicated key.
+    expected << "151 A100/Z01/C01=5:0" << "152 A100/Z01/C01=5:4" << "153 ZZ9/999/999=1:0" << "154 B200/999/999=0:2"
+             << "155 A100/Z02/C01=0:1";
+    QCOMPARE(storedCountLines(number), expected);
+    QCOMPARE(queryText(QStringLiteral("select count(*) from pdzbcb where pddh='%1' and kcsl is null").arg(number)), QStringLiteral("1"));
+
+    // The adjustment line by line, as generated one line at a time: every
+    // line that differs, numbered in line order, cost and amount in cents.
+    QStringList oracle;
+    {
+        const auto lines = OpenSql(QStringLiteral("select D.xh,D.item,D.cmdh,D.ysdh,D.kcsl,D.pdsl,C.cbj from pdzbcb D "
+                                                  "left outer join cpda C on C.item=D.item where D.pddh=:n order by D.xh"),
+                                   {{QStringLiteral("n"), number}});
+        int xh = 0;
+        for (lines->first(); !lines->eof(); lines->next()) {
+            const db::Decimal kcsl = lines->field(4)->asDecimal();
+            const db::Decimal pdsl = lines->field(5)->asDecimal();
+            if (kcsl == pdsl)
+                continue;
+            const db::Decimal cbj = lines->field(6)->asDecimal().roundTo(2);
+            const db::Decimal sl = pdsl - kcsl;
+            oracle << QStringLiteral("%1 %2/%3/%4 %5=%6-%7 %8 %9 | 盘点单号：%10 序号：%11 ")
+                          .arg(++xh)
+                          .arg(lines->field(1)->asString(), lines->field(2)->asString(), lines->field(3)->asString(), sl.toString(),
+                               pdsl.toString(), kcsl.toString(), cbj.toString(), (sl * cbj).roundTo(2).toString(), number)
+                          .arg(lines->field(0)->asString());
+        }
+    }
+    QCOMPARE(oracle.size(), 100 + 5);
+    QVERIFY(oracle.contains(QStringLiteral("2 C300/S002/C01 0.25=2.25-2 2.34 0.58 | 盘点单号：%1 序号：2 ").arg(number)));
+    app.messages().clear();
+    app.messages().answer(forms::Answer::Yes);
+    QVERIFY(AppFixture::clickButton(counting, QStringLiteral("BtnExceport")));
+    const QString adjustment = AdjustmentOfStocktaking(SharedConnection(), number);
+    QCOMPARE(app.messages().texts().value(1), QStringLiteral("已经成功生成了调整数据，请到调整单中查看单:%1数据。").arg(adjustment));
+    QCOMPARE(adjustmentLines(adjustment), oracle);
+    QVERIFY(noDiscrepancies());
 }
 
 QTEST_MAIN(TestStocktaking)

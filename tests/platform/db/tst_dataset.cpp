@@ -428,6 +428,91 @@ private Q_SLOTS:
         QVERIFY(!check.next());
     }
 
+    // Hundreds of rows changing the same columns (a count imported into a
+    // stocktaking): each row gets its own value, NULL either way, rows left
+    // as they were stay out, another document's rows are not touched; a row
+    // changed or deleted elsewhere fails the batch and writes nothing; a
+    // batch rolled back by its caller's unit is written again, and the next
+    // batch of the session finds nothing left of the one before.
+    void largeBatchOfSameColumns_data() { vestra::test::addBackendRows(); }
+    void largeBatchOfSameColumns()
+    {
+        QFETCH(QString, backend);
+        Shop shop(backend);
+        Connection &c = shop.connection();
+        c.exec("create table counts (doc varchar(12), code varchar(20), qty decimal(12,2), memo varchar(20), "
+               "primary key (doc, code))");
+        QStringList rows;
+        for (int i = 1; i <= 300; ++i)
+            for (const char *doc : {"P1", "P2"})
+                rows << QStringLiteral("('%1', 'c%2', %3, 'm%4')")
+                            .arg(QLatin1String(doc))
+                            .arg(i, 3, 10, QLatin1Char('0'))
+                            .arg(i % 4 ? QString::number(i) : QStringLiteral("NULL"))
+                            .arg(i);
+        c.exec("insert into counts (doc, code, qty, memo) values " + rows.join(u','));
+        const auto stored = [&](const char *doc) {
+            QStringList values;
+            QSqlQuery q = c.exec(QStringLiteral("select code, qty, memo from counts where doc = '%1' order by code").arg(QLatin1String(doc)));
+            while (q.next())
+                values << q.value(0).toString() + u' ' + (q.value(1).isNull() ? QStringLiteral("-") : Decimal::fromVariant(q.value(1)).toString())
+                              + u' ' + q.value(2).toString();
+            return values;
+        };
+        const QStringList untouched = stored("P2");
+        auto lines = shop.dataSet("select * from counts where doc = 'P1' order by code", LockMode::Batch);
+        // Every sixth row's quantity to NULL, the others to i + 0.25 (a row
+        // already NULL stays unchanged); the memo changes on every row.
+        const auto change = [&](int round) {
+            QStringList expected;
+            for (int row = 0; row < lines->recordCount(); ++row) {
+                lines->setRecNo(row + 1);
+                const int i = row + 1;
+                lines->edit();
+                if (i % 6 == 0)
+                    lines->fieldByName("qty")->clear();
+                else
+                    lines->fieldByName("qty")->setAsDecimal(Decimal(i * round) + dec("0.25"));
+                lines->fieldByName("memo")->setAsString(QStringLiteral("第%1次%2").arg(round).arg(i));
+                lines->post();
+                expected << QStringLiteral("c%1 %2 第%3次%4")
+                                .arg(i, 3, 10, QLatin1Char('0'))
+                                .arg(i % 6 ? (Decimal(i * round) + dec("0.25")).toString() : QStringLiteral("-"))
+                                .arg(round)
+                                .arg(i);
+            }
+            return expected;
+        };
+        VESTRA_TRY(lines->open());
+        const QStringList before = stored("P1");
+        QStringList expected = change(1);
+
+        for (const char *elsewhere : {"update counts set qty = 7 where doc = 'P1' and code = 'c201'",
+                                      "delete from counts where doc = 'P1' and code = 'c005'"}) {
+            QCOMPARE(shop.otherConnection().execAffected(QLatin1String(elsewhere)), 1);
+            QVERIFY_THROWS_EXCEPTION(ConflictError, lines->updateBatch());
+            QVERIFY(lines->hasPendingChanges());
+            c.exec("delete from counts where doc = 'P1'");
+            c.exec("insert into counts (doc, code, qty, memo) select 'P1', code, qty, memo from counts where doc = 'P2'");
+            QCOMPARE(stored("P1"), before);
+        }
+        {
+            Transaction caller(c);
+            VESTRA_TRY(lines->updateBatch());
+            QCOMPARE(stored("P1"), expected);
+        }
+        QCOMPARE(stored("P1"), before);
+        QVERIFY(lines->hasPendingChanges());
+        VESTRA_TRY(lines->updateBatch());
+        QCOMPARE(stored("P1"), expected);
+
+        expected = change(2);
+        VESTRA_TRY(lines->updateBatch());
+        QCOMPARE(stored("P1"), expected);
+        QCOMPARE(stored("P2"), untouched);
+        QVERIFY(!c.inTransaction());
+    }
+
     // Lines renumbered in any order the user caused, mixed with deleted and
     // new lines and other changes: one batch, whatever keys the lines take
     // from each other. Another document's lines stay as they were.
