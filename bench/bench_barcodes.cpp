@@ -3,6 +3,7 @@
 // rows) until its first screen is painted, against reading the list's
 // statement with a bare forward-only QSqlQuery (every row, and the first 200). SQLite always; PostgreSQL too when VESTRA_TEST_PG names a server.
 //   bench_barcodes [--sqlite-only]
+#include "benchkit.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "framework/udmlookup.h"
@@ -27,7 +28,7 @@ constexpr int Products = 50000;
 constexpr int Runs = 3;
 const QString ListSql = QStringLiteral("select Distinct item,cmdh,ysdh,tm from cpkc order by item,cmdh,ysdh,tm");
 
-QTextStream out(stdout);
+QTextStream &out = bench::out();
 
 // Set-based: the products from a number series, the stock rows from products
 // x warehouses x sizes x colours. A barcode per product, size and colour,
@@ -173,16 +174,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool sqliteOnly = app.arguments().contains(QStringLiteral("--sqlite-only"));
-    try {
-        run(QStringLiteral("sqlite"));
-        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") && !sqliteOnly)
-            run(QStringLiteral("postgresql"));
-        else
-            out << "postgresql: skipped (set VESTRA_TEST_PG to a server)\n";
-    } catch (const db::DatabaseError &e) {
-        out << "database error: " << e.message() << '\n';
-        return 1;
-    }
-    return 0;
+    return bench::Options(app.arguments()).onEachBackend(run);
 }

@@ -11,6 +11,7 @@
 // should stay flat as the history grows. Works on a private copy of the
 // cached shop (it writes prices, states and monthly rows).
 //   bench_closing [--sqlite-only | --postgresql-only] [--small] [--months N]
+#include "benchkit.h"
 #include "closing/monthclosing.h"
 #include "closing/monthcosting.h"
 #include "platform/db/connection.h"
@@ -28,82 +29,15 @@
 #include <QThread>
 
 using namespace vestra;
+using bench::msSince;
+using bench::say;
+using bench::privateShop;
+using bench::readAll;
 using bench::ShopGenerator;
 
 namespace {
 
-QTextStream out(stdout);
-
-void say(const QString &text)
-{
-    out << text << '\n';
-    out.flush();
-}
-
-// A private copy of the cached shop: a file beside it, or a database made
-// from it as a template.
-QString privateShop(const QString &backend, const bench::ShopSize &size)
-{
-    const QString shared = ShopGenerator::cachedConnectionString(backend, size);
-    ShopGenerator::ensure(shared, size, [](const QString &step) { say(QStringLiteral("  ") + step); });
-    const QMap<QString, QString> parts = db::ConnectionString::parse(shared);
-    const QString copyName = QStringLiteral("closing_") + size.signature();
-    if (backend == QLatin1String("sqlite")) {
-        const QString file = parts.value(QStringLiteral("data source"));
-        const QString copy = QFileInfo(file).dir().filePath(copyName + QStringLiteral(".db"));
-        QFile::remove(copy);
-        say(QStringLiteral("  copying the shop to ") + copy);
-        if (!QFile::copy(file, copy))
-            throw db::DatabaseError(QStringLiteral("cannot copy ") + file);
-        return db::ConnectionString::sqlite(copy);
-    }
-    const QString catalog = parts.value(QStringLiteral("initial catalog"));
-    const QString copy = QStringLiteral("vestra_bench_") + copyName;
-    QString server = shared;
-    server.replace(catalog, QStringLiteral("postgres"));
-    db::Connection admin(server);
-    admin.setUpgradeSteps({});
-    admin.open();
-    admin.execNative(QStringLiteral("drop database if exists ") + copy);
-    say(QStringLiteral("  copying the shop to database ") + copy);
-    for (int attempt = 1;; ++attempt) {
-        try {
-            admin.execNative(QStringLiteral("create database ") + copy + QStringLiteral(" template ") + catalog);
-            break;
-        } catch (const db::DatabaseError &) {
-            if (attempt == 10)
-                throw;
-            QThread::sleep(30); // another benchmark is on the template
-        }
-    }
-    QString result = shared;
-    return result.replace(catalog, copy);
-}
-
-double elapsedMs(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
-// Reads every value of a native statement with a bare forward-only query.
-double readAll(db::Connection &c, const QString &native, int *rows)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QSqlQuery query(c.database());
-    query.setForwardOnly(true);
-    if (!query.exec(native))
-        throw db::DatabaseError(QStringLiteral("bare statement failed: ") + native);
-    const int columns = query.record().count();
-    int count = 0;
-    while (query.next()) {
-        ++count;
-        for (int i = 0; i < columns; ++i)
-            query.value(i);
-    }
-    *rows = count;
-    return elapsedMs(clock);
-}
+QTextStream &out = bench::out();
 
 QString date(const QDate &d)
 {
@@ -147,7 +81,7 @@ double costingFloor(db::Connection &c, const MonthPeriod &p)
         c.execNative(QStringLiteral("update dbdcb set cbj=(select s.cbj from floor_prices s where s.cklx='3' and s.dh=dbdcb.dbdh and "
                                     "s.item=dbdcb.item) where dbdh in (select dh from floor_prices where cklx='3')"));
     }
-    ms += elapsedMs(clock);
+    ms += msSince(clock);
     Q_UNUSED(rows);
     return ms; // the unit rolls back
 }
@@ -163,13 +97,13 @@ double closingFloor(db::Connection &c)
         "bqxscbje,bqxsje,bqtzzjsl,bqtzzjje,bqtzjssl,bqtzjsje,bqdbcksl,bqdbckje,bqdbrksl,bqdbrkje,js) "
         "select ckdh,'FLOOR',item,cmdh,ysdh,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,cksl,"
         "cksl,cksl,cksl,cksl,0 from cpkc where ckdh in (select dh from ck)"));
-    return elapsedMs(clock);
+    return msSince(clock);
 }
 
 void run(const QString &backend, const bench::ShopSize &size, int months)
 {
     say(backend + QStringLiteral(":"));
-    db::Connection c(privateShop(backend, size));
+    db::Connection c(privateShop(backend, size, QStringLiteral("closing")));
     c.open();
     c.exec(QStringLiteral("delete from xtcsb where dh='008'"));
     c.exec(QStringLiteral("insert into xtcsb(dh,csmc,csz) values('008','系统启用日期','20230101')"));
@@ -190,18 +124,18 @@ void run(const QString &backend, const bench::ShopSize &size, int months)
     RunControl timing([&](const QString &status, int, int maximum) {
         if (maximum > 0)
             return;
-        const double now = elapsedMs(clock);
+        const double now = msSince(clock);
         steps.append(QStringLiteral("%1 ms").arg(now - last, 0, 'f', 0) + QStringLiteral(" → ") + status);
         last = now;
     });
     costing.run(first, {}, timing);
-    const double costMs = elapsedMs(clock);
+    const double costMs = msSince(clock);
     for (const QString &step : std::as_const(steps))
         say(QStringLiteral("    ") + step);
     const double closeFloor = closingFloor(c);
     clock.restart();
     closing.run(closing.nextPeriod());
-    const double closeMs = elapsedMs(clock);
+    const double closeMs = msSince(clock);
     QSqlQuery q = c.exec(QStringLiteral("select count(*) from cpykc where ny=") + db::QuotedStr(first.ny));
     q.next();
     const int rows = q.value(0).toInt();
@@ -227,10 +161,10 @@ void run(const QString &backend, const bench::ShopSize &size, int months)
         const MonthPeriod p = costing.nextPeriod();
         clock.restart();
         costing.run(p);
-        const double cost = elapsedMs(clock);
+        const double cost = msSince(clock);
         clock.restart();
         closing.run(closing.nextPeriod());
-        const double close = elapsedMs(clock);
+        const double close = msSince(clock);
         out << QStringLiteral("  month %1 (%2): costing %3 ms, closing %4 ms\n")
                    .arg(m)
                    .arg(p.ny)
@@ -245,29 +179,7 @@ void run(const QString &backend, const bench::ShopSize &size, int months)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    bench::ShopSize size;
-    if (args.contains(QStringLiteral("--small"))) {
-        size.models = 200;
-        size.documentLines = 30000;
-    }
-    int months = 12;
-    const qsizetype at = args.indexOf(QStringLiteral("--months"));
-    if (at > 0 && at + 1 < args.size())
-        months = qMax(1, args.at(at + 1).toInt());
-    try {
-        if (!args.contains(QStringLiteral("--postgresql-only")))
-            run(QStringLiteral("sqlite"), size, months);
-        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") && !args.contains(QStringLiteral("--sqlite-only")))
-            run(QStringLiteral("postgresql"), size, months);
-        else
-            say(QStringLiteral("postgresql: VESTRA_TEST_PG names no server, not run"));
-    } catch (const db::DatabaseError &e) {
-        say(QStringLiteral("failed: ") + e.message() + QStringLiteral("\n  in: ") + e.statement().left(300));
-        return 1;
-    } catch (const std::exception &e) {
-        say(QStringLiteral("failed: ") + QString::fromLocal8Bit(e.what()));
-        return 1;
-    }
-    return 0;
+    const bench::Options options(app.arguments());
+    const int months = qMax(1, options.value(QStringLiteral("--months"), QStringLiteral("12")).toInt());
+    return options.onEachBackend([&](const QString &backend) { run(backend, options.shop(), months); });
 }

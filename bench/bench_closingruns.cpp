@@ -5,6 +5,7 @@
 // the database running the same statement with a bare forward-only query.
 // Works on a private copy of the cached shop.
 //   bench_closingruns [--sqlite-only | --postgresql-only] [--small]
+#include "benchkit.h"
 #include "closing/closingreport.h"
 #include "closing/warehouseclosing.h"
 #include "platform/db/connection.h"
@@ -24,78 +25,16 @@
 #include <QThread>
 
 using namespace vestra;
+using bench::msSince;
+using bench::say;
+using bench::privateShop;
+using bench::dropPrivateShop;
+using bench::readAll;
 using bench::ShopGenerator;
 
 namespace {
 
-QTextStream out(stdout);
-
-void say(const QString &text)
-{
-    out << text << '\n';
-    out.flush();
-}
-
-double elapsedMs(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
-// A private copy of the cached shop: a file beside it, or a database made
-// from it as a template.
-QString privateShop(const QString &backend, const bench::ShopSize &size)
-{
-    const QString shared = ShopGenerator::cachedConnectionString(backend, size);
-    ShopGenerator::ensure(shared, size, [](const QString &step) { say(QStringLiteral("  ") + step); });
-    const QMap<QString, QString> parts = db::ConnectionString::parse(shared);
-    const QString copyName = QStringLiteral("closingruns_") + size.signature();
-    if (backend == QLatin1String("sqlite")) {
-        const QString file = parts.value(QStringLiteral("data source"));
-        const QString copy = QFileInfo(file).dir().filePath(copyName + QStringLiteral(".db"));
-        QFile::remove(copy);
-        say(QStringLiteral("  copying the shop to ") + copy);
-        if (!QFile::copy(file, copy))
-            throw db::DatabaseError(QStringLiteral("cannot copy ") + file);
-        return db::ConnectionString::sqlite(copy);
-    }
-    const QString catalog = parts.value(QStringLiteral("initial catalog"));
-    const QString copy = QStringLiteral("vestra_bench_") + copyName;
-    QString server = shared;
-    server.replace(catalog, QStringLiteral("postgres"));
-    db::Connection admin(server);
-    admin.setUpgradeSteps({});
-    admin.open();
-    admin.execNative(QStringLiteral("drop database if exists ") + copy);
-    say(QStringLiteral("  copying the shop to database ") + copy);
-    for (int attempt = 1;; ++attempt) {
-        try {
-            admin.execNative(QStringLiteral("create database ") + copy + QStringLiteral(" template ") + catalog);
-            break;
-        } catch (const db::DatabaseError &) {
-            if (attempt == 10)
-                throw;
-            QThread::sleep(30); // another benchmark is on the template
-        }
-    }
-    QString result = shared;
-    return result.replace(catalog, copy);
-}
-
-void dropPrivateShop(const QString &backend, const QString &connectionString)
-{
-    const QMap<QString, QString> parts = db::ConnectionString::parse(connectionString);
-    if (backend == QLatin1String("sqlite")) {
-        QFile::remove(parts.value(QStringLiteral("data source")));
-        return;
-    }
-    const QString catalog = parts.value(QStringLiteral("initial catalog"));
-    QString server = connectionString;
-    server.replace(catalog, QStringLiteral("postgres"));
-    db::Connection admin(server);
-    admin.setUpgradeSteps({});
-    admin.open();
-    admin.execNative(QStringLiteral("drop database if exists ") + catalog);
-}
+QTextStream &out = bench::out();
 
 // The closing's floor: one INSERT … SELECT writing as many lines (and
 // columns) as the closing of every warehouse writes, rolled back.
@@ -112,7 +51,7 @@ double closingFloor(db::Connection &c, int *rows)
         "bqxscbje,bqtzzjsl,bqtzzjje,bqtzzjcbj,bqtzjssl,bqtzjsje,bqtzjscbj,bqdbcksl,bqdbckje,bqdbckpjj,bqdbckcbje,bqdbrksl,"
         "bqdbrkje,bqdbrkpjj,bqdbrkcbje,qmkcsl,qmkcpjj,qmkcje) select ckdh,1,item,ysdh,cmdh,")
         + values.join(QLatin1Char(',')) + QStringLiteral(" from cpkc where ckdh in (select dh from ck)"));
-    return elapsedMs(clock); // the unit rolls back
+    return msSince(clock); // the unit rolls back
 }
 
 // What the runs wrote, so that two builds can be compared on the same shop:
@@ -137,29 +76,10 @@ QString linesDigest(db::Connection &c)
            + QLatin1Char(')');
 }
 
-double readAll(db::Connection &c, const QString &native, int *rows)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QSqlQuery query(c.database());
-    query.setForwardOnly(true);
-    if (!query.exec(native))
-        throw db::DatabaseError(QStringLiteral("bare statement failed: ") + native);
-    const int columns = query.record().count();
-    int count = 0;
-    while (query.next()) {
-        ++count;
-        for (int i = 0; i < columns; ++i)
-            (void)query.value(i);
-    }
-    *rows = count;
-    return elapsedMs(clock);
-}
-
 void run(const QString &backend, const bench::ShopSize &size)
 {
     say(backend + QStringLiteral(":"));
-    const QString shop = privateShop(backend, size);
+    const QString shop = privateShop(backend, size, QStringLiteral("closingruns"));
     {
         db::Connection c(shop);
         c.open();
@@ -178,7 +98,7 @@ void run(const QString &backend, const bench::ShopSize &size)
         QElapsedTimer clock;
         clock.start();
         const QList<ClosingOutcome> outcomes = closing.generate(warehouses, QDate(2030, 1, 1));
-        const double closeMs = elapsedMs(clock);
+        const double closeMs = msSince(clock);
         int lines = 0;
         for (const ClosingOutcome &outcome : outcomes) {
             if (outcome.result != ClosingOutcome::Result::Closed)
@@ -206,7 +126,7 @@ void run(const QString &backend, const bench::ShopSize &size)
             db::DataSet report(&c);
             report.setSql(statement);
             report.open();
-            const double reportMs = elapsedMs(clock);
+            const double reportMs = msSince(clock);
             out << QStringLiteral("  report %1: %2 ms, bare %3 ms, ratio %4 (%5 rows)\n")
                        .arg(QString::fromUtf8(kinds[kind]))
                        .arg(reportMs, 0, 'f', 0)
@@ -216,7 +136,7 @@ void run(const QString &backend, const bench::ShopSize &size)
             out.flush();
         }
     }
-    dropPrivateShop(backend, shop);
+    dropPrivateShop(shop);
 }
 
 } // namespace
@@ -224,25 +144,6 @@ void run(const QString &backend, const bench::ShopSize &size)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    bench::ShopSize size;
-    if (args.contains(QStringLiteral("--small"))) {
-        size.models = 200;
-        size.documentLines = 30000;
-    }
-    try {
-        if (!args.contains(QStringLiteral("--postgresql-only")))
-            run(QStringLiteral("sqlite"), size);
-        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") && !args.contains(QStringLiteral("--sqlite-only")))
-            run(QStringLiteral("postgresql"), size);
-        else
-            say(QStringLiteral("postgresql: VESTRA_TEST_PG names no server, not run"));
-    } catch (const db::DatabaseError &e) {
-        say(QStringLiteral("failed: ") + e.message());
-        return 1;
-    } catch (const std::exception &e) {
-        say(QStringLiteral("failed: ") + QString::fromLocal8Bit(e.what()));
-        return 1;
-    }
-    return 0;
+    const bench::Options options(app.arguments());
+    return options.onEachBackend([&](const QString &backend) { run(backend, options.shop()); });
 }

@@ -1,6 +1,7 @@
 // Opening a dataset of 100,000 product rows against reading the same
 // statement with a bare forward-only QSqlQuery: time and memory ratios.
 // SQLite always; PostgreSQL too when VESTRA_TEST_PG names a server.
+#include "benchkit.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "tests/support/testdb.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 using namespace vestra::db;
+using vestra::bench::residentBytes;
 
 namespace {
 
@@ -22,7 +24,7 @@ constexpr int Rows = 100000;
 constexpr int Runs = 3;
 const QString Statement = QStringLiteral("select * from cpda");
 
-QTextStream out(stdout);
+QTextStream &out = vestra::bench::out();
 
 void createProducts(Connection &c)
 {
@@ -62,15 +64,6 @@ void createProducts(Connection &c)
 std::size_t heapInUse()
 {
     return mallinfo2().uordblks;
-}
-
-std::size_t residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = statm.readAll().split(' ');
-    return parts.size() > 1 ? std::size_t(parts[1].toULongLong()) * std::size_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 struct Bare {
@@ -161,15 +154,5 @@ void run(const QString &backend)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    try {
-        run(QStringLiteral("sqlite"));
-        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
-            run(QStringLiteral("postgresql"));
-        else
-            out << "postgresql: skipped (set VESTRA_TEST_PG to a server)\n";
-    } catch (const DatabaseError &e) {
-        out << "database error: " << e.message() << '\n';
-        return 1;
-    }
-    return 0;
+    return vestra::bench::Options(app.arguments()).onEachBackend(run);
 }

@@ -5,6 +5,7 @@
 //
 //   bench_grid                      the timing
 //   bench_grid --screenshot FILE    a picture of a 20-row grid with its totals line
+#include "benchkit.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -30,7 +31,7 @@ constexpr int Rows = 100000;
 constexpr int Runs = 3;
 const QString Statement = QStringLiteral("select * from xsdmx order by id");
 
-QTextStream out(stdout);
+QTextStream &out = vestra::bench::out();
 
 const char *const Names[] = {"男式休闲衬衫", "女式牛仔长裤", "儿童运动鞋", "羊毛针织开衫", "真皮商务皮鞋",
                              "纯棉短袖T恤", "加绒连帽卫衣", "防水登山靴"};
@@ -237,18 +238,14 @@ int screenshot(const QString &file)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    try {
-        const QStringList args = QApplication::arguments();
-        if (args.size() > 2 && args.at(1) == QLatin1String("--screenshot"))
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 2 && args.at(1) == QLatin1String("--screenshot")) {
+        try {
             return screenshot(args.at(2));
-        run(QStringLiteral("sqlite"));
-        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
-            run(QStringLiteral("postgresql"));
-        else
-            out << "postgresql: skipped (set VESTRA_TEST_PG to a server)\n";
-    } catch (const DatabaseError &e) {
-        out << "database error: " << e.message() << '\n';
-        return 1;
+        } catch (const DatabaseError &e) {
+            out << "database error: " << e.message() << '\n';
+            return 1;
+        }
     }
-    return 0;
+    return vestra::bench::Options(args).onEachBackend(run);
 }

@@ -1,6 +1,7 @@
 // Creating the lookup data module over 100,000 products against reading the
 // module's statements with a bare forward-only QSqlQuery. SQLite always;
 // PostgreSQL too when VESTRA_TEST_PG names a server.
+#include "benchkit.h"
 #include "common/udmpublic.h"
 #include "framework/udmlookup.h"
 #include "platform/db/connection.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int Products = 100000;
 constexpr int Runs = 3;
-QTextStream out(stdout);
+QTextStream &out = bench::out();
 
 void addProducts(db::Connection &c)
 {
@@ -107,8 +108,5 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     out << "Lookup module over " << Products << " products, best of " << Runs << " runs" << Qt::endl;
-    run(QStringLiteral("sqlite"));
-    if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
-        run(QStringLiteral("postgresql"));
-    return 0;
+    return bench::Options(app.arguments()).onEachBackend(run);
 }

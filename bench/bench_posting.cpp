@@ -5,6 +5,7 @@
 // PostgreSQL, eight workstations saving, modifying and deleting receipts
 // and sales over the same stock rows at once, with the changes lost counted.
 //   bench_posting [--sqlite-only] [--small] [--seconds N]
+#include "benchkit.h"
 #include "framework/stockposting.h"
 #include "platform/db/connection.h"
 #include "shopgen.h"
@@ -20,6 +21,9 @@
 #include <algorithm>
 
 using namespace vestra;
+using bench::median;
+using bench::timed;
+using bench::ratioLine;
 using bench::ShopGenerator;
 using db::Decimal;
 using test::StockDocument;
@@ -28,13 +32,7 @@ namespace {
 
 constexpr int Lines = 200;
 constexpr int Runs = 9;
-QTextStream out(stdout);
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
+QTextStream &out = bench::out();
 
 // 200 distinct models, sizes and colours of the shop, in a random order.
 QList<StockLine> randomLines(const bench::ShopSize &size, QRandomGenerator &random)
@@ -133,25 +131,6 @@ private:
     bool m_pg;
 };
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
-QString ratioLine(const QString &what, double ours, double bare)
-{
-    const double ratio = ours / bare;
-    return QStringLiteral("  %1 %2 ms, bare %3 ms, ratio %4 (target <= 2, < 200 ms) %5\n")
-        .arg(what, -32)
-        .arg(ours, 7, 'f', 1)
-        .arg(bare, 7, 'f', 1)
-        .arg(ratio, 0, 'f', 2)
-        .arg(ratio <= 2 && ours < 200 ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"));
-}
-
 void saving(db::Connection &c, const bench::ShopSize &size)
 {
     QRandomGenerator random(42);
@@ -187,10 +166,10 @@ void saving(db::Connection &c, const bench::ShopSize &size)
         barePostEdit << ms;
         test::deleteDocument(c, doc);
     }
-    out << ratioLine(QStringLiteral("new 200-line receipt saved"), median(oursAdd), median(bareAdd))
-        << ratioLine(QStringLiteral("200-line receipt modified"), median(oursEdit), median(bareEdit))
-        << ratioLine(QStringLiteral("  of it the posting, new"), median(oursPostAdd), median(barePostAdd))
-        << ratioLine(QStringLiteral("  of it the posting, modified"), median(oursPostEdit), median(barePostEdit));
+    out << ratioLine(QStringLiteral("new 200-line receipt saved"), median(oursAdd), median(bareAdd), 200)
+        << ratioLine(QStringLiteral("200-line receipt modified"), median(oursEdit), median(bareEdit), 200)
+        << ratioLine(QStringLiteral("  of it the posting, new"), median(oursPostAdd), median(barePostAdd), 200)
+        << ratioLine(QStringLiteral("  of it the posting, modified"), median(oursPostEdit), median(barePostEdit), 200);
 }
 
 // Eight workstations on the same 40 stock rows of two warehouses.
@@ -263,24 +242,7 @@ void run(const QString &backend, const bench::ShopSize &size, int seconds)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    bench::ShopSize size;
-    if (args.contains(QStringLiteral("--small"))) {
-        size.models = 200;
-        size.documentLines = 30000;
-    }
-    int seconds = 20;
-    if (const qsizetype at = args.indexOf(QStringLiteral("--seconds")); at > 0 && at + 1 < args.size())
-        seconds = args.at(at + 1).toInt();
-    try {
-        run(QStringLiteral("sqlite"), size, seconds);
-        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") && !args.contains(QStringLiteral("--sqlite-only")))
-            run(QStringLiteral("postgresql"), size, seconds);
-        else
-            out << "postgresql: skipped (set VESTRA_TEST_PG to a server)\n";
-    } catch (const db::DatabaseError &e) {
-        out << "database error: " << e.message() << '\n';
-        return 1;
-    }
-    return 0;
+    const bench::Options options(app.arguments());
+    const int seconds = options.value(QStringLiteral("--seconds"), QStringLiteral("20")).toInt();
+    return options.onEachBackend([&](const QString &backend) { run(backend, options.shop(), seconds); });
 }

@@ -2,6 +2,7 @@
 // pages): from the call a document window makes to the first page on
 // screen, against reading the window's two statements with a bare
 // QSqlQuery. SQLite always; PostgreSQL too when VESTRA_TEST_PG names a server.
+#include "benchkit.h"
 #include "common/runtime.h"
 #include "framework/documentprint.h"
 #include "platform/db/connection.h"
@@ -23,7 +24,7 @@ using namespace vestra;
 
 namespace {
 
-QTextStream out(stdout);
+QTextStream &out = bench::out();
 constexpr int Lines = 1000;
 constexpr int Runs = 5;
 const QString Number = QStringLiteral("202612010001");
@@ -105,15 +106,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    try {
-        run(QStringLiteral("sqlite"));
-        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
-            run(QStringLiteral("postgresql"));
-        else
-            out << "postgresql: skipped (set VESTRA_TEST_PG to a server)\n";
-    } catch (const db::DatabaseError &e) {
-        out << "database error: " << e.message() << '\n';
-        return 1;
-    }
-    return 0;
+    return bench::Options(app.arguments()).onEachBackend(run);
 }

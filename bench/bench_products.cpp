@@ -4,6 +4,7 @@
 // the picker's search box, against the server finding the same products. SQLite always;
 // PostgreSQL too when VESTRA_TEST_PG names a server. The data are generated
 // by set-based statements (a recursive CTE, generate_series).
+#include "benchkit.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "framework/pickfilter.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 
 using namespace vestra;
+using bench::msSince;
 
 namespace {
 
@@ -31,12 +33,7 @@ constexpr int Products = 50000;
 constexpr int Sizes = 10;
 constexpr int Colours = 8;
 constexpr int Runs = 3;
-QTextStream out(stdout);
-
-double msSince(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
+QTextStream &out = bench::out();
 
 // Units are shipped; sizes, colours, warehouses, suppliers and categories
 // are a handful of rows.
@@ -139,13 +136,7 @@ double openWindow(const std::function<void(Window &)> &check)
 
 void report(const QString &what, double window, double bare)
 {
-    const double ratio = window / bare;
-    out << QStringLiteral("  %1 %2 ms, bare QSqlQuery %3 ms, ratio %4 (target <= 2.00) %5\n")
-               .arg(what, -16)
-               .arg(window, 8, 'f', 1)
-               .arg(bare, 8, 'f', 1)
-               .arg(ratio, 0, 'f', 2)
-               .arg(ratio <= 2 ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"));
+    out << bench::ratioLine(what, window, bare);
     out.flush();
 }
 
@@ -258,8 +249,5 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     out << "Opening the product window and picker, best of " << Runs << " runs" << Qt::endl;
-    run(QStringLiteral("sqlite"));
-    if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG"))
-        run(QStringLiteral("postgresql"));
-    return 0;
+    return bench::Options(app.arguments()).onEachBackend(run);
 }

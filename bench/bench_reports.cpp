@@ -6,6 +6,7 @@
 // and database), so the copy can take this build's indexes and payment
 // terms without touching the cache other benchmarks share.
 //   bench_reports [--sqlite-only | --postgresql-only] [--small] [--only <class>]
+#include "benchkit.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "framework/udmlookup.h"
@@ -37,18 +38,13 @@
 #include <functional>
 
 using namespace vestra;
+using bench::median;
 using bench::ShopGenerator;
 
 namespace {
 
 constexpr int Runs = 3;
-QTextStream out(stdout);
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
+QTextStream &out = bench::out();
 
 // A private copy of the cached shop: a file beside it, or a database made
 // from it as a template.
@@ -239,27 +235,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    bench::ShopSize size;
-    if (args.contains(QStringLiteral("--small"))) {
-        size.models = 200;
-        size.documentLines = 30000;
-    }
-    const qsizetype at = args.indexOf(QStringLiteral("--only"));
-    const QString only = at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+    const bench::Options options(app.arguments());
+    const QString only = options.value(QStringLiteral("--only"));
     forms::MessageScript messages;
-    try {
-        if (!args.contains(QStringLiteral("--postgresql-only")))
-            run(QStringLiteral("sqlite"), size, only);
-        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") && !args.contains(QStringLiteral("--sqlite-only")))
-            run(QStringLiteral("postgresql"), size, only);
-        else
-            out << "postgresql: VESTRA_TEST_PG names no server, not run\n";
-    } catch (const db::DatabaseError &e) {
-        out << "failed: " << e.message() << '\n';
-        return 1;
-    }
+    const int result = options.onEachBackend([&](const QString &backend) { run(backend, options.shop(), only); });
     if (!messages.texts().isEmpty())
         out << "messages: " << messages.texts().join(QStringLiteral(" / ")) << '\n';
-    return 0;
+    return result;
 }

@@ -8,6 +8,7 @@
 // Build it without the sanitizers (a Release tree): the sanitizer build of
 // the tests slows the window's own work many times over, the bare side not.
 //   bench_sales [--sqlite-only] [--small]
+#include "benchkit.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "documents/ufrmdbd.h"
@@ -30,6 +31,9 @@
 #include <algorithm>
 
 using namespace vestra;
+using bench::median;
+using bench::timed;
+using bench::ratioLine;
 using bench::ShopGenerator;
 using db::Decimal;
 
@@ -37,27 +41,13 @@ namespace {
 
 constexpr int Lines = 200;
 constexpr int Runs = 7;
-QTextStream out(stdout);
+QTextStream &out = bench::out();
 
 struct Line {
     QString item, cmdh, ysdh;
     int sl = 1;
     int dj = 1;
 };
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 QList<Line> randomLines(const bench::ShopSize &size, QRandomGenerator &random)
 {
@@ -227,19 +217,6 @@ private:
     bool m_pg;
 };
 
-QString ratioLine(const QString &what, double ours, double bare, double limitMs)
-{
-    const double ratio = ours / bare;
-    const bool ok = ratio <= 2 && ours < limitMs;
-    return QStringLiteral("  %1 %2 ms, bare %3 ms, ratio %4 (target <= 2, < %5 ms) %6\n")
-        .arg(what, -34)
-        .arg(ours, 7, 'f', 1)
-        .arg(bare, 7, 'f', 1)
-        .arg(ratio, 0, 'f', 2)
-        .arg(limitMs)
-        .arg(ok ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"));
-}
-
 void click(QToolButton *button)
 {
     if (!button->isEnabled())
@@ -349,22 +326,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    bench::ShopSize size;
-    if (args.contains(QStringLiteral("--small"))) {
-        size.models = 200;
-        size.documentLines = 30000;
-    }
+    const bench::Options options(app.arguments());
     forms::MessageScript messages;
-    try {
-        run(QStringLiteral("sqlite"), size, messages);
-        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") && !args.contains(QStringLiteral("--sqlite-only")))
-            run(QStringLiteral("postgresql"), size, messages);
-        else
-            out << "postgresql: VESTRA_TEST_PG names no server, not run\n";
-    } catch (const db::DatabaseError &e) {
-        out << "failed: " << e.message() << '\n';
-        return 1;
-    }
-    return 0;
+    return options.onEachBackend([&](const QString &backend) { run(backend, options.shop(), messages); });
 }

@@ -6,6 +6,7 @@
 // and put right again afterwards). The stock distribution as one
 // sub-select per warehouse and row is timed once for comparison.
 //   bench_stockqueries [--sqlite-only] [--small] [--no-subselects]
+#include "benchkit.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "documents/ufrmcheckcpkc.h"
@@ -30,26 +31,15 @@
 #include <algorithm>
 
 using namespace vestra;
+using bench::median;
+using bench::timed;
+using bench::ratioLine;
 using bench::ShopGenerator;
 
 namespace {
 
 constexpr int Runs = 3;
-QTextStream out(stdout);
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
+QTextStream &out = bench::out();
 
 // Runs a statement as the backend runs it and reads every value; the rows.
 int bare(db::Connection &c, const QString &statement, const QVariantMap &params = {})
@@ -69,19 +59,6 @@ int bare(db::Connection &c, const QString &statement, const QVariantMap &params 
         ++rows;
     }
     return rows;
-}
-
-QString ratioLine(const QString &what, double ours, double bareMs, double limitMs = 0)
-{
-    const double ratio = ours / bareMs;
-    const bool ok = ratio <= 2 && (limitMs <= 0 || ours < limitMs);
-    return QStringLiteral("  %1 %2 ms, bare %3 ms, ratio %4 (target <= 2%5) %6\n")
-        .arg(what, -40)
-        .arg(ours, 8, 'f', 0)
-        .arg(bareMs, 8, 'f', 0)
-        .arg(ratio, 0, 'f', 2)
-        .arg(limitMs > 0 ? QStringLiteral(", < %1 s").arg(limitMs / 1000) : QString())
-        .arg(ok ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"));
 }
 
 // The distribution as one sub-select per warehouse and row.
@@ -195,22 +172,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    bench::ShopSize size;
-    if (args.contains(QStringLiteral("--small"))) {
-        size.models = 200;
-        size.documentLines = 30000;
-    }
-    const bool subselects = !args.contains(QStringLiteral("--no-subselects"));
-    try {
-        run(QStringLiteral("sqlite"), size, subselects);
-        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") && !args.contains(QStringLiteral("--sqlite-only")))
-            run(QStringLiteral("postgresql"), size, subselects);
-        else
-            out << "postgresql: VESTRA_TEST_PG names no server, not run\n";
-    } catch (const db::DatabaseError &e) {
-        out << "failed: " << e.message() << '\n';
-        return 1;
-    }
-    return 0;
+    const bench::Options options(app.arguments());
+    const bool subselects = !options.has(QStringLiteral("--no-subselects"));
+    return options.onEachBackend([&](const QString &backend) { run(backend, options.shop(), subselects); });
 }

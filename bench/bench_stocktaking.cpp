@@ -14,6 +14,7 @@
 // ASAN_OPTIONS=quarantine_size_mb=0, or the freed memory the sanitizer
 // holds back is counted too).
 //   bench_stocktaking [--sqlite-only] [--small]
+#include "benchkit.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
 #include "documents/stocktaking.h"
@@ -37,19 +38,15 @@
 #include <QToolButton>
 
 using namespace vestra;
+using bench::timed;
+using bench::ratioLine;
+using bench::peakMemoryKiB;
+using bench::resetPeakMemory;
 using bench::ShopGenerator;
 
 namespace {
 
-QTextStream out(stdout);
-
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
+QTextStream &out = bench::out();
 
 QSqlQuery bareExec(QSqlDatabase &db, const QString &sql)
 {
@@ -57,40 +54,6 @@ QSqlQuery bareExec(QSqlDatabase &db, const QString &sql)
     if (!query.exec(sql))
         qFatal("bare statement failed: %s\n%s", qPrintable(query.lastError().text()), qPrintable(sql.left(300)));
     return query;
-}
-
-QString ratioLine(const QString &what, double ours, double bare, double limitMs)
-{
-    const double ratio = ours / bare;
-    const bool ok = ratio <= 2 && ours < limitMs;
-    return QStringLiteral("  %1 %2 ms, bare %3 ms, ratio %4 (target <= 2, < %5 ms) %6\n")
-        .arg(what, -42)
-        .arg(ours, 8, 'f', 1)
-        .arg(bare, 8, 'f', 1)
-        .arg(ratio, 0, 'f', 2)
-        .arg(limitMs)
-        .arg(ok ? QStringLiteral("ok") : QStringLiteral("TOO SLOW"));
-}
-
-// The process's peak resident memory in KiB (VmHWM), and the same after
-// the peak has been reset to the current size (Linux; 0 elsewhere).
-qint64 peakMemory()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-qint64 resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-    return peakMemory();
 }
 
 struct CountLine {
@@ -212,7 +175,7 @@ void run(const QString &backend, const bench::ShopSize &size, int lineCount, for
         window->BtnEdit->click();
         const qint64 before = resetPeakMemory();
         const double importMs = timed([&] { window->ImportCountMachineFile(longFile); });
-        const qint64 added = peakMemory() - before;
+        const qint64 added = peakMemoryKiB() - before;
         messages.answer(forms::Answer::Yes); // 放弃修改
         window->btnCancel->click();
         if (window->MastData->isEditing())
@@ -350,24 +313,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    bench::ShopSize size;
-    int lines = 50000;
-    if (args.contains(QStringLiteral("--small"))) {
-        size.models = 200;
-        size.documentLines = 30000;
-        lines = 1000;
-    }
+    const bench::Options options(app.arguments());
+    const int lines = options.has(QStringLiteral("--small")) ? 1000 : 50000;
     forms::MessageScript messages;
-    try {
-        run(QStringLiteral("sqlite"), size, lines, messages);
-        if (!qEnvironmentVariableIsEmpty("VESTRA_TEST_PG") && !args.contains(QStringLiteral("--sqlite-only")))
-            run(QStringLiteral("postgresql"), size, lines, messages);
-        else
-            out << "postgresql: VESTRA_TEST_PG names no server, not run\n";
-    } catch (const db::DatabaseError &e) {
-        out << "failed: " << e.message() << '\n';
-        return 1;
-    }
-    return 0;
+    return options.onEachBackend([&](const QString &backend) { run(backend, options.shop(), lines, messages); });
 }
