@@ -72,7 +72,7 @@ void TfrmChgMM::showEvent(QShowEvent *event)
 
 void TfrmChgMM::BtnChangeClick()
 {
-    const auto row = OpenSql(QStringLiteral("select * from ygda where dh=") + db::QuotedStr(CurrentUserNo));
+    const auto row = OpenSql(QStringLiteral("select * from ygda where dh=:user"), {{QStringLiteral("user"), CurrentUserNo}});
     if (row->isEmpty()) {
         ShowInfo(QStringLiteral("用户不存！"));
         return;

@@ -202,7 +202,7 @@ bool Tfrmlogin::edtusernoExit()
         return false;
     m_checkingUser = true;
     const auto done = qScopeGuard([this] { m_checkingUser = false; });
-    QSqlQuery row = connection().exec(QStringLiteral("select * from ygda where dh=") + db::QuotedStr(userNo));
+    QSqlQuery row = connection().exec(QStringLiteral("select * from ygda where dh=:user"), {{QStringLiteral("user"), userNo}});
     if (!row.next()) {
         forms::ShowInfo(QStringLiteral("您输入的操作员不存在,请重新输入！"));
         edtuserno->setFocus();
@@ -224,7 +224,7 @@ bool Tfrmlogin::login()
 {
     const QString typed = edtPassword->text();
     const QString userNo = edtuserno->text().trimmed();
-    QSqlQuery row = connection().exec(QStringLiteral("select * from ygda where dh=") + db::QuotedStr(userNo));
+    QSqlQuery row = connection().exec(QStringLiteral("select * from ygda where dh=:user"), {{QStringLiteral("user"), userNo}});
     if (!row.next()) {
         forms::ShowInfo(QStringLiteral("用户编号不正确！"));
         return false;
@@ -312,13 +312,12 @@ void RecordSignIn(const QString &userNo)
 {
     try {
         db::Connection &db = connection();
-        const QString day = db::QuotedStr(DMPublic->GetServerDate());
-        QSqlQuery existing = db.exec(QStringLiteral("select * from ygkq where dh=") + db::QuotedStr(userNo)
-                                     + QStringLiteral(" and khrq=") + day);
-        if (existing.next())
+        const QVariantMap sign{{QStringLiteral("user"), userNo},
+                               {QStringLiteral("day"), DMPublic->GetServerDate()},
+                               {QStringLiteral("time"), DMPublic->GetServerTime()}};
+        if (db.exec(QStringLiteral("select * from ygkq where dh=:user and khrq=:day"), sign).next())
             return; // the first sign-in of the day stays
-        db.exec(QStringLiteral("insert into ygkq(dh,khrq,sbsj) values(") + db::QuotedStr(userNo) + QLatin1Char(',')
-                + day + QLatin1Char(',') + db::QuotedStr(DMPublic->GetServerTime()) + QLatin1Char(')'));
+        db.exec(QStringLiteral("insert into ygkq(dh,khrq,sbsj) values(:user,:day,:time)"), sign);
     } catch (const std::exception &) {
         // Attendance never stops a login.
     }
@@ -328,9 +327,10 @@ void RecordSignOut()
 {
     try {
         db::Connection &db = connection();
-        db.exec(QStringLiteral("update ygkq set xbsj=") + db::QuotedStr(DMPublic->GetServerTime())
-                + QStringLiteral(" where dh=") + db::QuotedStr(CurrentUserNo)
-                + QStringLiteral(" and khrq=") + db::QuotedStr(DMPublic->GetServerDate()));
+        db.exec(QStringLiteral("update ygkq set xbsj=:time where dh=:user and khrq=:day"),
+                {{QStringLiteral("time"), DMPublic->GetServerTime()},
+                 {QStringLiteral("user"), CurrentUserNo},
+                 {QStringLiteral("day"), DMPublic->GetServerDate()}});
     } catch (const std::exception &) {
         // Closing is never refused on this account.
     }

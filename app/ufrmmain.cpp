@@ -377,7 +377,7 @@ void TfrmMain::StartSession()
 
 void TfrmMain::ReadSystemStartDate()
 {
-    const auto row = OpenSql(QStringLiteral("select * from xtcsb where dh=") + db::QuotedStr(QStringLiteral("008")));
+    const auto row = OpenSql(QStringLiteral("select * from xtcsb where dh='008'"));
     if (row->isEmpty())
         return;
     const QString code = row->fieldByName(QStringLiteral("csz"))->asString().trimmed();
@@ -403,8 +403,9 @@ void TfrmMain::showmenu()
     showOpenableButtons();
     const auto rows = OpenSql(
         QStringLiteral("select F.formno,F.name,F.menu_order from yhqxb U left outer join forminfo F "
-                       "on U.formno=F.formno where U.ponoff=1 and not(F.formno is null) and U.groupno=")
-        + db::QuotedStr(CurrentRightsHolder) + QStringLiteral(" order by menu_order"));
+                       "on U.formno=F.formno where U.ponoff=1 and not(F.formno is null) and U.groupno=:holder "
+                       "order by menu_order"),
+        {{QStringLiteral("holder"), CurrentRightsHolder}});
     if (rows->isEmpty())
         return;
 
@@ -527,7 +528,8 @@ void TfrmMain::OpenForm(const QString &formNo)
     QString caption;
     QString formModel;
     {
-        const auto info = OpenSql(QStringLiteral("select * from forminfo where formno=") + db::QuotedStr(formNo));
+        const auto info =
+            OpenSql(QStringLiteral("select * from forminfo where formno=:formno"), {{QStringLiteral("formno"), formNo}});
         if (!info->isEmpty()) {
             caption = displayCaption(info->fieldByName(QStringLiteral("name"))->asString());
             formModel = info->fieldByName(QStringLiteral("formmodel"))->asString();

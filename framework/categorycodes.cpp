@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/forms/messages.h"
+#include "pickfilter.h"
 
 #include <QHash>
 #include <QTreeWidget>
@@ -13,8 +14,6 @@
 namespace vestra {
 
 namespace {
-
-using db::QuotedStr;
 
 bool isDigits(const QString &text)
 {
@@ -28,7 +27,7 @@ QString goneMessage(const QString &code)
 
 bool categoryExists(const QString &code)
 {
-    return !OpenSql(QStringLiteral("select dh from cplb where dh=") + QuotedStr(code))->isEmpty();
+    return ExistsSql(QStringLiteral("select dh from cplb where dh=:code"), {{QStringLiteral("code"), code}});
 }
 
 } // namespace
@@ -48,12 +47,14 @@ QString CategoryNodeText(const QString &name, const QString &code)
     return name + QStringLiteral("(#") + code + QLatin1Char(')');
 }
 
-QString HighestCategoryCodeSql(int level, const QString &prefix)
+QString HighestCategoryCode(int level, const QString &prefix)
 {
-    const QString select = QStringLiteral("select max(dh) as maxdh from cplb where cs = ") + QString::number(level);
-    if (level <= 1)
-        return select;
-    return select + QStringLiteral(" and dh like ") + QuotedStr(prefix + QLatin1Char('%'));
+    QString select = QStringLiteral("select max(dh) as maxdh from cplb where cs = :level");
+    if (level > 1)
+        select += QStringLiteral(" and dh like :pattern escape '!'");
+    const auto highest = OpenSql(select, {{QStringLiteral("level"), level},
+                                          {QStringLiteral("pattern"), LikePattern(prefix, true)}});
+    return highest->isEmpty() ? QString() : highest->field(0)->asString();
 }
 
 QString NextCategoryCode(const QString &prefix, const QString &highest)
@@ -83,7 +84,8 @@ CategoryEntry PrepareCategoryEntry(CategoryMode mode, const QString &currentCode
         throw CategoryRefused(QStringLiteral("请先选择一个类别！"));
 
     if (mode == CategoryMode::Chg) {
-        const auto row = OpenSql(QStringLiteral("select mc,isnull(Flag,0) as flag  from cplb where dh=") + QuotedStr(currentCode));
+        const auto row = OpenSql(QStringLiteral("select mc,isnull(Flag,0) as flag  from cplb where dh=:code"),
+                                 {{QStringLiteral("code"), currentCode}});
         if (row->isEmpty())
             throw CategoryRefused(goneMessage(currentCode));
         entry.code = currentCode;
@@ -106,8 +108,7 @@ CategoryEntry PrepareCategoryEntry(CategoryMode mode, const QString &currentCode
         entry.level = CategoryLevel(current) + 1;
         prefix = current;
     }
-    const auto highest = OpenSql(HighestCategoryCodeSql(entry.level, prefix));
-    entry.code = NextCategoryCode(prefix, highest->isEmpty() ? QString() : highest->field(0)->asString());
+    entry.code = NextCategoryCode(prefix, HighestCategoryCode(entry.level, prefix));
     entry.inUse = true;
     return entry;
 }
@@ -121,16 +122,17 @@ void CheckCategoryName(const QString &name)
 void SaveCategoryEntry(const CategoryEntry &entry)
 {
     CheckCategoryName(entry.name);
-    const QString name = QuotedStr(entry.name.trimmed());
-    const QString flag = entry.inUse ? QStringLiteral("1") : QStringLiteral("0");
+    const QVariantMap values{{QStringLiteral("code"), entry.code},
+                             {QStringLiteral("name"), entry.name.trimmed()},
+                             {QStringLiteral("level"), entry.level},
+                             {QStringLiteral("flag"), entry.inUse ? 1 : 0}};
     db::Connection &connection = SharedConnection();
 
     if (entry.mode == CategoryMode::Chg) {
         int touched = 0;
         {
             db::Transaction transaction(connection);
-            touched = connection.execAffected(QStringLiteral("update cplb set mc=") + name + QStringLiteral(",Flag=") + flag
-                                              + QStringLiteral(" where dh=") + QuotedStr(entry.code));
+            touched = connection.execAffected(QStringLiteral("update cplb set mc=:name,Flag=:flag where dh=:code"), values);
             transaction.commit();
         }
         if (touched == 0)
@@ -150,9 +152,7 @@ void SaveCategoryEntry(const CategoryEntry &entry)
             if (!categoryExists(parent))
                 throw CategoryRefused(goneMessage(parent));
         }
-        connection.exec(QStringLiteral("insert into cplb(dh,mc,cs,Flag) values(") + QuotedStr(entry.code) + QLatin1Char(',')
-                        + name + QLatin1Char(',') + QString::number(entry.level) + QLatin1Char(',') + flag
-                        + QLatin1Char(')'));
+        connection.exec(QStringLiteral("insert into cplb(dh,mc,cs,Flag) values(:code,:name,:level,:flag)"), values);
         transaction.commit();
     } catch (const db::DatabaseError &) {
         if (categoryExists(entry.code))
@@ -163,11 +163,10 @@ void SaveCategoryEntry(const CategoryEntry &entry)
 
 QString CategoryDeleteRefusal(const QString &code, const QString &nodeText)
 {
-    if (!OpenSql(QStringLiteral("select item from cpda where cplb=") + QuotedStr(code))->isEmpty())
+    const QVariantMap params{{QStringLiteral("code"), code}, {QStringLiteral("pattern"), LikePattern(code, true)}};
+    if (ExistsSql(QStringLiteral("select item from cpda where cplb=:code"), params))
         return QStringLiteral("类别%1已被使用，不能删除！").arg(nodeText);
-    const auto children = OpenSql(QStringLiteral("select dh from cplb where dh like ") + QuotedStr(code + QLatin1Char('%'))
-                                  + QStringLiteral(" and dh<>") + QuotedStr(code));
-    if (!children->isEmpty())
+    if (ExistsSql(QStringLiteral("select dh from cplb where dh like :pattern escape '!' and dh<>:code"), params))
         return QStringLiteral("类别%1下还有子类别，不能删除！").arg(nodeText);
     return {};
 }
@@ -186,7 +185,7 @@ void DeleteCategory(const QString &code, const QString &nodeText)
     LockCategory(connection, code);
     if (const QString refusal = CategoryDeleteRefusal(code, nodeText); !refusal.isEmpty())
         throw CategoryRefused(refusal);
-    connection.exec(QStringLiteral("delete from cplb where dh=") + QuotedStr(code));
+    connection.exec(QStringLiteral("delete from cplb where dh=:code"), {{QStringLiteral("code"), code}});
     transaction.commit();
 }
 

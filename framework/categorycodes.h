@@ -54,8 +54,9 @@ QString ParentCategoryCode(const QString &code);
 // The text a tree shows for a category: name, "(#", code, ")".
 QString CategoryNodeText(const QString &name, const QString &code);
 
-// The select of the highest existing code at a level under a parent prefix.
-QString HighestCategoryCodeSql(int level, const QString &prefix);
+// The highest existing code at a level under a parent prefix; empty when
+// there is none.
+QString HighestCategoryCode(int level, const QString &prefix);
 // The code after the highest existing one under the prefix: the highest's
 // last segment plus one, three digits, after the prefix; prefix + "001" when
 // there is none. Throws CategoryRefused when the last segment is 999 (there

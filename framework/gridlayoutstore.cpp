@@ -8,7 +8,6 @@
 
 namespace vestra {
 
-using db::QuotedStr;
 
 namespace {
 
@@ -51,7 +50,12 @@ bool GridLayoutStore::hasPositionColumn() const
 
 QString GridLayoutStore::rowsCondition() const
 {
-    return QStringLiteral(" where userno=") + QuotedStr(m_userNo) + QStringLiteral(" and FormName=") + QuotedStr(m_formName);
+    return QStringLiteral(" where userno=:user and FormName=:form");
+}
+
+QVariantMap GridLayoutStore::rowsParams() const
+{
+    return {{QStringLiteral("user"), m_userNo}, {QStringLiteral("form"), m_formName}};
 }
 
 void GridLayoutStore::restore(widgets::GridLayout &grid) const
@@ -60,7 +64,8 @@ void GridLayoutStore::restore(widgets::GridLayout &grid) const
     // One statement for the window's rows instead of one per column.
     QSqlQuery rows = m_connection.exec(
         QStringLiteral("select GridItemName, GridItemLen") + (withPosition ? QStringLiteral(", GridItemIndex") : QString())
-        + QStringLiteral(" from UserFormGridSet") + rowsCondition());
+        + QStringLiteral(" from UserFormGridSet") + rowsCondition(),
+        rowsParams());
     QHash<QString, StoredColumn> stored;
     while (rows.next()) {
         const QString key = nameKey(rows.value(0).toString());
@@ -96,25 +101,27 @@ void GridLayoutStore::store(const widgets::GridLayout &grid) const
 {
     db::Transaction transaction(m_connection);
     const bool withPosition = hasPositionColumn();
-    QSqlQuery rows = m_connection.exec(QStringLiteral("select GridItemName from UserFormGridSet") + rowsCondition());
+    QSqlQuery rows = m_connection.exec(QStringLiteral("select GridItemName from UserFormGridSet") + rowsCondition(), rowsParams());
     QSet<QString> existing;
     while (rows.next())
         existing.insert(nameKey(rows.value(0).toString()));
 
     for (int column : columnsInPositionOrder(grid)) {
         const QString name = grid.columnName(column);
-        const QString width = QString::number(grid.columnWidth(column));
-        const QString position = QString::number(grid.columnPosition(column));
+        QVariantMap params = rowsParams();
+        params.insert(QStringLiteral("name"), name);
+        params.insert(QStringLiteral("width"), grid.columnWidth(column));
+        params.insert(QStringLiteral("position"), grid.columnPosition(column));
         if (existing.contains(nameKey(name))) {
-            m_connection.exec(QStringLiteral("update UserFormGridSet set GridItemLen=") + width
-                              + (withPosition ? QStringLiteral(", GridItemIndex=") + position : QString())
-                              + rowsCondition() + QStringLiteral(" and GridItemName=") + QuotedStr(name));
+            m_connection.exec(QStringLiteral("update UserFormGridSet set GridItemLen=:width")
+                                  + (withPosition ? QStringLiteral(", GridItemIndex=:position") : QString())
+                                  + rowsCondition() + QStringLiteral(" and GridItemName=:name"),
+                              params);
         } else {
             m_connection.exec(QStringLiteral("insert into UserFormGridSet (UserNo, FormName, GridItemName, GridItemLen")
-                              + (withPosition ? QStringLiteral(", GridItemIndex") : QString())
-                              + QStringLiteral(") values (") + QuotedStr(m_userNo) + QLatin1Char(',') + QuotedStr(m_formName)
-                              + QLatin1Char(',') + QuotedStr(name) + QLatin1Char(',') + width
-                              + (withPosition ? QLatin1Char(',') + position : QString()) + QLatin1Char(')'));
+                                  + (withPosition ? QStringLiteral(", GridItemIndex) values (:user,:form,:name,:width,:position)")
+                                                  : QStringLiteral(") values (:user,:form,:name,:width)")),
+                              params);
             existing.insert(nameKey(name));
         }
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QVariantMap>
 #include <QString>
 
 namespace vestra::db {
@@ -26,7 +27,9 @@ public:
 
 private:
     bool hasPositionColumn() const;
+    // The window's rows of this user: the condition and its :user and :form.
     QString rowsCondition() const;
+    QVariantMap rowsParams() const;
 
     db::Connection &m_connection;
     QString m_userNo;

@@ -30,7 +30,8 @@ constexpr int RowHeight = 26;
 QStringList memberNames(const QString &kind, const QString &group, db::DataSet *lookup)
 {
     QStringList names;
-    const auto members = OpenSql(QStringLiteral("select * from cmyszcb where flag = %1 and zdh=").arg(kind) + db::QuotedStr(group));
+    const auto members = OpenSql(QStringLiteral("select * from cmyszcb where flag=:kind and zdh=:zdh"),
+                                 {{QStringLiteral("kind"), kind}, {QStringLiteral("zdh"), group}});
     for (members->first(); !members->eof(); members->next()) {
         const QString code = members->fieldByName(QStringLiteral("cmysdh"))->asString();
         names << (lookup ? TDMLookup::NameOfCode(lookup, code) : QString());

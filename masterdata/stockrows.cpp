@@ -9,8 +9,9 @@ namespace vestra {
 bool StockRowExists(const QString &ckdh, const QString &item, const QString &cmdh, const QString &ysdh)
 {
     QSqlQuery query = SharedConnection().exec(
-        QStringLiteral("select 1 from cpkc where ckdh=%1 and item=%2 and cmdh=%3 and ysdh=%4")
-            .arg(db::QuotedStr(ckdh), db::QuotedStr(item), db::QuotedStr(cmdh), db::QuotedStr(ysdh)));
+        QStringLiteral("select 1 from cpkc where ckdh=:ckdh and item=:item and cmdh=:cmdh and ysdh=:ysdh"),
+        {{QStringLiteral("ckdh"), ckdh}, {QStringLiteral("item"), item}, {QStringLiteral("cmdh"), cmdh},
+         {QStringLiteral("ysdh"), ysdh}});
     return query.next();
 }
 
@@ -25,8 +26,9 @@ QString BarcodeHolder(db::Connection &connection, const QString &barcode, const 
                       const QString &ysdh)
 {
     QSqlQuery holder = connection.exec(
-        QStringLiteral("select Top 1 item from cpkc where tm=%1 and not (item=%2 and cmdh=%3 and ysdh=%4)")
-            .arg(db::QuotedStr(barcode), db::QuotedStr(item), db::QuotedStr(cmdh), db::QuotedStr(ysdh)));
+        QStringLiteral("select Top 1 item from cpkc where tm=:tm and not (item=:item and cmdh=:cmdh and ysdh=:ysdh)"),
+        {{QStringLiteral("tm"), barcode}, {QStringLiteral("item"), item}, {QStringLiteral("cmdh"), cmdh},
+         {QStringLiteral("ysdh"), ysdh}});
     return holder.next() ? holder.value(0).toString() : QString();
 }
 

@@ -495,9 +495,8 @@ void TfrmCMYSZSZ::BtnRemoveAllClick()
 
 bool TfrmCMYSZSZ::groupExists(const QString &code, const QString &kind) const
 {
-    return !OpenSql(QStringLiteral("select zdh from cmyszzb where zdh=") + db::QuotedStr(code) + QStringLiteral(" and flag=")
-                    + db::QuotedStr(kind))
-                ->isEmpty();
+    return ExistsSql(QStringLiteral("select zdh from cmyszzb where zdh=:code and flag=:kind"),
+                     {{QStringLiteral("code"), code}, {QStringLiteral("kind"), kind}});
 }
 
 void TfrmCMYSZSZ::storeMembers(const QString &code, const QString &kind)
@@ -588,9 +587,10 @@ void TfrmCMYSZSZ::BtnDeleteClick()
         return;
     const QString code = currentCode();
     const QString kind = currentKind();
-    const QString usedBy = kind == ColourKind ? QStringLiteral("select * from cpda where yszdh=")
-                                              : QStringLiteral("select * from cpda where cmzdh=");
-    if (!OpenSql(usedBy + db::QuotedStr(code))->isEmpty()) {
+    const QString usedBy = kind == ColourKind ? QStringLiteral("select * from cpda where yszdh=:code")
+                                              : QStringLiteral("select * from cpda where cmzdh=:code");
+    const QVariantMap group{{QStringLiteral("code"), code}, {QStringLiteral("kind"), kind}};
+    if (ExistsSql(usedBy, group)) {
         ShowInfo(QStringLiteral("本记录在产品档案中使用，无法删除！"));
         return;
     }
@@ -599,8 +599,7 @@ void TfrmCMYSZSZ::BtnDeleteClick()
     {
         // A failed delete is rolled back with the group row back in place.
         db::Transaction transaction(SharedConnection());
-        SharedConnection().exec(QStringLiteral("delete from cmyszcb where zdh=") + db::QuotedStr(code)
-                                + QStringLiteral(" and flag=") + db::QuotedStr(kind));
+        SharedConnection().exec(QStringLiteral("delete from cmyszcb where zdh=:code and flag=:kind"), group);
         MastData->deleteRecord();
         transaction.commit();
     }

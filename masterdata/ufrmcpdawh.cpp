@@ -1,7 +1,7 @@
 #include "ufrmcpdawh.h"
 #include "ufrmcpdasel.h"
 #include "framework/categorycodes.h"
-#include "platform/db/keylock.h"
+#include "productcodelock.h"
 #include "ufrmcpqcsd.h"
 #include "ufrmlbsel.h"
 #include "common/numberformats.h"
@@ -87,6 +87,11 @@ QLabel *captionLabel(const QString &name, QWidget *buddy, QWidget *parent)
     return label;
 }
 
+bool productExists(const QString &code)
+{
+    return ExistsSql(QStringLiteral("select item from cpda where item=:item"), {{QStringLiteral("item"), code}});
+}
+
 } // namespace
 
 db::Decimal LowestSellingPrice(db::Decimal retailPrice, db::Decimal discountRate)
@@ -99,14 +104,9 @@ void CarryProductCode(db::Connection &connection, const QString &oldCode, const 
     for (const QString &table : connection.tablesWithColumn(CodeField)) {
         if (table.compare(QLatin1String("cpda"), Qt::CaseInsensitive) == 0)
             continue;
-        connection.exec(QStringLiteral("update ") + table + QStringLiteral(" set item=") + db::QuotedStr(newCode)
-                        + QStringLiteral(" where item=") + db::QuotedStr(oldCode));
+        connection.exec(QStringLiteral("update ") + table + QStringLiteral(" set item=:new where item=:old"),
+                        {{QStringLiteral("new"), newCode}, {QStringLiteral("old"), oldCode}});
     }
-}
-
-void LockProductCodes(db::Connection &connection, const QStringList &codes)
-{
-    db::lockKeys(connection, QStringLiteral("product"), codes);
 }
 
 Tfrmcpdawh::Tfrmcpdawh(QWidget *parent) : TfrmSingle(QStringLiteral("frmcpdawh"), parent)
@@ -550,8 +550,7 @@ void Tfrmcpdawh::EditRecord()
 void Tfrmcpdawh::DeleteRecord()
 {
     if (MastData->isActive() && !MastData->isEmpty() && !MastData->isEditing()) {
-        const auto stock = OpenSql(QStringLiteral("select item from cpkc where item=") + db::QuotedStr(currentCode()));
-        if (!stock->isEmpty()) {
+        if (ExistsSql(QStringLiteral("select item from cpkc where item=:item"), {{QStringLiteral("item"), currentCode()}})) {
             ShowInfo(QStringLiteral("货品已被使用，不能删除！"));
             return;
         }
@@ -601,7 +600,7 @@ bool Tfrmcpdawh::CheckProduct()
     }
     const QString code = currentCode();
     const bool newCode = MastData->state() == db::DataSetState::Insert || code.trimmed() != m_oldCode.trimmed();
-    if (newCode && !OpenSql(QStringLiteral("select item from cpda where item=") + db::QuotedStr(code))->isEmpty()) {
+    if (newCode && productExists(code)) {
         ShowInfo(QStringLiteral("货品编号%1在货品档案中已经存在,请用其它的编号！").arg(code));
         return false;
     }
@@ -636,7 +635,7 @@ void Tfrmcpdawh::SaveInTransaction()
     // The questions were asked before the unit opened; what another
     // workstation did meanwhile is refused here without a box.
     if (!category.isEmpty()
-        && OpenSql(QStringLiteral("select dh from cplb where dh=") + db::QuotedStr(category))->isEmpty())
+        && !ExistsSql(QStringLiteral("select dh from cplb where dh=:code"), {{QStringLiteral("code"), category}}))
         throw db::DatabaseError(QStringLiteral("产品类别%1已不存在，可能已被其他用户删除，请重新选择！").arg(category));
     if (MastData->state() == db::DataSetState::Edit && newCode != m_oldCode.trimmed()) {
         try {
@@ -693,7 +692,7 @@ void Tfrmcpdawh::refuseTakenCodeWhileEditing(const QString &typed)
     const QString code = typed.trimmed();
     if (code.isEmpty() || code.compare(m_oldCode.trimmed(), Qt::CaseInsensitive) == 0)
         return;
-    if (!OpenSql(QStringLiteral("select item from cpda where item=") + db::QuotedStr(code))->isEmpty()) {
+    if (productExists(code)) {
         ShowInfo(QStringLiteral("货品编号%1在货品档案中已经存在,请用其它的编号！").arg(code));
         // The code box shows the product's code again once the refusal has unwound.
         db::Field *field = MastData->fieldByName(CodeField);
@@ -710,7 +709,7 @@ void Tfrmcpdawh::fillFromExistingProduct()
     const QString code = currentCode().trimmed();
     if (code.isEmpty())
         return;
-    const auto product = OpenSql(QStringLiteral("select * from cpda where item=") + db::QuotedStr(code));
+    const auto product = OpenSql(QStringLiteral("select * from cpda where item=:item"), {{QStringLiteral("item"), code}});
     if (product->isEmpty())
         return;
     for (const char *name : {"gysdh", "cplb", "pm", "dwdh"})

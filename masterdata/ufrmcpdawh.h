@@ -35,11 +35,6 @@ db::Decimal LowestSellingPrice(db::Decimal retailPrice, db::Decimal discountRate
 // the first failure, so that the caller rolls everything back.
 void CarryProductCode(db::Connection &connection, const QString &oldCode, const QString &newCode);
 
-// Inside a unit of work: waits for any other unit that saves, renames or
-// writes opening stock under one of these product codes, so that a check
-// made afterwards in the unit holds until it ends.
-void LockProductCodes(db::Connection &connection, const QStringList &codes);
-
 // The product archive (产品档案维护): one row per product model with its
 // name, unit, supplier, category and prices, the product's stock per
 // warehouse, size and colour on a second tab, and the list of all products.

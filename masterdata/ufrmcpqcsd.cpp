@@ -1,6 +1,6 @@
 #include "ufrmcpqcsd.h"
 #include <QScopedValueRollback>
-#include "ufrmcpdawh.h"
+#include "productcodelock.h"
 #include "common/numberformats.h"
 #include "common/captions.h"
 #include "common/dbhelpers.h"
@@ -118,13 +118,14 @@ QString NegativeOpeningMessage(const db::Decimal &quantity)
 
 bool OpeningStockUsed(const QString &item, const QString &cmdh, const QString &ysdh)
 {
-    const QString where = QStringLiteral(" where item=") + db::QuotedStr(item) + QStringLiteral(" and cmdh=")
-                          + db::QuotedStr(cmdh) + QStringLiteral(" and ysdh=") + db::QuotedStr(ysdh);
     QStringList tests;
     for (const char *lines : {"rkdcb", "dbdcb", "xsdcb", "pdzbcb", "pdtzcb"})
-        tests << QStringLiteral("exists (select 1 from %1%2)").arg(QLatin1String(lines), where);
+        tests << QStringLiteral("exists (select 1 from %1 where item=:item and cmdh=:cmdh and ysdh=:ysdh)")
+                     .arg(QLatin1String(lines));
     // One existence test: each line table is searched by its product index and stops at the first line.
-    QSqlQuery query = SharedConnection().exec(QStringLiteral("select 1 where ") + tests.join(QStringLiteral(" or ")));
+    QSqlQuery query = SharedConnection().exec(
+        QStringLiteral("select 1 where ") + tests.join(QStringLiteral(" or ")),
+        {{QStringLiteral("item"), item}, {QStringLiteral("cmdh"), cmdh}, {QStringLiteral("ysdh"), ysdh}});
     return query.next();
 }
 
@@ -289,7 +290,7 @@ void Tfrmcpqcsd::SetupProduct(const QString &item, const QString &sizeGroup, con
     edtItem->setDataSource(nullptr);
     edtPm->setDataSource(nullptr);
     edtItem->setText(item);
-    const auto name = OpenSql(QStringLiteral("select pm from cpda where item=") + db::QuotedStr(item));
+    const auto name = OpenSql(QStringLiteral("select pm from cpda where item=:item"), {{QStringLiteral("item"), item}});
     edtPm->setText(name->isEmpty() ? QString() : name->field(0)->asString());
     edtPm->setReadOnly(true);
 }
@@ -354,7 +355,7 @@ void Tfrmcpqcsd::checkRow()
         m_postUnit = std::make_unique<db::Transaction>(connection);
         LockProductCodes(connection, {m_item});
     }
-    if (OpenSql(QStringLiteral("select item from cpda where item=") + db::QuotedStr(m_item))->isEmpty()) {
+    if (!ExistsSql(QStringLiteral("select item from cpda where item=:item"), {{QStringLiteral("item"), m_item}})) {
         m_postUnit.reset(); // closed before anything is shown
         ShowInfo(QStringLiteral("货品%1已被其他用户改名或删除，期初库存没有保存。请关闭本窗口，在产品档案中重新打开。").arg(m_item));
         throw db::Abort();

@@ -122,15 +122,17 @@ void WriteBarcodeChanges(db::Connection &connection, const QList<BarcodeChange> 
     if (!given.isEmpty())
         db::lockKeys(connection, QStringLiteral("barcode"), given);
     for (const BarcodeChange &change : changes) {
-        const QString newValue = isBlank(change.newBarcode) ? QStringLiteral("NULL") : db::QuotedStr(change.newBarcode.toString());
-        const QString oldCondition = change.oldBarcode.isNull()
-                                         ? QStringLiteral(" and tm is null")
-                                         : QStringLiteral(" and tm=") + db::QuotedStr(change.oldBarcode.toString());
-        const QString statement = QStringLiteral("update cpkc set tm=") + newValue + QStringLiteral(" where item=")
-                                  + db::QuotedStr(change.item) + QStringLiteral(" and cmdh=") + db::QuotedStr(change.cmdh)
-                                  + QStringLiteral(" and ysdh=") + db::QuotedStr(change.ysdh) + oldCondition;
+        const QVariantMap values{
+            {QStringLiteral("new"), isBlank(change.newBarcode) ? QVariant() : QVariant(change.newBarcode.toString())},
+            {QStringLiteral("old"), change.oldBarcode.toString()},
+            {QStringLiteral("item"), change.item},
+            {QStringLiteral("cmdh"), change.cmdh},
+            {QStringLiteral("ysdh"), change.ysdh}};
+        const QString statement =
+            QStringLiteral("update cpkc set tm=:new where item=:item and cmdh=:cmdh and ysdh=:ysdh")
+            + (change.oldBarcode.isNull() ? QStringLiteral(" and tm is null") : QStringLiteral(" and tm=:old"));
         // Every warehouse's row changes; none at all means someone else got there first.
-        if (connection.execAffected(statement) == 0)
+        if (connection.execAffected(statement, values) == 0)
             throw db::ConflictError(
                 QStringLiteral("货品%1（尺码%2，颜色%3）的条码已被其他工作站修改或删除，请重新查询后再输入。")
                     .arg(change.item, change.cmdh, change.ysdh),

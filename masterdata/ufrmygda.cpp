@@ -277,7 +277,7 @@ void Tfrmygda::BtnSaveClick()
             return;
         }
         if (MastData->state() == db::DataSetState::Insert
-            && !OpenSql(QStringLiteral("select dh from ygda where dh=") + db::QuotedStr(code()))->isEmpty()) {
+            && ExistsSql(QStringLiteral("select dh from ygda where dh=:code"), {{QStringLiteral("code"), code()}})) {
             RefuseField(this, MastData->fieldByName(CodeField), QStringLiteral("员工编号己存在，请选择其它编号！"), true);
             return;
         }
@@ -324,18 +324,16 @@ QString Tfrmygda::DuplicateKeyMessage() const
 
 QString Tfrmygda::EmployeeUsage(const QString &code)
 {
-    const QString quoted = db::QuotedStr(code);
     const struct {
         QString statement;
         QString place;
     } checks[] = {
-        {QStringLiteral("select czy from rkdzb where czy=") + quoted, QStringLiteral("入库单！")},
-        {QStringLiteral("select czy,ywy from xsdzb where czy=") + quoted + QStringLiteral(" or ywy=") + quoted,
-         QStringLiteral("销售单")},
-        {QStringLiteral("select czy from dbdzb where czy=") + quoted, QStringLiteral("调拨单！")},
+        {QStringLiteral("select czy from rkdzb where czy=:code"), QStringLiteral("入库单！")},
+        {QStringLiteral("select czy,ywy from xsdzb where czy=:code or ywy=:code"), QStringLiteral("销售单")},
+        {QStringLiteral("select czy from dbdzb where czy=:code"), QStringLiteral("调拨单！")},
     };
     for (const auto &check : checks) {
-        if (!OpenSql(check.statement)->isEmpty())
+        if (ExistsSql(check.statement, {{QStringLiteral("code"), code}}))
             return QStringLiteral("操作员使用中不能删除，在") + check.place;
     }
     return {};

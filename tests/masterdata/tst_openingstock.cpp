@@ -9,6 +9,7 @@
 #include "framework/ufrmpublicsearch.h"
 #include "masterdata/ufrmcpdawh.h"
 #include "masterdata/ufrmcpqcsd.h"
+#include "masterdata/productcodelock.h"
 #include "platform/db/dataset.h"
 #include "platform/forms/formhost.h"
 #include "platform/widgets/dbedits.h"
