@@ -61,13 +61,17 @@ QString MonthClosing::closingStatement(const MonthPeriod &period, const QString 
     };
     // Opening stock is valued at the price the month's costing opened the
     // product with (its archive price then: the costing moves the archive
-    // price on), or at the archive price when the month is not costed.
-    const QString costedOpening =
-        QStringLiteral("coalesce((select H.je/H.sl from ydjqlscbb H where H.ny=") + QuotedStr(period.ny)
-        + QStringLiteral(" and H.rklx='1' and H.item=S.item and H.sl<>0),A.cbj,0)");
+    // price on), or at the archive price when the month is not costed. The
+    // costing writes one opening row per product; the prices are joined to
+    // the stock rows once, not looked up row by row.
+    const QString costedOpening = QStringLiteral("coalesce(H.qcj,A.cbj,0)");
+    const QString openingPrices =
+        QStringLiteral(" left join (select item,max(je/sl) as qcj from ydjqlscbb where ny=") + QuotedStr(period.ny)
+        + QStringLiteral(" and rklx='1' and sl<>0 group by item) H on H.item=S.item");
     const QString keys =
         QStringLiteral("(select O.ckdh,O.item,O.cmdh,O.ysdh,O.qcsl,O.qcje from ")
-        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh in (select dh from ck)"), 2, costedOpening)
+        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh in (select dh from ck)"), 2, costedOpening,
+                          openingPrices)
         + QStringLiteral(" O union all select P.ckdh,P.item,P.cmdh,P.ysdh,0,0 from cpykc P where P.ny=")
         + prev
         + QStringLiteral(" and coalesce(P.qmkcsl,0)<>0 and P.ckdh in (select dh from ck) and not exists (select 1 from "
