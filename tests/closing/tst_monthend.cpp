@@ -430,7 +430,8 @@ void TestMonthEnd::openingStock()
                QStringLiteral("10"), QStringLiteral("140"));
     s.document('S', QStringLiteral("S0"), QStringLiteral("2026-01-05"), QStringLiteral("W1"), QStringLiteral("OPEN"),
                QStringLiteral("1"), QStringLiteral("20"));
-    s.document('S', QStringLiteral("S1"), QStringLiteral("2026-01-20"), QStringLiteral("W1"), QStringLiteral("OPEN"),
+    // S1's line spells it differently again: still W1's product.
+    s.document('S', QStringLiteral("S1"), QStringLiteral("2026-01-20"), QStringLiteral("W1"), QStringLiteral("Open"),
                QStringLiteral("13"), QStringLiteral("260"));
     MonthCosting costing(s.c);
     MonthClosing closing(s.c);
