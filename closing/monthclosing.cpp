@@ -42,6 +42,18 @@ QString MonthClosing::closingStatement(const MonthPeriod &period, const QString 
     const auto fix = [sqlite](const QString &expression) -> QString {
         return sqlite ? QStringLiteral("round(") + expression + QStringLiteral(",4)") : expression;
     };
+    // On PostgreSQL the codes are grouped and joined as lower-cased text in
+    // byte order: what citext compares, without citext's slow comparisons.
+    // The written row keeps the stock row's (or the carried row's) spelling.
+    const auto code = [sqlite](const QString &column) -> QString {
+        return sqlite ? column : QStringLiteral("lower(cast(%1 as text)) collate \"C\"").arg(column);
+    };
+    // A row's key as the joins compare it: kc, ki, km, ky.
+    const auto codes = [&code](const QString &warehouse, const QString &alias) -> QString {
+        return QStringLiteral("%1 as kc,%2 as ki,%3 as km,%4 as ky")
+            .arg(code(warehouse), code(alias + QStringLiteral("item")), code(alias + QStringLiteral("cmdh")),
+                 code(alias + QStringLiteral("ysdh")));
+    };
     const QString ks = SqlDate(period.start);
     const QString js = SqlDate(period.end);
     // No previous month: no row matches the empty key.
@@ -49,29 +61,37 @@ QString MonthClosing::closingStatement(const MonthPeriod &period, const QString 
     const QString inMonth = QStringLiteral(" where M.djrq>=") + ks + QStringLiteral(" and M.djrq<") + js;
     const auto movement = [&](const QString &columns, const QString &lines, const QString &head, const QString &key,
                               const QString &warehouse, const QString &condition) -> QString {
-        return QStringLiteral("(select M.%1 as ckdh,D.item,D.cmdh,D.ysdh,%2 from %3 D join %4 M on D.%5=M.%5")
-                   .arg(warehouse, columns, lines, head, key)
-               + inMonth + condition + QStringLiteral(" group by M.%1,D.item,D.cmdh,D.ysdh)").arg(warehouse);
+        return QStringLiteral("(select %1,%2 from %3 D join %4 M on D.%5=M.%5")
+                   .arg(codes(QStringLiteral("M.") + warehouse, QStringLiteral("D.")), columns, lines, head, key)
+               + inMonth + condition + QStringLiteral(" group by 1,2,3,4)");
     };
     const QString sum = QStringLiteral("%1 as sl,%2 as je")
                             .arg(fix(QStringLiteral("sum(coalesce(D.sl,0))")), fix(QStringLiteral("sum(coalesce(D.je,0))")));
     const QString cost = QStringLiteral("round(sum(coalesce(D.sl*D.cbj,0)),2) as cb");
     const auto on = [](const QString &alias) -> QString {
-        return QStringLiteral(" on %1.ckdh=K.ckdh and %1.item=K.item and %1.cmdh=K.cmdh and %1.ysdh=K.ysdh").arg(alias);
+        return QStringLiteral(" on %1.kc=K.kc and %1.ki=K.ki and %1.km=K.km and %1.ky=K.ky").arg(alias);
     };
     // Opening stock is valued at the price the month's costing opened the
     // product with (its archive price then: the costing moves the archive
-    // price on), or at the archive price when the month is not costed.
-    const QString costedOpening =
-        QStringLiteral("coalesce((select H.je/H.sl from ydjqlscbb H where H.ny=") + QuotedStr(period.ny)
-        + QStringLiteral(" and H.rklx='1' and H.item=S.item and H.sl<>0),A.cbj,0)");
+    // price on), or at the archive price when the month is not costed. The
+    // costing writes one opening row per product; the prices are joined to
+    // the stock rows once, not looked up row by row.
+    const QString costedOpening = QStringLiteral("coalesce(H.qcj,A.cbj,0)");
+    const QString openingPrices =
+        QStringLiteral(" left join (select item,max(je/sl) as qcj from ydjqlscbb where ny=") + QuotedStr(period.ny)
+        + QStringLiteral(" and rklx='1' and sl<>0 group by item) H on H.item=S.item");
     const QString keys =
-        QStringLiteral("(select O.ckdh,O.item,O.cmdh,O.ysdh,O.qcsl,O.qcje from ")
-        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh in (select dh from ck)"), 2, costedOpening)
-        + QStringLiteral(" O union all select P.ckdh,P.item,P.cmdh,P.ysdh,0,0 from cpykc P where P.ny=")
-        + prev
+        QStringLiteral("(select O.ckdh,O.item,O.cmdh,O.ysdh,O.qcsl,O.qcje,") + codes(QStringLiteral("O.ckdh"), QStringLiteral("O."))
+        + QStringLiteral(" from ")
+        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh in (select dh from ck)"), 2, costedOpening,
+                          openingPrices)
+        + QStringLiteral(" O union all select P.ckdh,P.item,P.cmdh,P.ysdh,0,0,") + codes(QStringLiteral("P.ckdh"), QStringLiteral("P."))
+        + QStringLiteral(" from cpykc P where P.ny=") + prev
         + QStringLiteral(" and coalesce(P.qmkcsl,0)<>0 and P.ckdh in (select dh from ck) and not exists (select 1 from "
-                         "cpkc C where C.ckdh=P.ckdh and C.item=P.item and C.cmdh=P.cmdh and C.ysdh=P.ysdh))");
+                         "cpkc C where %1=%2 and %3=%4 and %5=%6 and %7=%8))")
+              .arg(code(QStringLiteral("C.ckdh")), code(QStringLiteral("P.ckdh")), code(QStringLiteral("C.item")),
+                   code(QStringLiteral("P.item")), code(QStringLiteral("C.cmdh")), code(QStringLiteral("P.cmdh")),
+                   code(QStringLiteral("C.ysdh")), code(QStringLiteral("P.ysdh")));
     const QString joined =
         QStringLiteral("select K.ckdh,K.item,K.cmdh,K.ysdh,case when P.item is null then K.qcsl else P.qmsl end as qc,"
                        "case when P.item is null then K.qcje else P.qmje end as qcje,"
@@ -79,8 +99,8 @@ QString MonthClosing::closingStatement(const MonthPeriod &period, const QString 
                        "coalesce(X.sl,0) as xssl,coalesce(X.je,0) as xsje,coalesce(X.cb,0) as xscb,"
                        "coalesce(Z.sl,0) as zjsl,coalesce(Z.je,0) as zjje,coalesce(J.sl,0) as jssl,coalesce(J.je,0) as jsje,"
                        "coalesce(O.sl,0) as cksl,coalesce(O.cb,0) as ckje,coalesce(I.sl,0) as drsl,coalesce(I.cb,0) as drje from ")
-        + keys + QStringLiteral(" K left join (select ckdh,item,cmdh,ysdh,coalesce(qmkcsl,0) as qmsl,coalesce(qmkcje,0) as qmje "
-                                "from cpykc where ny=")
+        + keys + QStringLiteral(" K left join (select ") + codes(QStringLiteral("ckdh"), {})
+        + QStringLiteral(",item,coalesce(qmkcsl,0) as qmsl,coalesce(qmkcje,0) as qmje from cpykc where ny=")
         + prev + QStringLiteral(") P") + on(QStringLiteral("P"))
         + QStringLiteral(" left join ")
         + movement(sum, QStringLiteral("rkdcb"), QStringLiteral("rkdzb"), QStringLiteral("rkdh"), QStringLiteral("ckdh"), {})

@@ -134,17 +134,33 @@ void MonthCosting::buildMovements(const MonthPeriod &period)
     m_connection.exec(QStringLiteral("delete from ydjqcbb "));
     // The opening: the latest costed month's closing over all warehouses,
     // and the opening stock (at the archive price) of the keys that month
-    // does not hold: every key in the first month.
+    // does not hold: every key in the first month. On PostgreSQL the codes
+    // are grouped and compared as lower-cased text in byte order: what
+    // citext compares, without citext's slow comparisons.
+    const bool pg = m_connection.backend() == db::Backend::PostgreSQL;
+    const auto code = [pg](const QString &column) {
+        return pg ? QStringLiteral("lower(cast(%1 as text)) collate \"C\"").arg(column) : column;
+    };
     const QString opening = QuotedStr(openingNy);
+    QString notClosed;
+    if (m_connection.exec(QStringLiteral("select Top 1 ny from cpykc where ny=") + opening).next()) {
+        QStringList same;
+        for (const char *column : {"ckdh", "item", "cmdh", "ysdh"}) {
+            const QString c = QString::fromLatin1(column);
+            same.append(code(QStringLiteral("P.") + c) + QLatin1Char('=') + code(QStringLiteral("O.") + c));
+        }
+        notClosed = QStringLiteral(" and not exists (select 1 from cpykc P where P.ny=") + opening + QStringLiteral(" and ")
+                    + same.join(QStringLiteral(" and ")) + QLatin1Char(')');
+    }
     m_connection.exec(
         QStringLiteral("insert into ydjqcbb(dh,rklx,item,djrq,sl,je) select ") + QuotedStr(QStringLiteral("000000000000"))
-        + QStringLiteral(",'1',item,") + kOpeningDate
+        + QStringLiteral(",'1',") + (pg ? QStringLiteral("min(cast(item as text))") : QStringLiteral("item")) + QLatin1Char(',')
+        + kOpeningDate
         + QStringLiteral(",isnull(Round(sum(sl),4),0) as sl,isnull(Round(sum(je),4),0) as je from (select item,qmkcsl as sl,"
                          "qmkcje as je from cpykc where ny=")
         + opening + QStringLiteral(" union all select O.item,O.qcsl,O.qcje from ")
         + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh in (select dh from ck)"), 2)
-        + QStringLiteral(" O where O.qcsl<>0 and not exists (select 1 from cpykc P where P.ny=") + opening
-        + QStringLiteral(" and P.ckdh=O.ckdh and P.item=O.item and P.cmdh=O.cmdh and P.ysdh=O.ysdh)) Q group by item ")
+        + QStringLiteral(" O where O.qcsl<>0") + notClosed + QStringLiteral(") Q group by ") + code(QStringLiteral("item"))
         + QStringLiteral(" union all select D.rkdh,'2',D.item,M.djrq,Round(Sum(D.sl),4) as sl,Round(sum(D.je),4) as je "
                          "from rkdcb D join rkdzb M on D.rkdh=M.rkdh where M.djrq>=")
         + ks + QStringLiteral(" and M.djrq < ") + js + QStringLiteral(" group by D.rkdh,D.item,M.djrq ")
@@ -360,33 +376,21 @@ int MonthCosting::allocate(const MonthPeriod &period, RunControl &control)
     flush(QStringLiteral("vestra_cost_price"), QStringLiteral("item,cbj"));
     control.checkCancelled();
 
+    // The scratch tables get their indexes once filled; each table written
+    // is then one joined update (SQLite has "update … from" as PostgreSQL).
     if (pg) {
         m_connection.execNative(QStringLiteral("create index on vestra_cost_out (dh, item)"));
         m_connection.execNative(QStringLiteral("analyze vestra_cost_out"));
-        m_connection.execNative(QStringLiteral("update xsdcb d set cbj=s.cbj from vestra_cost_out s "
-                                               "where s.cklx='1' and s.dh=d.xsdh and s.item=d.item and s.cbj is not null"));
-        m_connection.execNative(QStringLiteral("update dbdcb d set cbj=s.cbj from vestra_cost_out s "
-                                               "where s.cklx='3' and s.dh=d.dbdh and s.item=d.item and s.cbj is not null"));
-        m_connection.execNative(
-            QStringLiteral("update cpda d set cbj=s.cbj from vestra_cost_price s where s.item=d.item"));
+        m_connection.execNative(QStringLiteral("analyze vestra_cost_price"));
     } else {
         m_connection.execNative(QStringLiteral("create index if not exists vestra_cost_out_dh on vestra_cost_out (cklx, dh, item)"));
         m_connection.execNative(QStringLiteral("create index if not exists vestra_cost_price_item on vestra_cost_price (item)"));
-        for (const auto &[table, number, kind] :
-             {std::tuple{"xsdcb", "xsdh", "1"}, std::tuple{"dbdcb", "dbdh", "3"}}) {
-            const QString t = QString::fromLatin1(table);
-            const QString n = QString::fromLatin1(number);
-            const QString k = QString::fromLatin1(kind);
-            const QString match = QStringLiteral("from vestra_cost_out s where s.cklx='%1' and s.dh=%2.%3 and "
-                                                 "s.item=%2.item and s.cbj is not null")
-                                      .arg(k, t, n);
-            m_connection.execNative(QStringLiteral("update %1 set cbj=(select s.cbj %2) where %3 in "
-                                                   "(select dh from vestra_cost_out where cklx='%4') and exists (select 1 %2)")
-                                        .arg(t, match, n, k));
-        }
-        m_connection.execNative(QStringLiteral("update cpda set cbj=(select s.cbj from vestra_cost_price s where "
-                                               "s.item=cpda.item) where item in (select item from vestra_cost_price)"));
     }
+    for (const auto &[table, number, kind] : {std::tuple{"xsdcb", "xsdh", "1"}, std::tuple{"dbdcb", "dbdh", "3"}})
+        m_connection.execNative(QStringLiteral("update %1 set cbj=s.cbj from vestra_cost_out s where s.cklx='%3' and "
+                                               "s.dh=%1.%2 and s.item=%1.item and s.cbj is not null")
+                                    .arg(QLatin1String(table), QLatin1String(number), QLatin1String(kind)));
+    m_connection.execNative(QStringLiteral("update cpda set cbj=s.cbj from vestra_cost_price s where s.item=cpda.item"));
     const QString ny = QuotedStr(period.ny);
     m_connection.exec(QStringLiteral("delete from ydjqlsckb where ny=") + ny);
     m_connection.execNative(QStringLiteral("insert into ydjqlsckb(ny,dh,cklx,item,djrq,sl,je) select ") + ny
@@ -436,11 +440,9 @@ MonthPeriod MonthCosting::deleteCosting(const QString &nyText)
     } else {
         for (const DocumentTable &t : kDocumentTables) {
             const QString table = QString::fromLatin1(t.table);
-            const QString match = QStringLiteral("from cbhsdjzt s where s.ny=") + q + QStringLiteral(" and s.djlx=")
-                                  + QuotedStr(table) + QStringLiteral(" and s.dh=") + table + QLatin1Char('.')
-                                  + QString::fromLatin1(t.number);
-            m_connection.exec(QStringLiteral("update ") + table + QStringLiteral(" set checkflag=(select s.checkflag ")
-                              + match + QStringLiteral(") where exists (select 1 ") + match + QLatin1Char(')'));
+            m_connection.execNative(QStringLiteral("update %1 set checkflag=s.checkflag from cbhsdjzt s where s.ny=%3 "
+                                                   "and s.djlx=%4 and s.dh=%1.%2")
+                                        .arg(table, QString::fromLatin1(t.number), q, QuotedStr(table)));
         }
         m_connection.exec(QStringLiteral("delete from cbhsdjzt where ny=") + q);
     }

@@ -12,8 +12,9 @@ using db::DivideEvenSql;
 // qcj (the archive price) and qcje (quantity × price rounded to `places`).
 // `stockRows` restricts the stock rows (a condition on cpkc's columns).
 // `price`, when given, is the price expression instead (over the stock row
-// S and the product A). A key's first closing, month-end or warehouse run
+// S, the product A and whatever `priceJoin` joins to them). A key's first closing, month-end or warehouse run
 // alike, opens from it.
-QString OpeningStockSql(db::Backend backend, const QString &stockRows, int places, const QString &price = {});
+QString OpeningStockSql(db::Backend backend, const QString &stockRows, int places, const QString &price = {},
+                        const QString &priceJoin = {});
 
 } // namespace vestra

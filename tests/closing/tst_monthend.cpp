@@ -422,13 +422,16 @@ void TestMonthEnd::openingStock()
     s.exec(QStringLiteral("insert into ck (dh,mc,flag) values ('W2','门店',1)"));
     s.product(QStringLiteral("OPEN"), QStringLiteral("10.125"));
     s.exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('W1','OPEN','01','01',2,6)"));
-    s.exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('W2','OPEN','01','01',4,4)"));
+    // W2's stock row spells the code in lower case: the same product to the
+    // costing's opening and to the closing's opening price.
+    s.exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('W2','open','01','01',4,4)"));
     // W1: 6 opening (60.75 at 10.125), 10 received for 140 on 01-10, 14 sold on 01-20.
     s.document('R', QStringLiteral("R1"), QStringLiteral("2026-01-10"), QStringLiteral("W1"), QStringLiteral("OPEN"),
                QStringLiteral("10"), QStringLiteral("140"));
     s.document('S', QStringLiteral("S0"), QStringLiteral("2026-01-05"), QStringLiteral("W1"), QStringLiteral("OPEN"),
                QStringLiteral("1"), QStringLiteral("20"));
-    s.document('S', QStringLiteral("S1"), QStringLiteral("2026-01-20"), QStringLiteral("W1"), QStringLiteral("OPEN"),
+    // S1's line spells it differently again: still W1's product.
+    s.document('S', QStringLiteral("S1"), QStringLiteral("2026-01-20"), QStringLiteral("W1"), QStringLiteral("Open"),
                QStringLiteral("13"), QStringLiteral("260"));
     MonthCosting costing(s.c);
     MonthClosing closing(s.c);
