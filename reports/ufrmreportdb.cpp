@@ -79,13 +79,22 @@ QString Tfrmreportdb::Statement(int kind, const QString &conditions) const
     case 0:
         return QStringLiteral("select P.mc as cplbmc,") + figures + joins(true, true) + conditions + QStringLiteral(" group by P.mc,K.mc,U.mc");
     case 1:
-        return QStringLiteral("select D.item,C.pm,") + figures + joins(true, false) + conditions + QStringLiteral(" group by D.item,C.pm,K.mc,U.mc");
+        // By product and route first, then the names.
+        return QStringLiteral("select G.item,C.pm,sum(G.xssl) as xssl,sum(G.xsje) as xsje,K.mc as dcck,U.mc as dlck from "
+                              "(select D.item,M.ckdh1,M.ckdh2,sum(isnull(sl,0)) as xssl,sum(isnull(je,0)) as xsje "
+                              "from dbdzb M left outer join dbdcb D on M.dbdh=D.dbdh ")
+               + productJoin(byCategory) + conditions
+               + QStringLiteral(" group by D.item,M.ckdh1,M.ckdh2) G left outer join cpda C on G.item=C.item "
+                                "left outer join ck K on G.ckdh1=K.dh left outer join ck U on G.ckdh2=U.dh group by G.item,C.pm,K.mc,U.mc");
     case 2:
         // The category condition needs the product archive of the line.
-        return QStringLiteral("select D.item,") + Names
-               + QStringLiteral("sum(sl) as dbsl,dj as rkcbj,sum(je) as cxje,(select mc from ck C where C.dh=M.ckdh1) as ckdh1,"
-                                "(select mc from ck C where C.dh=M.ckdh2) as ckdh2 from dbdzb M inner join dbdcb D on D.dbdh = M.dbdh ")
-               + productJoin(byCategory) + conditions + QStringLiteral(" group by D.item,D.ysdh,D.cmdh,M.ckdh1,M.ckdh2,D.dj");
+        return ProductDetailSummary(
+            QStringLiteral("select D.item,D.ysdh,D.cmdh,M.ckdh1 as ck1,M.ckdh2 as ck2,sum(sl) as dbsl,dj as rkcbj,sum(je) as cxje "
+                           "from dbdzb M inner join dbdcb D on D.dbdh = M.dbdh ")
+                + productJoin(byCategory) + conditions + QStringLiteral(" group by D.item,D.ysdh,D.cmdh,M.ckdh1,M.ckdh2,D.dj"),
+            {QStringLiteral("G.dbsl"), QStringLiteral("G.rkcbj"), QStringLiteral("G.cxje"), QStringLiteral("K1.mc as ckdh1"),
+             QStringLiteral("K2.mc as ckdh2")},
+            QStringLiteral("left outer join ck K1 on G.ck1=K1.dh left outer join ck K2 on G.ck2=K2.dh"));
     case 3:
         return QStringLiteral("select D.dbdh,") + figures + joins(byCategory, false) + conditions + QStringLiteral("group by D.dbdh,K.mc,U.mc");
     default:
