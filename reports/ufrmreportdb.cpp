@@ -79,13 +79,7 @@ QString Tfrmreportdb::Statement(int kind, const QString &conditions) const
     case 0:
         return QStringLiteral("select P.mc as cplbmc,") + figures + joins(true, true) + conditions + QStringLiteral(" group by P.mc,K.mc,U.mc");
     case 1:
-        // By product and route first, then the names.
-        return QStringLiteral("select G.item,C.pm,sum(G.xssl) as xssl,sum(G.xsje) as xsje,K.mc as dcck,U.mc as dlck from "
-                              "(select D.item,M.ckdh1,M.ckdh2,sum(isnull(sl,0)) as xssl,sum(isnull(je,0)) as xsje "
-                              "from dbdzb M left outer join dbdcb D on M.dbdh=D.dbdh ")
-               + productJoin(byCategory) + conditions
-               + QStringLiteral(" group by D.item,M.ckdh1,M.ckdh2) G left outer join cpda C on G.item=C.item "
-                                "left outer join ck K on G.ckdh1=K.dh left outer join ck U on G.ckdh2=U.dh group by G.item,C.pm,K.mc,U.mc");
+        return QStringLiteral("select D.item,C.pm,") + figures + joins(true, false) + conditions + QStringLiteral(" group by D.item,C.pm,K.mc,U.mc");
     case 2:
         // The category condition needs the product archive of the line.
         return ProductDetailSummary(

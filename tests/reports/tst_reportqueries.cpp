@@ -773,11 +773,6 @@ private Q_SLOTS:
                         + " left outer join khcsda K on M.khcsdh=K.khcsdh and K.khcsflag='2' left outer join ck U on M.ckdh=U.dh " + w
                         + " group by D.rkdh,U.mc,K.mc";
              }},
-            {"Tfrmreportdb", 1, [](const QString &w, bool) -> QString {
-                 return "select D.item,C.pm,sum(isnull(sl,0)) as xssl,sum(isnull(je,0)) as xsje,K.mc as dcck,U.mc as dlck "
-                        "from dbdzb M left outer join dbdcb D on M.dbdh=D.dbdh left outer join cpda C on D.item=C.item "
-                        "left outer join ck K on M.ckdh1=K.dh left outer join ck U on M.ckdh2=U.dh " + w + " group by D.item,C.pm,K.mc,U.mc";
-             }},
             {"Tfrmreportdb", 2, [&](const QString &w, bool byCategory) -> QString {
                  return "select D.item," + names + "sum(sl) as dbsl,dj as rkcbj,sum(je) as cxje,(select mc from ck C where C.dh=M.ckdh1) as ckdh1,"
                         "(select mc from ck C where C.dh=M.ckdh2) as ckdh2 from dbdzb M inner join dbdcb D on D.dbdh = M.dbdh "
