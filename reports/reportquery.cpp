@@ -90,6 +90,15 @@ QString ProductSummary(const QString &figures, const QStringList &names, const Q
            + QStringLiteral(" group by D.item) G left outer join cpda C on G.item=C.item");
 }
 
+QString ProductDetailSummary(const QString &grouped, const QStringList &columns, const QString &moreJoins)
+{
+    return QStringLiteral("select G.item,C.pm as pmgg,W.mc as dwmc,Y.mc as cxysmc,S.mc as cxcmmc,") + columns.join(QLatin1Char(','))
+           + QStringLiteral(" from (") + grouped
+           + QStringLiteral(") G left outer join cpda C on G.item=C.item left outer join dw W on C.dwdh=W.dh "
+                            "left outer join ys Y on G.ysdh=Y.dh left outer join cm S on G.cmdh=S.dh ")
+           + moreJoins;
+}
+
 QString BoundsCondition(const QString &column, const QString &from, const QString &to)
 {
     return boundsCondition(column, !from.trimmed().isEmpty(), from.trimmed(), !to.trimmed().isEmpty(), to.trimmed());

@@ -45,6 +45,13 @@ QString BoundsCondition(const QString &column, const ReportBox *from, const Repo
 QString ProductSummary(const QString &figures, const QStringList &names, const QString &linesFrom,
                        const QString &conditions);
 
+// A summary by product, colour and size: `grouped` is a select of the lines
+// grouped by (at least) D.item, D.ysdh and D.cmdh, and the names of the
+// product, its unit, the colour and the size are joined to its groups after,
+// once per group instead of once per line. Columns: item, pmgg, dwmc,
+// cxysmc, cxcmmc, then `columns` (over the groups G and `moreJoins`).
+QString ProductDetailSummary(const QString &grouped, const QStringList &columns, const QString &moreJoins = {});
+
 // The date a date box holds, as yyyy-mm-dd (written so whatever the
 // workstation's locale): "" for an empty box, nothing for text that is no
 // date. Takes 2024-01-05, 2024-1-5, 2024/1/5, 2024.1.5 and 20240105.

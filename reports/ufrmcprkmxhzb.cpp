@@ -18,9 +18,11 @@ TfrmcpRKMXHZB::TfrmcpRKMXHZB(QWidget *parent)
 QString TfrmcpRKMXHZB::Statement(int kind, const QString &conditions) const
 {
     if (kind == 0)
-        return QStringLiteral("select D.item,") + Names
-               + QStringLiteral("sum(D.sl) as xssl,D.dj as rkcbj,sum(D.sl*D.dj) as cbhj from rkdzb M left outer join rkdcb D on M.rkdh=D.rkdh ")
-               + conditions + QStringLiteral(" group by D.item,D.ysdh,D.cmdh,D.dj");
+        return ProductDetailSummary(
+            QStringLiteral("select D.item,D.ysdh,D.cmdh,sum(D.sl) as xssl,D.dj as rkcbj,sum(D.sl*D.dj) as cbhj "
+                           "from rkdzb M left outer join rkdcb D on M.rkdh=D.rkdh ")
+                + conditions + QStringLiteral(" group by D.item,D.ysdh,D.cmdh,D.dj"),
+            {QStringLiteral("G.xssl"), QStringLiteral("G.rkcbj"), QStringLiteral("G.cbhj")});
     return QStringLiteral("select M.djrq,M.rkdh,(select mc from khcsda K where K.khcsdh=M.khcsdh and khcsflag = 2) as csjc,D.item,") + Names
            + QStringLiteral("D.sl as xssl,D.dj as rkcbj,(D.sl*D.dj) as cbhj from rkdzb M left outer join rkdcb D on M.rkdh=D.rkdh")
            + conditions;

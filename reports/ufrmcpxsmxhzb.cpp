@@ -18,10 +18,11 @@ TfrmcpXSMXHZB::TfrmcpXSMXHZB(QWidget *parent)
 QString TfrmcpXSMXHZB::Statement(int kind, const QString &conditions) const
 {
     if (kind == 0)
-        return QStringLiteral("select D.item,") + Names
-               + QStringLiteral("sum(D.sl) as xssl,D.dj as xsdj,sum(isnull(D.zj,0)) as xsjj,(sum(D.sl*D.dj)-sum(isnull(D.zj,0))) as sjxsje "
-                                "from xsdzb M left outer join xsdcb D on M.xsdh=D.xsdh ")
-               + conditions + QStringLiteral(" group by D.item,D.ysdh,D.cmdh,D.dj");
+        return ProductDetailSummary(
+            QStringLiteral("select D.item,D.ysdh,D.cmdh,sum(D.sl) as xssl,D.dj as xsdj,sum(isnull(D.zj,0)) as xsjj,"
+                           "(sum(D.sl*D.dj)-sum(isnull(D.zj,0))) as sjxsje from xsdzb M left outer join xsdcb D on M.xsdh=D.xsdh ")
+                + conditions + QStringLiteral(" group by D.item,D.ysdh,D.cmdh,D.dj"),
+            {QStringLiteral("G.xssl"), QStringLiteral("G.xsdj"), QStringLiteral("G.xsjj"), QStringLiteral("G.sjxsje")});
     return QStringLiteral("select M.djrq,M.xsdh,(select mc from khcsda K where K.khcsdh=M.khcsdh and khcsflag = 1) as khmc,D.item,") + Names
            + QStringLiteral("D.sl as xssl,D.dj as xsdj,(D.sl*D.dj) as xsje ,(isnull(D.zj,0)) as xsjj,((D.sl*D.dj)-isnull(D.zj,0)) as sjxsje  "
                             "from xsdzb M left outer join xsdcb D on M.xsdh=D.xsdh")

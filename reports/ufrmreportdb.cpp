@@ -82,10 +82,13 @@ QString Tfrmreportdb::Statement(int kind, const QString &conditions) const
         return QStringLiteral("select D.item,C.pm,") + figures + joins(true, false) + conditions + QStringLiteral(" group by D.item,C.pm,K.mc,U.mc");
     case 2:
         // The category condition needs the product archive of the line.
-        return QStringLiteral("select D.item,") + Names
-               + QStringLiteral("sum(sl) as dbsl,dj as rkcbj,sum(je) as cxje,(select mc from ck C where C.dh=M.ckdh1) as ckdh1,"
-                                "(select mc from ck C where C.dh=M.ckdh2) as ckdh2 from dbdzb M inner join dbdcb D on D.dbdh = M.dbdh ")
-               + productJoin(byCategory) + conditions + QStringLiteral(" group by D.item,D.ysdh,D.cmdh,M.ckdh1,M.ckdh2,D.dj");
+        return ProductDetailSummary(
+            QStringLiteral("select D.item,D.ysdh,D.cmdh,M.ckdh1 as ck1,M.ckdh2 as ck2,sum(sl) as dbsl,dj as rkcbj,sum(je) as cxje "
+                           "from dbdzb M inner join dbdcb D on D.dbdh = M.dbdh ")
+                + productJoin(byCategory) + conditions + QStringLiteral(" group by D.item,D.ysdh,D.cmdh,M.ckdh1,M.ckdh2,D.dj"),
+            {QStringLiteral("G.dbsl"), QStringLiteral("G.rkcbj"), QStringLiteral("G.cxje"), QStringLiteral("K1.mc as ckdh1"),
+             QStringLiteral("K2.mc as ckdh2")},
+            QStringLiteral("left outer join ck K1 on G.ck1=K1.dh left outer join ck K2 on G.ck2=K2.dh"));
     case 3:
         return QStringLiteral("select D.dbdh,") + figures + joins(byCategory, false) + conditions + QStringLiteral("group by D.dbdh,K.mc,U.mc");
     default:

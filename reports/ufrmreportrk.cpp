@@ -17,6 +17,8 @@ QString joins(bool product, bool categoryName)
     return text;
 }
 
+const QString Sums = QStringLiteral("sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje ");
+
 QString productJoin(bool needed)
 {
     return needed ? QStringLiteral("left outer join cpda C on D.item=C.item ") : QString();
@@ -78,16 +80,21 @@ QString Tfrmreportrk::Statement(int kind, const QString &conditions) const
                               "sum(isnull(sl,0)) as cxsl,sum(D.sl*D.dj) as cbhj from rkdzb M inner join rkdcb D on M.rkdh=D.rkdh ")
                + productJoin(byCategory) + conditions + QStringLiteral(" group by M.khcsdh");
     case 1:
-        return QStringLiteral("select P.mc as cplbmc,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje ") + joins(true, true) + conditions
-               + QStringLiteral(" group by P.mc");
+        // By product first, then the products' categories.
+        return QStringLiteral("select P.mc as cplbmc,sum(G.cxsl) as cxsl,sum(G.rkje) as rkje from (select D.item,") + Sums
+               + joins(byCategory, false) + conditions
+               + QStringLiteral(" group by D.item) G left outer join cpda C on G.item=C.item left outer join cplb P on C.cplb=P.dh "
+                                "group by P.mc");
     case 2:
         return ProductSummary(QStringLiteral("sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje"),
                               {QStringLiteral("cxsl"), QStringLiteral("rkje")}, joins(byCategory, false), conditions);
     case 3:
         // The supplier's name: the supplier (kind 2) of that code, never a customer sharing it.
-        return QStringLiteral("select D.rkdh,K.mc as csmc,U.mc as ckmc,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje ")
-               + joins(byCategory, false) + QStringLiteral(" left outer join khcsda K on M.khcsdh=K.khcsdh and K.khcsflag='2' left outer join ck U on M.ckdh=U.dh ")
-               + conditions + QStringLiteral(" group by D.rkdh,U.mc,K.mc");
+        // The lines are summed per document before the names are joined.
+        return QStringLiteral("select G.rkdh,K.mc as csmc,U.mc as ckmc,sum(G.cxsl) as cxsl,sum(G.rkje) as rkje "
+                              "from (select D.rkdh,M.khcsdh,M.ckdh,") + Sums + joins(byCategory, false) + conditions
+               + QStringLiteral(" group by D.rkdh,M.khcsdh,M.ckdh) G left outer join khcsda K on G.khcsdh=K.khcsdh and K.khcsflag='2' "
+                                "left outer join ck U on G.ckdh=U.dh group by G.rkdh,U.mc,K.mc");
     default:
         return QStringLiteral(
                    "select M.djrq,M.rkdh,D.item,(select pm from cpda C where c.item=D.item) as pmgg,"

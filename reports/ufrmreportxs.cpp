@@ -19,6 +19,13 @@ const QString Figures = QStringLiteral(
     "sum(isnull(sl,0)) as xssl,sum(isnull(je,0)) as xsje,sum(Round(isnull(sl,0)*isnull(D.cbj,0),2)) as cbje,"
     "(sum(isnull(je,0))-sum(isnull(sl,0)*isnull(D.cbj,0))) as mlje,"
     "Round((sum(isnull(je,0))-sum(isnull(sl,0)*isnull(D.cbj,0)))/(((case isnull(sum(je),0) when 0 then 1 else sum(je) end))),4) as mll ");
+// The same figures over groups G of lines summed before (GroupSums).
+const QString GroupSums = QStringLiteral(
+    "sum(isnull(sl,0)) as xssl,sum(isnull(je,0)) as xsje,sum(Round(isnull(sl,0)*isnull(D.cbj,0),2)) as cbje,"
+    "sum(isnull(sl,0)*isnull(D.cbj,0)) as cb,sum(je) as je ");
+const QString GroupFigures = QStringLiteral(
+    "sum(G.xssl) as xssl,sum(G.xsje) as xsje,sum(G.cbje) as cbje,(sum(G.xsje)-sum(G.cb)) as mlje,"
+    "Round((sum(G.xsje)-sum(G.cb))/(((case isnull(sum(G.je),0) when 0 then 1 else sum(G.je) end))),4) as mll ");
 // What a line was sold below its list price: its quantity at the list
 // price less its amount. The sale keeps its discount in the price, never in
 // the line's zj, which is read only for a line without a list price.
@@ -100,16 +107,24 @@ QString Tfrmreportxs::Statement(int kind, const QString &conditions) const
         return QStringLiteral("select M.khcsdh as khdh,(select mc from khcsda K where K.khcsdh=M.khcsdh and khcsflag = 1) as khmc,")
                + Figures + joins(byCategory, false) + conditions + QStringLiteral("group by M.khcsdh");
     case 1:
-        return QStringLiteral("select P.mc as cplbmc,") + Figures + joins(true, true) + conditions + QStringLiteral("group by P.mc");
+        // By product first, then the products' categories: the archive is
+        // read once per product instead of once per line.
+        return QStringLiteral("select P.mc as cplbmc,") + GroupFigures + QStringLiteral("from (select D.item,") + GroupSums
+               + joins(byCategory, false) + conditions
+               + QStringLiteral(" group by D.item) G left outer join cpda C on G.item=C.item left outer join cplb P on C.cplb=P.dh "
+                                "group by P.mc");
     case 2:
         return ProductSummary(Figures, {QStringLiteral("xssl"), QStringLiteral("xsje"), QStringLiteral("cbje"),
                                         QStringLiteral("mlje"), QStringLiteral("mll")},
                               joins(byCategory, false), conditions);
     case 3:
         // The customer's name: the customer (kind 1) of that code, never a supplier sharing it.
-        return QStringLiteral("select D.xsdh,K.mc as khmc,U.mc as ckmc,") + Figures + joins(byCategory, false)
-               + QStringLiteral("left outer join khcsda K on M.khcsdh=K.khcsdh and K.khcsflag='1' left outer join ck U on M.ckdh=U.dh ")
-               + conditions + QStringLiteral(" group by D.xsdh,U.mc,K.mc ");
+        // The lines are summed per document before the names are joined.
+        return QStringLiteral("select G.xsdh,K.mc as khmc,U.mc as ckmc,") + GroupFigures
+               + QStringLiteral("from (select D.xsdh,M.khcsdh,M.ckdh,") + GroupSums + joins(byCategory, false) + conditions
+               + QStringLiteral(" group by D.xsdh,M.khcsdh,M.ckdh) G "
+                                "left outer join khcsda K on G.khcsdh=K.khcsdh and K.khcsflag='1' left outer join ck U on G.ckdh=U.dh "
+                                "group by G.xsdh,U.mc,K.mc ");
     case 5: {
         // One row per day, oldest first; a document dated with a time of
         // day still counts on its day.

@@ -105,8 +105,9 @@ QString TfrmXSLRMXHZB::Statement(int kind, const QString &conditionsOnly) const
                                 "sum(D.sl*(isnull(D.dj,0)-isnull(D.cbj,0))) as xslr ")
                + Lines + conditions + QStringLiteral(" group by M.khcsdh");
     case 1:
-        return QStringLiteral("select D.item,") + Names + QStringLiteral("sum(isnull(D.je,0)) as xsje,") + Profit + Lines + conditions
-               + QStringLiteral(" group by D.item,D.ysdh,D.cmdh");
+        return ProductDetailSummary(QStringLiteral("select D.item,D.ysdh,D.cmdh,sum(isnull(D.je,0)) as xsje,") + Profit + Lines
+                                        + conditions + QStringLiteral(" group by D.item,D.ysdh,D.cmdh"),
+                                    {QStringLiteral("G.xsje"), QStringLiteral("G.xscb"), QStringLiteral("G.xslr")});
     case 2:
         return QStringLiteral("select M.ywy as SalerID,(select mc from ygda where dh=M.ywy) as SalerName,sum(D.je) as xsje,") + Profit
                + Lines + conditions + QStringLiteral(" group by M.ywy");

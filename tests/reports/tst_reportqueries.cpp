@@ -706,6 +706,152 @@ private Q_SLOTS:
         QCOMPARE(TopChartBars(rows.mid(0, 3)).size(), 3);
     }
 
+    void summariesGroupedFirst_data() { addBackendRows(); }
+
+    // The year summaries sum the lines by product (or document) before they
+    // join the names: they give the rows the statements joining every line
+    // gave, with the hard cases: a document without lines, a line of a
+    // product missing from the archive with unknown colour and size, a code
+    // written in other letter case than the archive's, a line without an
+    // amount, with and without a category condition.
+    void summariesGroupedFirst()
+    {
+        QFETCH(QString, backend);
+        ReportWorld world(backend);
+        // A sale without lines: on SQLite a column of sums reads its type
+        // from the first row, and this one's sums are the whole number 0
+        // sorted first, so a later 283.33 does not fit (a fault of reading
+        // the rows, as old as these reports; receipts and transfers keep
+        // their document without lines below).
+        if (backend != "sqlite")
+            exec("insert into xsdzb (xsdh,ckdh,khcsdh,djrq,czy,flag,checkflag) values ('202403010001','02','C02','2024-03-01','admin',1,'1')");
+        exec("insert into xsdzb (xsdh,ckdh,khcsdh,djrq,czy,flag,checkflag) values ('202403020001','09','C09','2024-03-02','admin',1,'1')");
+        exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,je,cbj,xh,flag) values ('202403020001','Z999','ZZ','Q',2,10,20,3,101,1)");
+        exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,je,cbj,xh,flag) values ('202403020001','a100','s','r',1,100,null,60,102,1)");
+        exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,je,cbj,xh,flag) values ('202402150001','A100','S','R',1,33.33,33.33,12.345,103,1)");
+        exec("insert into rkdzb (rkdh,ckdh,khcsdh,djrq,czy,flag,checkflag) values ('202403050001','02','S01','2024-03-05','admin',1,'1')");
+        exec("insert into rkdzb (rkdh,ckdh,khcsdh,djrq,czy,flag,checkflag) values ('202403060001','09','S09','2024-03-06','admin',1,'1')");
+        exec("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,dj,je,xh,flag) values ('202403060001','Z999','S','QQ',3,7,21,104,1)");
+        exec("insert into rkdcb (rkdh,item,cmdh,ysdh,sl,dj,je,xh,flag) values ('202403060001','b100','m','b',1,30,30,105,1)");
+        exec("insert into dbdzb (dbdh,ckdh1,ckdh2,djrq,czy,flag,checkflag) values ('202403070001','02','09','2024-03-07','admin',1,'1')");
+        exec("insert into dbdcb (dbdh,item,cmdh,ysdh,sl,dj,je,xh,flag) values ('202403070001','Z999','ZZ','Q',1,5,5,106,1)");
+        exec("insert into dbdcb (dbdh,item,cmdh,ysdh,sl,dj,je,xh,flag) values ('202403070001','x100','s','r',2,100,200,107,1)");
+
+        // The statements as they were, joining every line to the names.
+        const QString figures =
+            "sum(isnull(sl,0)) as xssl,sum(isnull(je,0)) as xsje,sum(Round(isnull(sl,0)*isnull(D.cbj,0),2)) as cbje,"
+            "(sum(isnull(je,0))-sum(isnull(sl,0)*isnull(D.cbj,0))) as mlje,"
+            "Round((sum(isnull(je,0))-sum(isnull(sl,0)*isnull(D.cbj,0)))/(((case isnull(sum(je),0) when 0 then 1 else sum(je) end))),4) as mll ";
+        const QString names =
+            "(select pm from cpda C where c.item=D.item) as pmgg,(select mc from dw where dh=(select dwdh from cpda C where c.item=D.item)) as dwmc,"
+            "(select Y.mc from ys Y where Y.dh=D.ysdh) as cxysmc,(select mc from cm M where M.dh=D.cmdh) as cxcmmc,";
+        const auto productJoin = [](bool byCategory) -> QString { return byCategory ? QString("left outer join cpda C on D.item=C.item ") : QString(); };
+        using Old = std::function<QString(const QString &conditions, bool byCategory)>;
+        struct Case {
+            const char *window;
+            int kind;
+            Old old;
+        };
+        const QList<Case> cases = {
+            {"Tfrmreportxs", 1, [&](const QString &w, bool) -> QString {
+                 return "select P.mc as cplbmc," + figures + "from xsdzb M left outer join xsdcb D on M.xsdh=D.xsdh "
+                        "left outer join cpda C on D.item=C.item left outer join cplb P on C.cplb=P.dh " + w + "group by P.mc";
+             }},
+            {"Tfrmreportxs", 3, [&](const QString &w, bool byCategory) -> QString {
+                 return "select D.xsdh,K.mc as khmc,U.mc as ckmc," + figures + "from xsdzb M left outer join xsdcb D on M.xsdh=D.xsdh "
+                        + productJoin(byCategory)
+                        + "left outer join khcsda K on M.khcsdh=K.khcsdh and K.khcsflag='1' left outer join ck U on M.ckdh=U.dh " + w
+                        + " group by D.xsdh,U.mc,K.mc ";
+             }},
+            {"Tfrmreportrk", 1, [](const QString &w, bool) -> QString {
+                 return "select P.mc as cplbmc,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje from rkdzb M left outer join rkdcb D "
+                        "on M.rkdh=D.rkdh left outer join cpda C on D.item=C.item left outer join cplb P on C.cplb=P.dh " + w + " group by P.mc";
+             }},
+            {"Tfrmreportrk", 3, [&](const QString &w, bool byCategory) -> QString {
+                 return "select D.rkdh,K.mc as csmc,U.mc as ckmc,sum(isnull(sl,0)) as cxsl,sum(isnull(je,0)) as rkje "
+                        "from rkdzb M left outer join rkdcb D on M.rkdh=D.rkdh " + productJoin(byCategory)
+                        + " left outer join khcsda K on M.khcsdh=K.khcsdh and K.khcsflag='2' left outer join ck U on M.ckdh=U.dh " + w
+                        + " group by D.rkdh,U.mc,K.mc";
+             }},
+            {"Tfrmreportdb", 2, [&](const QString &w, bool byCategory) -> QString {
+                 return "select D.item," + names + "sum(sl) as dbsl,dj as rkcbj,sum(je) as cxje,(select mc from ck C where C.dh=M.ckdh1) as ckdh1,"
+                        "(select mc from ck C where C.dh=M.ckdh2) as ckdh2 from dbdzb M inner join dbdcb D on D.dbdh = M.dbdh "
+                        + productJoin(byCategory) + w + " group by D.item,D.ysdh,D.cmdh,M.ckdh1,M.ckdh2,D.dj";
+             }},
+            {"TfrmcpXSMXHZB", 0, [&](const QString &w, bool) -> QString {
+                 return "select D.item," + names + "sum(D.sl) as xssl,D.dj as xsdj,sum(isnull(D.zj,0)) as xsjj,"
+                        "(sum(D.sl*D.dj)-sum(isnull(D.zj,0))) as sjxsje from xsdzb M left outer join xsdcb D on M.xsdh=D.xsdh "
+                        + w + " group by D.item,D.ysdh,D.cmdh,D.dj";
+             }},
+            {"TfrmcpRKMXHZB", 0, [&](const QString &w, bool) -> QString {
+                 return "select D.item," + names + "sum(D.sl) as xssl,D.dj as rkcbj,sum(D.sl*D.dj) as cbhj "
+                        "from rkdzb M left outer join rkdcb D on M.rkdh=D.rkdh " + w + " group by D.item,D.ysdh,D.cmdh,D.dj";
+             }},
+            {"TfrmXSLRMXHZB", 1, [&](const QString &w, bool byCategory) -> QString {
+                 return "select D.item," + names + "sum(isnull(D.je,0)) as xsje,sum(D.sl*isnull(D.cbj,0)) as xscb,"
+                        "sum(isnull(D.je,0)-D.sl*isnull(D.cbj,0)) as xslr from xsdcb D left outer join xsdzb M on D.xsdh=M.xsdh "
+                        + productJoin(byCategory) + w + " group by D.item,D.ysdh,D.cmdh";
+             }},
+        };
+        // Every row of a statement, its values as text (numbers to four
+        // places), sorted; and the window's own rows alike.
+        const auto rowsOf = [](db::DataSet &data) {
+            QStringList rows;
+            for (data.first(); !data.eof(); data.next()) {
+                QStringList values;
+                for (const db::Field *field : data.fields()) {
+                    const QVariant v = field->value();
+                    const bool number = !v.isNull() && (field->type() == db::FieldType::Decimal || field->type() == db::FieldType::Float);
+                    values << (v.isNull() ? QString("<null>")
+                                          : number ? QString::number(field->asDecimal().toDouble(), 'f', 4) : field->asString().trimmed());
+                }
+                rows << values.join(u'|');
+            }
+            rows.sort();
+            return rows;
+        };
+        // The window's statement of a kind over 2024 with its conditions,
+        // and the old one with the same conditions.
+        const auto statements = [](TReportQueryForm *window, int kind, const Old &old, bool byCategory) {
+            const QString from = "2024-01-01", to = "2024-12-31";
+            if (auto *w = qobject_cast<Tfrmreportxs *>(window))
+                return std::pair(w->Statement(kind, w->Conditions(from, to)), old(w->Conditions(from, to), byCategory));
+            if (auto *w = qobject_cast<Tfrmreportrk *>(window))
+                return std::pair(w->Statement(kind, w->Conditions(from, to)), old(w->Conditions(from, to), byCategory));
+            if (auto *w = qobject_cast<Tfrmreportdb *>(window))
+                return std::pair(w->Statement(kind, w->Conditions(from, to)), old(w->Conditions(from, to), byCategory));
+            if (auto *w = qobject_cast<TfrmXSLRMXHZB *>(window))
+                return std::pair(w->Statement(kind, w->Conditions(from, to)), old(w->Conditions(from, to), byCategory));
+            auto *w = static_cast<TProductReportForm *>(window);
+            return std::pair(w->Statement(kind, w->Conditions(from, to)), old(w->Conditions(from, to), byCategory));
+        };
+        for (bool byCategory : {false, true}) {
+            for (const Case &c : cases) {
+                auto *window = openReport<TReportQueryForm>(c.window);
+                QVERIFY(window);
+                auto *category = window->findChild<ReportBox *>("edtlb1");
+                if (byCategory && !category) {
+                    window->closeWindow();
+                    continue;
+                }
+                if (byCategory)
+                    category->setPicked("001", "男装");
+                const auto [statement, oldStatement] = statements(window, c.kind, c.old, byCategory);
+                QVERIFY(statement != oldStatement);
+                db::DataSet now(&world.app.connection());
+                now.setSql(statement);
+                db::DataSet old(&world.app.connection());
+                old.setSql(oldStatement);
+                VESTRA_TRY(now.open());
+                VESTRA_TRY(old.open());
+                const QStringList expected = rowsOf(old);
+                QVERIFY2(!expected.isEmpty(), c.window);
+                QCOMPARE(rowsOf(now), expected);
+                window->closeWindow();
+            }
+        }
+    }
+
     void openedFromMenu_data() { addBackendRows(); }
 
     // The seven windows open by form number (the two without a menu row once
