@@ -1,9 +1,9 @@
 #include "ufrmckjz.h"
 #include "common/dbhelpers.h"
+#include "framework/documentparts.h"
 #include "framework/udmlookup.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
-#include "platform/db/datasource.h"
 #include "platform/db/field.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbedits.h"
@@ -16,16 +16,6 @@
 namespace vestra {
 
 namespace {
-
-template <typename Editor>
-Editor *boundEditor(QWidget *parent, db::DataSource *source, const QString &name, const QString &field)
-{
-    auto *editor = new Editor(parent);
-    editor->setObjectName(name);
-    editor->setDataSource(source);
-    editor->setDataField(field);
-    return editor;
-}
 
 // The line columns in table order.
 const char *const LineColumns[] = {
@@ -60,77 +50,45 @@ Tfrmckjz::~Tfrmckjz() = default;
 void Tfrmckjz::buildHeader()
 {
     TDMLookup *lookup = DMLookup;
-    QWidget *area = headerArea();
-    auto *layout = new QGridLayout(area);
-    layout->setContentsMargins(10, 8, 10, 4);
-    layout->setHorizontalSpacing(8);
-    layout->setVerticalSpacing(6);
-    const auto label = [&](const QString &text, QWidget *buddy, int row, int column) {
-        auto *caption = new QLabel(text, area);
-        caption->setBuddy(buddy);
-        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        layout->addWidget(caption, row, column);
-    };
-    cxDBTextEdit1 = boundEditor<widgets::DBTextEdit>(area, MastDs, QStringLiteral("cxDBTextEdit1"), QStringLiteral("jzdh"));
+    const DocumentHeader header(this);
+    cxDBTextEdit1 = header.editor<widgets::DBTextEdit>(QStringLiteral("cxDBTextEdit1"), QStringLiteral("jzdh"));
     cxDBTextEdit1->setReadOnly(true);
-    cxDBDateEdit1 = boundEditor<widgets::DBDateEdit>(area, MastDs, QStringLiteral("cxDBDateEdit1"), QStringLiteral("djrq"));
+    cxDBDateEdit1 = header.editor<widgets::DBDateEdit>(QStringLiteral("cxDBDateEdit1"), QStringLiteral("djrq"));
     cxDBLookupComboBox1 =
-        boundEditor<widgets::DBLookupComboBox>(area, MastDs, QStringLiteral("cxDBLookupComboBox1"), QStringLiteral("ckdh"));
-    cxDBLookupComboBox1->setListDataSet(lookup ? lookup->ADOCK : nullptr);
-    cxDBLookupComboBox1->setKeyField(QStringLiteral("dh"));
-    cxDBLookupComboBox1->setListField(QStringLiteral("mc"));
+        header.codeList(QStringLiteral("cxDBLookupComboBox1"), QStringLiteral("ckdh"), lookup ? lookup->ADOCK : nullptr);
     cxDBLookupComboBox1->setMaxVisibleItems(10);
-    cxDBMemo1 = boundEditor<widgets::DBMemo>(area, MastDs, QStringLiteral("cxDBMemo1"), QStringLiteral("bz"));
-    cxDBMemo1->setFixedHeight(46);
-    cxDBMemo1->setTabChangesFocus(true);
-    label(QStringLiteral("结帐单号"), cxDBTextEdit1, 0, 0);
-    layout->addWidget(cxDBTextEdit1, 0, 1);
-    label(QStringLiteral("结帐日期"), cxDBDateEdit1, 0, 2);
-    layout->addWidget(cxDBDateEdit1, 0, 3);
-    label(QStringLiteral("结帐仓库"), cxDBLookupComboBox1, 0, 4);
-    layout->addWidget(cxDBLookupComboBox1, 0, 5);
-    label(QStringLiteral("备注"), cxDBMemo1, 1, 0);
-    layout->addWidget(cxDBMemo1, 1, 1, 1, 5);
+    cxDBMemo1 = header.memo(QStringLiteral("cxDBMemo1"), QStringLiteral("bz"));
+    header.place(QStringLiteral("Label1"), cxDBTextEdit1, 0, 0)->setText(QStringLiteral("结帐单号"));
+    header.place(QStringLiteral("Label2"), cxDBDateEdit1, 0, 2)->setText(QStringLiteral("结帐日期"));
+    header.place(QStringLiteral("Label3"), cxDBLookupComboBox1, 0, 4)->setText(QStringLiteral("结帐仓库"));
+    header.place(QStringLiteral("Label4"), cxDBMemo1, 1, 0, 5)->setText(QStringLiteral("备注"));
     for (int column : {1, 3, 5})
-        layout->setColumnStretch(column, 1);
+        header.layout()->setColumnStretch(column, 1);
 }
 
 void Tfrmckjz::buildLines()
 {
-    TDMLookup *lookup = DMLookup;
-    if (Detaildata->connection()) {
-        Detaildata->fetchFields();
-        const auto addLookup = [&](const char *name, const char *key, db::DataSet *list, const char *listKey,
-                                   const char *result) {
-            Detaildata->addLookupField(QLatin1String(name), QLatin1String(key), list, QLatin1String(listKey),
-                                       QLatin1String(result));
-        };
-        db::DataSet *products = lookup ? lookup->ADOCpda : nullptr;
-        addLookup("ItemName", "item", products, "item", "pm");
-        addLookup("dwbh", "item", products, "item", "dwdh");
-        addLookup("dwmc", "dwbh", lookup ? lookup->ADODW : nullptr, "dh", "mc");
-        addLookup("Ysmc", "ysdh", lookup ? lookup->ADOYS : nullptr, "dh", "mc");
-        addLookup("cmmc", "cmdh", lookup ? lookup->ADOCM : nullptr, "dh", "mc");
-    }
-    widgets::DBGrid *grid = DetailGridDBTableView1;
+    // The product's name and unit beside its code, the colour's and size's
+    // names beside theirs.
+    AddProductLookupFields(Detaildata, {.supplierCode = {}, .category = {}, .categoryName = {}});
+    QStringList columns;
     for (const char *name : LineColumns) {
         const QString column = QLatin1String(name);
-        grid->addColumn(column);
-        if (column == QLatin1String("item")) {
-            grid->addColumn(QStringLiteral("ItemName"))->setWidth(140);
-            grid->addColumn(QStringLiteral("dwbh"))->setWidth(70);
-            grid->addColumn(QStringLiteral("dwmc"))->setWidth(44);
-        } else if (column == QLatin1String("ysdh")) {
-            grid->addColumn(QStringLiteral("Ysmc"))->setWidth(60);
-        } else if (column == QLatin1String("cmdh")) {
-            grid->addColumn(QStringLiteral("cmmc"))->setWidth(60);
-        } else if (isSummed(column)) {
-            grid->columnByField(column)->setFooterSum();
-        }
+        columns << column;
+        if (column == QLatin1String("item"))
+            columns << QStringLiteral("ItemName") << QStringLiteral("dwbh") << QStringLiteral("dwmc");
+        else if (column == QLatin1String("ysdh"))
+            columns << QStringLiteral("Ysmc");
+        else if (column == QLatin1String("cmdh"))
+            columns << QStringLiteral("cmmc");
+    }
+    widgets::DBGrid *grid = DetailGridDBTableView1;
+    AddLineColumns(grid, columns, {{"ItemName", 140}, {"dwbh", 70}, {"Ysmc", 60}, {"cmmc", 60}});
+    for (const char *name : LineColumns) {
+        if (isSummed(QLatin1String(name)))
+            grid->columnByField(QLatin1String(name))->setFooterSum();
     }
     grid->columnByField(QStringLiteral("jzdh"))->setVisible(false);
-    grid->columnByField(QStringLiteral("xh"))->setWidth(44);
-    grid->columnByField(QStringLiteral("item"))->setWidth(96);
 }
 
 void Tfrmckjz::FormCreate()

@@ -1,6 +1,7 @@
 #include "stocktakingform.h"
 #include "common/dbhelpers.h"
 #include "documents/stocktaking.h"
+#include "framework/documentparts.h"
 #include "framework/udmlookup.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -11,29 +12,14 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vestra {
 
-namespace {
-
-template <typename Editor>
-Editor *boundEditor(QWidget *parent, db::DataSource *source, const QString &name, const QString &field)
-{
-    auto *editor = new Editor(parent);
-    editor->setObjectName(name);
-    editor->setDataSource(source);
-    editor->setDataField(field);
-    return editor;
-}
-
-} // namespace
-
 StocktakingForm::StocktakingForm(const QString &formName, bool counting, QWidget *parent)
-    : TfrmOrdMulite(formName, parent)
+    : TfrmOrdMulite(formName, parent), m_header(this)
 {
     MastData->setSql(counting ? QStringLiteral("select *,'' as tm from pdzbzb") : QStringLiteral("select * from pdzbzb"));
     OrdQuery->setSql(QStringLiteral("select pddh,djrq,ckdh,bz,checkflag from pdzbzb"));
@@ -53,52 +39,30 @@ StocktakingForm::StocktakingForm(const QString &formName, bool counting, QWidget
 void StocktakingForm::buildHeader(bool counting)
 {
     TDMLookup *lookup = DMLookup;
-    QWidget *area = headerArea();
-    auto *outer = new QVBoxLayout(area);
-    outer->setContentsMargins(10, 8, 10, 4);
-    outer->setSpacing(6);
-    m_headerLayout = new QGridLayout;
-    m_headerLayout->setHorizontalSpacing(8);
-    m_headerLayout->setVerticalSpacing(6);
-    outer->addLayout(m_headerLayout);
-    const auto label = [&](const QString &name, QWidget *buddy, int row, int column) {
-        auto *text = new QLabel(QStringLiteral("Label"), area);
-        text->setObjectName(name);
-        text->setBuddy(buddy);
-        text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_headerLayout->addWidget(text, row, column);
-        return text;
-    };
-    cxDBTextEdit1 = boundEditor<widgets::DBTextEdit>(area, MastDs, QStringLiteral("cxDBTextEdit1"), QStringLiteral("pddh"));
+    const DocumentHeader &header = m_header;
+    cxDBTextEdit1 = header.editor<widgets::DBTextEdit>(QStringLiteral("cxDBTextEdit1"), QStringLiteral("pddh"));
     cxDBTextEdit1->setReadOnly(true);
-    cxDBDateEdit1 = boundEditor<widgets::DBDateEdit>(area, MastDs, QStringLiteral("cxDBDateEdit1"), QStringLiteral("djrq"));
+    cxDBDateEdit1 = header.editor<widgets::DBDateEdit>(QStringLiteral("cxDBDateEdit1"), QStringLiteral("djrq"));
     cxDBLookupComboBox1 =
-        boundEditor<widgets::DBLookupComboBox>(area, MastDs, QStringLiteral("cxDBLookupComboBox1"), QStringLiteral("ckdh"));
-    cxDBLookupComboBox1->setListDataSet(lookup ? lookup->ADOCK : nullptr);
-    cxDBLookupComboBox1->setKeyField(QStringLiteral("dh"));
-    cxDBLookupComboBox1->setListField(QStringLiteral("mc"));
-    cxDBMemo1 = boundEditor<widgets::DBMemo>(area, MastDs, QStringLiteral("cxDBMemo1"), QStringLiteral("bz"));
-    cxDBMemo1->setFixedHeight(46);
-    cxDBMemo1->setTabChangesFocus(true);
+        header.codeList(QStringLiteral("cxDBLookupComboBox1"), QStringLiteral("ckdh"), lookup ? lookup->ADOCK : nullptr);
+    cxDBMemo1 = header.memo(QStringLiteral("cxDBMemo1"), QStringLiteral("bz"));
 
-    label(QStringLiteral("Label1"), cxDBTextEdit1, 0, 0);
-    m_headerLayout->addWidget(cxDBTextEdit1, 0, 1);
-    label(QStringLiteral("Label2"), cxDBDateEdit1, 0, 2);
-    m_headerLayout->addWidget(cxDBDateEdit1, 0, 3);
-    label(QStringLiteral("Label3"), cxDBLookupComboBox1, 0, 4);
-    m_headerLayout->addWidget(cxDBLookupComboBox1, 0, 5);
-    label(QStringLiteral("Label4"), cxDBMemo1, 1, 0)->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    m_headerLayout->addWidget(cxDBMemo1, 1, 1, 1, counting ? 3 : 5);
+    header.place(QStringLiteral("Label1"), cxDBTextEdit1, 0, 0);
+    header.place(QStringLiteral("Label2"), cxDBDateEdit1, 0, 2);
+    header.place(QStringLiteral("Label3"), cxDBLookupComboBox1, 0, 4);
+    // The count keeps the place beside the remark for its barcode box.
+    header.place(QStringLiteral("Label4"), cxDBMemo1, 1, 0, counting ? 3 : 5);
     for (int column : {1, 3, 5})
-        m_headerLayout->setColumnStretch(column, 1);
+        header.layout()->setColumnStretch(column, 1);
 
-    m_buttonRow = new QWidget(area);
+    // The window's own buttons, in a row under the header's editors.
+    m_buttonRow = new QWidget(headerArea());
     m_buttonRow->setObjectName(QStringLiteral("ActionButtons"));
     auto *row = new QHBoxLayout(m_buttonRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->addStretch(1);
-    outer->addWidget(m_buttonRow);
+    header.layout()->addWidget(m_buttonRow, 2, 0, 1, -1);
 }
 
 QPushButton *StocktakingForm::addActionButton(const QString &name, const QString &caption)
@@ -112,55 +76,29 @@ QPushButton *StocktakingForm::addActionButton(const QString &name, const QString
 
 void StocktakingForm::buildLines(bool counting)
 {
-    TDMLookup *lookup = DMLookup;
-    if (Detaildata->connection()) {
-        Detaildata->fetchFields();
-        const auto addLookup = [&](const char *name, const char *key, db::DataSet *list, const char *listKey,
-                                   const char *result) {
-            Detaildata->addLookupField(QLatin1String(name), QLatin1String(key), list, QLatin1String(listKey),
-                                       QLatin1String(result));
-        };
-        db::DataSet *products = lookup ? lookup->ADOCpda : nullptr;
-        addLookup("pm", "item", products, "item", "pm");
-        addLookup("dwdh", "item", products, "item", "dwdh");
-        addLookup("dwmc", "dwdh", lookup ? lookup->ADODW : nullptr, "dh", "mc");
-        addLookup("ysmc", "ysdh", lookup ? lookup->ADOYS : nullptr, "dh", "mc");
-        addLookup("cmmc", "cmdh", lookup ? lookup->ADOCM : nullptr, "dh", "mc");
-        addLookup("cplb", "item", products, "item", "cplb");
-        addLookup("cplbmc", "cplb", lookup ? lookup->ADOCPLB : nullptr, "dh", "mc");
-        if (counting) {
-            Detaildata->addCalculatedField(QStringLiteral("yksl"), db::FieldType::Decimal);
-            Detaildata->onCalcFields.connect(this, [](db::DataSet &lines) {
-                const db::Field *counted = lines.findField(QStringLiteral("pdsl"));
-                const db::Field *book = lines.findField(QStringLiteral("kcsl"));
-                db::Field *difference = lines.findField(QStringLiteral("yksl"));
-                if (!difference)
-                    return;
-                const db::Decimal pdsl = counted && !counted->isNull() ? counted->asDecimal() : db::Decimal();
-                const db::Decimal kcsl = book && !book->isNull() ? book->asDecimal() : db::Decimal();
-                difference->setAsDecimal(pdsl - kcsl);
-            });
-        }
+    AddProductLookupFields(Detaildata, LineLookupNames::StockColumns());
+    if (counting && Detaildata->connection()) {
+        Detaildata->addCalculatedField(QStringLiteral("yksl"), db::FieldType::Decimal);
+        Detaildata->onCalcFields.connect(this, [](db::DataSet &lines) {
+            const db::Field *counted = lines.findField(QStringLiteral("pdsl"));
+            const db::Field *book = lines.findField(QStringLiteral("kcsl"));
+            db::Field *difference = lines.findField(QStringLiteral("yksl"));
+            if (!difference)
+                return;
+            const db::Decimal pdsl = counted && !counted->isNull() ? counted->asDecimal() : db::Decimal();
+            const db::Decimal kcsl = book && !book->isNull() ? book->asDecimal() : db::Decimal();
+            difference->setAsDecimal(pdsl - kcsl);
+        });
     }
-    widgets::DBGrid *grid = DetailGridDBTableView1;
     QStringList columns{"xh", "pddh", "item", "pm", "dwdh", "dwmc", "ysdh", "ysmc", "cmdh", "cmmc", "kcsl"};
     if (counting)
         columns << QStringLiteral("pdsl") << QStringLiteral("yksl");
     columns << QStringLiteral("bz") << QStringLiteral("cplb") << QStringLiteral("cplbmc") << QStringLiteral("pdflag");
-    for (const QString &name : columns)
-        grid->addColumn(name);
-    grid->columnByField(QStringLiteral("xh"))->setReadOnly(true);
-    for (const auto &[name, width] : {std::pair{"xh", 44}, {"item", 100}, {"pm", 150}, {"dwmc", 44}, {"ysmc", 60},
-                                      {"cmmc", 54}, {"kcsl", 80}, {"bz", 120}, {"cplbmc", 80}, {"pdflag", 50}})
-        grid->columnByField(QLatin1String(name))->setWidth(width);
-    grid->columnByField(QStringLiteral("kcsl"))->setFooterSum();
-    if (counting) {
-        grid->columnByField(QStringLiteral("pdsl"))->setWidth(80);
-        grid->columnByField(QStringLiteral("yksl"))->setWidth(80);
-        grid->columnByField(QStringLiteral("yksl"))->setReadOnly(true);
-        grid->columnByField(QStringLiteral("pdsl"))->setFooterSum();
-        grid->columnByField(QStringLiteral("yksl"))->setFooterSum();
-    }
+    AddLineColumns(DetailGridDBTableView1, columns,
+                   {{"item", 100}, {"pm", 150}, {"ysmc", 60}, {"cmmc", 54}, {"kcsl", 80}, {"pdsl", 80}, {"yksl", 80},
+                    {"bz", 120}, {"cplbmc", 80}, {"pdflag", 50}});
+    if (counting)
+        DetailGridDBTableView1->columnByField(QStringLiteral("yksl"))->setReadOnly(true);
 }
 
 void StocktakingForm::FormCreate()
@@ -171,19 +109,14 @@ void StocktakingForm::FormCreate()
         if (widgets::DBGridColumn *column = DetailGridDBTableView1->columnByField(QLatin1String(name)))
             column->setVisible(false);
     }
-    const auto caption = [this](const char *name, const char *text) {
-        db::Field *field = Detaildata->findField(QLatin1String(name));
-        if (field && (field->displayLabel().isEmpty() || field->displayLabel() == field->name()))
-            field->setDisplayLabel(QString::fromUtf8(text));
-    };
-    caption("pm", "品名");
-    caption("dwmc", "单位");
-    caption("ysmc", "颜色");
-    caption("cmmc", "尺码");
-    caption("kcsl", "帐面数量");
-    caption("pdsl", "盘点数量");
-    caption("yksl", "盈亏数量");
-    caption("cplbmc", "类别");
+    DefaultLineCaptions(Detaildata, {{"pm", "品名"},
+                                     {"dwmc", "单位"},
+                                     {"ysmc", "颜色"},
+                                     {"cmmc", "尺码"},
+                                     {"kcsl", "帐面数量"},
+                                     {"pdsl", "盘点数量"},
+                                     {"yksl", "盈亏数量"},
+                                     {"cplbmc", "类别"}});
     UpdateButtons(this);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
+#include "framework/documentparts.h"
 #include "framework/ufrmordmulite.h"
 
-class QGridLayout;
 class QProgressBar;
 class QPushButton;
 
@@ -46,8 +46,8 @@ protected:
     void FormCreate() override;
     // A button of the window's own, in the row under the header.
     QPushButton *addActionButton(const QString &name, const QString &caption);
-    // The header layout (for the count window's barcode box).
-    QGridLayout *headerLayout() const { return m_headerLayout; }
+    // The header (for the count window's barcode box).
+    const DocumentHeader &header() const { return m_header; }
     // Appends or updates a line by its stock key, then stores it.
     db::Field *lineField(const char *name) const;
     // Runs work with the progress bar counting 0..total; keeps the window painted.
@@ -61,7 +61,7 @@ protected:
 private:
     void buildHeader(bool counting);
     void buildLines(bool counting);
-    QGridLayout *m_headerLayout = nullptr;
+    DocumentHeader m_header;
     QWidget *m_buttonRow = nullptr;
 };
 

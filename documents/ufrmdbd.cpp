@@ -1,6 +1,6 @@
 #include "ufrmdbd.h"
 #include "common/dbhelpers.h"
-#include "documents/documentparts.h"
+#include "framework/documentparts.h"
 #include "framework/udmlookup.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -61,7 +61,7 @@ void Tfrmdbd::buildHeader()
 
 void Tfrmdbd::buildLines()
 {
-    AddProductLookupFields(Detaildata, QStringLiteral("csmc"));
+    AddProductLookupFields(Detaildata, {.supplierName = QStringLiteral("csmc")});
     AddLineColumns(DetailGridDBTableView1,
                    {"xh", "dbdh", "tm", "item", "ItemName", "dwbh", "dwmc", "ysdh", "Ysmc", "cmdh", "cmmc", "sl", "lsj",
                     "zk", "dj", "je", "bz", "flag", "cbj", "csmc", "cplbmc"});

@@ -4,7 +4,7 @@
 #include "common/programfolder.h"
 #include "common/runtime.h"
 #include "documents/stocktaking.h"
-#include "framework/documentprint.h"
+#include "framework/documentparts.h"
 #include "framework/udmlookup.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
@@ -18,9 +18,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QGridLayout>
 #include <QHash>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,17 +36,9 @@ namespace vestra {
 TfrmKCPDD::TfrmKCPDD(QWidget *parent) : StocktakingForm(QStringLiteral("frmKCPDD"), true, parent)
 {
     setWindowTitle(QStringLiteral("盘点单"));
-    QWidget *area = headerArea();
-    cxDBTextEdit3 = new QLineEdit(area);
-    cxDBTextEdit3->setObjectName(QStringLiteral("cxDBTextEdit3"));
-    cxDBTextEdit3->setPlaceholderText(QStringLiteral("扫描或输入条码后回车"));
-    cxDBTextEdit3->installEventFilter(this);
-    auto *barcodeLabel = new QLabel(QStringLiteral("条码"), area);
-    barcodeLabel->setObjectName(QStringLiteral("Label5"));
-    barcodeLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    barcodeLabel->setBuddy(cxDBTextEdit3);
-    headerLayout()->addWidget(barcodeLabel, 1, 4);
-    headerLayout()->addWidget(cxDBTextEdit3, 1, 5, Qt::AlignTop);
+    cxDBTextEdit3 = header().barcodeBox(QStringLiteral("cxDBTextEdit3"));
+    new BarcodeBox(this, cxDBTextEdit3);
+    header().place(QStringLiteral("Label5"), cxDBTextEdit3, 1, 4, 1, Qt::AlignTop)->setText(QStringLiteral("条码"));
 
     BtnExceport = addActionButton(QStringLiteral("BtnExceport"), QStringLiteral("生成调整单"));
     btnExcel = addActionButton(QStringLiteral("btnExcel"), QStringLiteral("生成盘点清单"));
@@ -110,26 +100,6 @@ void TfrmKCPDD::UpdateButtons(QObject *sender)
         BtmImp->setEnabled(editing);
     if (cxButton1)
         cxButton1->setEnabled(editing);
-    if (cxDBTextEdit3)
-        cxDBTextEdit3->setEnabled(editing);
-}
-
-bool TfrmKCPDD::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == cxDBTextEdit3 && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-            forms::runGuarded([this] {
-                const auto keepFocus = qScopeGuard([this] { cxDBTextEdit3->setFocus(); });
-                if (BarcodeEntry(cxDBTextEdit3->text()))
-                    cxDBTextEdit3->clear();
-                else
-                    cxDBTextEdit3->selectAll();
-            });
-            return true;
-        }
-    }
-    return StocktakingForm::eventFilter(watched, event);
 }
 
 // --- Lines -------------------------------------------------------------------
@@ -504,11 +474,7 @@ void TfrmKCPDD::GenerateAdjustmentClick()
 
 bool TfrmKCPDD::PrintRecord()
 {
-    if (!MastData->isActive() || MastData->isEmpty())
-        return true;
-    PrintWhere = QStringLiteral(" where pddh=") + db::QuotedStr(documentNo());
-    ShowDocumentReport(QStringLiteral("frmkcpdd"), Rights && Rights->pother2, Rights && Rights->pother1);
-    return false;
+    return PreviewDocument(QStringLiteral("frmkcpdd"));
 }
 
 } // namespace vestra

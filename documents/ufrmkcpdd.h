@@ -61,9 +61,6 @@ public:
     bool HasPrintout() const override { return true; }
     void UpdateButtons(QObject *sender = nullptr) override;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     // Moves to the line of the stock key or appends one (codes as given,
     // "999" for an empty size or colour); the line is in editing afterwards.

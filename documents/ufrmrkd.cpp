@@ -1,7 +1,7 @@
 #include "ufrmrkd.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
-#include "documents/documentparts.h"
+#include "framework/documentparts.h"
 #include "framework/udmlookup.h"
 #include "framework/ufrmcmyssel.h"
 #include "framework/ufrmpublicsearch.h"
@@ -86,7 +86,7 @@ void Tfrmrkd::buildHeader()
 
 void Tfrmrkd::buildLines()
 {
-    AddProductLookupFields(Detaildata, QStringLiteral("csmc"));
+    AddProductLookupFields(Detaildata, {.supplierName = QStringLiteral("csmc")});
     AddLineColumns(DetailGridDBTableView1,
                    {"xh", "rkdh", "tm", "item", "ItemName", "dwmc", "Ysmc", "cmmc", "sl", "dj", "je", "bz", "csmc",
                     "cplbmc", "flag", "cmdh", "ysdh", "dwbh"});

@@ -2,7 +2,7 @@
 #include "common/captions.h"
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
-#include "documents/documentparts.h"
+#include "framework/documentparts.h"
 #include "documents/salecounter.h"
 #include "documents/saledefaults.h"
 #include "documents/salewarnings.h"
@@ -133,7 +133,7 @@ void Tfrmxsd::buildHeader()
 
 void Tfrmxsd::buildLines()
 {
-    AddProductLookupFields(Detaildata, QStringLiteral("khmc"));
+    AddProductLookupFields(Detaildata, {.supplierName = QStringLiteral("khmc")});
     AddLineColumns(DetailGridDBTableView1,
                    {"xsdh", "xh", "tm", "item", "ItemName", "dwbh", "dwmc", "ysdh", "Ysmc", "cmdh", "cmmc", "sl", "lsj",
                     "zk", "dj", "je", "cbj", "flag", "bz", "zj", "khmc", "cplbmc"});

@@ -1,7 +1,10 @@
 #pragma once
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
+#include <utility>
 
 class QGridLayout;
 class QLabel;
@@ -26,10 +29,12 @@ class TfrmMulite;
 class TfrmOrdMulite;
 class TfrmSingle;
 
-// The header of a document window (receipt, sale, transfer): editors bound
-// to MastData on a grid in the window's header area, each with a label that
-// takes its caption from the dictionary, code lists of the lookup module,
-// and the barcode box.
+// The header of a document window (receipt, sale, transfer, stocktaking,
+// adjustment, closing run): editors bound to MastData on a grid in the
+// window's header area, each with a label that takes its caption from the
+// dictionary, code lists of the lookup module, and the barcode box. The
+// builder only holds pointers: a window may keep it to add to its header
+// later.
 class DocumentHeader {
 public:
     explicit DocumentHeader(TfrmMulite *window);
@@ -115,14 +120,41 @@ private:
     QLineEdit *m_box;
 };
 
+// The names of the looked-up columns of document lines. The receipt, sale
+// and transfer use the defaults; the stocktaking windows and the adjustment
+// name them as the stock tables do (StockColumns). An empty name leaves the
+// column out; without supplierCode there is no supplier name either.
+struct LineLookupNames {
+    QString productName = QStringLiteral("ItemName");
+    QString unitCode = QStringLiteral("dwbh");
+    QString unitName = QStringLiteral("dwmc");
+    QString colourName = QStringLiteral("Ysmc");
+    QString sizeName = QStringLiteral("cmmc");
+    QString supplierCode = QStringLiteral("gysdh");
+    QString supplierName{};
+    QString category = QStringLiteral("cplb");
+    QString categoryName = QStringLiteral("cplbmc");
+
+    // pm, dwdh, dwmc, ysmc, cmmc, cplb, cplbmc; no supplier.
+    static LineLookupNames StockColumns();
+};
+
 // The looked-up columns of document lines, from the product archive and
-// the code tables: ItemName, dwbh, dwmc, Ysmc, cmmc, gysdh, the product
-// supplier's name under supplierNameField, cplb and cplbmc.
-void AddProductLookupFields(db::DataSet *lines, const QString &supplierNameField);
+// the code tables, in the order of LineLookupNames: the product's name and
+// unit code by item, the unit's, colour's and size's names by their codes,
+// the product's supplier and that supplier's name, the product's category
+// and its name.
+void AddProductLookupFields(db::DataSet *lines, const LineLookupNames &names);
 
 // The line grid's columns in the given order: the line number and the
 // barcode read-only, widths that show a 200-line document's figures without
-// scrolling sideways, and the sums of quantity and amount in the footer.
-void AddLineColumns(widgets::DBGrid *grid, const QStringList &fields);
+// scrolling sideways (widths given here replace them), and the sums of the
+// quantities (sl; book, counted and difference quantities kcsl, pdsl,
+// yksl) and the amount je in the footer.
+void AddLineColumns(widgets::DBGrid *grid, const QStringList &fields, const QHash<QString, int> &widths = {});
+
+// Captions of line columns the dictionary does not name (no caption, or
+// the field's own name).
+void DefaultLineCaptions(db::DataSet *lines, std::initializer_list<std::pair<const char *, const char *>> captions);
 
 } // namespace vestra

@@ -203,31 +203,46 @@ bool BarcodeBox::eventFilter(QObject *watched, QEvent *event)
 
 // --- Lines ---------------------------------------------------------------------
 
-void AddProductLookupFields(db::DataSet *lines, const QString &supplierNameField)
+LineLookupNames LineLookupNames::StockColumns()
+{
+    LineLookupNames names;
+    names.productName = QStringLiteral("pm");
+    names.unitCode = QStringLiteral("dwdh");
+    names.colourName = QStringLiteral("ysmc");
+    names.supplierCode.clear();
+    return names;
+}
+
+void AddProductLookupFields(db::DataSet *lines, const LineLookupNames &names)
 {
     TDMLookup *lookup = DMLookup;
     if (!lines->connection())
         return;
     lines->fetchFields();
-    const auto add = [&](const QString &name, const char *key, db::DataSet *list, const char *listKey,
+    const auto add = [&](const QString &name, const QString &key, db::DataSet *list, const char *listKey,
                          const char *result) {
-        lines->addLookupField(name, QLatin1String(key), list, QLatin1String(listKey), QLatin1String(result));
+        if (!name.isEmpty())
+            lines->addLookupField(name, key, list, QLatin1String(listKey), QLatin1String(result));
     };
+    const QString item = QStringLiteral("item");
     db::DataSet *products = lookup ? lookup->ADOCpda : nullptr;
-    add(QStringLiteral("ItemName"), "item", products, "item", "pm");
-    add(QStringLiteral("dwbh"), "item", products, "item", "dwdh");
-    add(QStringLiteral("dwmc"), "dwbh", lookup ? lookup->ADODW : nullptr, "dh", "mc");
-    add(QStringLiteral("Ysmc"), "ysdh", lookup ? lookup->ADOYS : nullptr, "dh", "mc");
-    add(QStringLiteral("cmmc"), "cmdh", lookup ? lookup->ADOCM : nullptr, "dh", "mc");
-    add(QStringLiteral("gysdh"), "item", products, "item", "gysdh");
-    TDMLookup::AddPartnerNameField(lines, supplierNameField, QStringLiteral("gysdh"), Partner::Supplier, lookup);
-    add(QStringLiteral("cplb"), "item", products, "item", "cplb");
-    add(QStringLiteral("cplbmc"), "cplb", lookup ? lookup->ADOCPLB : nullptr, "dh", "mc");
+    add(names.productName, item, products, "item", "pm");
+    add(names.unitCode, item, products, "item", "dwdh");
+    add(names.unitName, names.unitCode, lookup ? lookup->ADODW : nullptr, "dh", "mc");
+    add(names.colourName, QStringLiteral("ysdh"), lookup ? lookup->ADOYS : nullptr, "dh", "mc");
+    add(names.sizeName, QStringLiteral("cmdh"), lookup ? lookup->ADOCM : nullptr, "dh", "mc");
+    if (!names.supplierCode.isEmpty()) {
+        add(names.supplierCode, item, products, "item", "gysdh");
+        if (!names.supplierName.isEmpty())
+            TDMLookup::AddPartnerNameField(lines, names.supplierName, names.supplierCode, Partner::Supplier, lookup);
+    }
+    add(names.category, item, products, "item", "cplb");
+    add(names.categoryName, names.category, lookup ? lookup->ADOCPLB : nullptr, "dh", "mc");
 }
 
-void AddLineColumns(widgets::DBGrid *grid, const QStringList &fields)
+void AddLineColumns(widgets::DBGrid *grid, const QStringList &fields, const QHash<QString, int> &widths)
 {
-    static const QHash<QString, int> widths{
+    static const QHash<QString, int> usualWidths{
         {QStringLiteral("xh"), 44},      {QStringLiteral("item"), 96}, {QStringLiteral("ItemName"), 150},
         {QStringLiteral("dwmc"), 44},    {QStringLiteral("Ysmc"), 56}, {QStringLiteral("cmmc"), 50},
         {QStringLiteral("sl"), 70},      {QStringLiteral("lsj"), 72},  {QStringLiteral("zk"), 56},
@@ -239,13 +254,24 @@ void AddLineColumns(widgets::DBGrid *grid, const QStringList &fields)
         widgets::DBGridColumn *column = grid->addColumn(name);
         if (const auto width = widths.constFind(name); width != widths.constEnd())
             column->setWidth(*width);
+        else if (const auto usual = usualWidths.constFind(name); usual != usualWidths.constEnd())
+            column->setWidth(*usual);
         if (name == QLatin1String("xh") || name == QLatin1String("tm"))
             column->setReadOnly(true);
     }
-    if (widgets::DBGridColumn *quantity = grid->columnByField(QStringLiteral("sl")))
-        quantity->setFooterSum();
-    if (widgets::DBGridColumn *amount = grid->columnByField(QStringLiteral("je")))
-        amount->setFooterSum();
+    for (const char *summed : {"sl", "kcsl", "pdsl", "yksl", "je"}) {
+        if (widgets::DBGridColumn *column = grid->columnByField(QLatin1String(summed)))
+            column->setFooterSum();
+    }
+}
+
+void DefaultLineCaptions(db::DataSet *lines, std::initializer_list<std::pair<const char *, const char *>> captions)
+{
+    for (const auto &[name, text] : captions) {
+        db::Field *field = lines->findField(QLatin1String(name));
+        if (field && (field->displayLabel().isEmpty() || field->displayLabel() == field->name()))
+            field->setDisplayLabel(QString::fromUtf8(text));
+    }
 }
 
 } // namespace vestra
