@@ -124,6 +124,22 @@ MonthEndForm::MonthEndForm(const QString &formName, const QString &historyTable,
     resize(640, 440);
 }
 
+void MonthEndForm::setupRun(const RunTexts &texts, std::initializer_list<HistoryColumn> columns)
+{
+    m_texts = texts;
+    BtnCBHS->setText(texts.runButton);
+    BtnDelete->setText(texts.deleteButton);
+    for (const HistoryColumn &c : columns) {
+        widgets::DBGridColumn *column = DBGridEh1->addColumn(QLatin1String(c.field));
+        column->setCaption(QString::fromUtf16(c.title));
+        column->setWidth(c.width);
+        if (c.field[1] == 's' && c.field[2] == 'r')
+            column->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    }
+    connect(BtnCBHS, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCBHSClick(); }, BtnCBHS->text()); });
+    connect(BtnDelete, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnDeleteClick(); }, BtnDelete->text()); });
+}
+
 MonthEndForm::~MonthEndForm()
 {
     if (m_worker) {
@@ -140,6 +156,9 @@ void MonthEndForm::FormCreate()
     openHistory();
     TfrmBase::FormCreate();
     restoreGridLayout(DBGridEh1);
+    // With no run yet the chain starts at the system start date.
+    showPeriod(nextPeriod(SharedConnection()));
+    enableButtons();
 }
 
 void MonthEndForm::FormCloseQuery(bool &canClose)
@@ -156,6 +175,46 @@ void MonthEndForm::FormCloseQuery(bool &canClose)
 void MonthEndForm::BtnExitClick()
 {
     closeWindow();
+}
+
+void MonthEndForm::BtnCBHSClick()
+{
+    requireEditRight();
+    if (isRunning())
+        return;
+    const MonthPeriod p = period();
+    if (!p.isValid())
+        throw forms::Refusal(MissingStartDateMessage());
+    if (!confirmUnfinishedMonth(p, m_texts.action))
+        return;
+    startRun(runOf(p, MemoBZ->text()), [this, p](std::exception_ptr error) {
+        // Whatever the outcome, both buttons are enabled again.
+        openHistory();
+        showPeriod(nextPeriod(SharedConnection()));
+        if (runSucceeded(error, p.ny))
+            setStatus(m_texts.finished.arg(p.ny));
+        else
+            setStatus(QString());
+    });
+}
+
+void MonthEndForm::BtnDeleteClick()
+{
+    requireEditRight();
+    if (History->isEmpty() || isRunning())
+        return;
+    const QString ny = selectedNy();
+    try {
+        checkDeletable(ny);
+    } catch (const MonthEndError &e) {
+        throw forms::Refusal(e.message());
+    }
+    if (!forms::confirm(deleteQuestion(ny)))
+        return;
+    const MonthPeriod next = deleteRun(ny);
+    openHistory();
+    showPeriod(next);
+    enableButtons();
 }
 
 void MonthEndForm::openHistory()

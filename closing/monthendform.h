@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QDateEdit;
@@ -34,6 +35,11 @@ namespace vestra {
 // history grid whose first column's title cycles its sort (descending,
 // ascending, none), the status bar with its progress bar.
 //
+// The run button starts the next month's run after the checks every run
+// makes (the edit right, a period, a month not yet over confirmed); the
+// delete button deletes the selected month's run once it is deletable and
+// the user confirms.
+//
 // A run goes to a worker thread with a connection of its own: the window
 // stays responsive, shows the run's progress, accepts no second start, and
 // offers 取消 (BtnCancel), which rolls the whole run back. Closing the window
@@ -59,6 +65,10 @@ public:
     QProgressBar *Par = nullptr;
 
     bool isRunning() const { return m_worker != nullptr; }
+    // Runs the next period (BtnCBHS).
+    void BtnCBHSClick();
+    // Deletes the selected month's run (BtnDelete).
+    void BtnDeleteClick();
     // The sort of the history by its first column: 0 none, 1 descending, 2 ascending.
     int historySort() const { return m_sort; }
     void DBGridEh1SortMarkingChanged();
@@ -75,6 +85,25 @@ Q_SIGNALS:
     void runFinished();
 
 protected:
+    // What a kind of run is called: the texts of its buttons, its name in
+    // the question about a month not yet over (成本核算, 月结帐), the status
+    // once it completed ("年月%1…完成。", %1 the month).
+    struct RunTexts {
+        QString runButton;
+        QString deleteButton;
+        QString action;
+        QString finished;
+    };
+    // A column of the history grid; dates (ksrq, jsrq) show as yyyy-mm-dd.
+    struct HistoryColumn {
+        const char *field;
+        const char16_t *title;
+        int width;
+    };
+    // Names the run and lays out the history's columns (in the constructor).
+    void setupRun(const RunTexts &texts, std::initializer_list<HistoryColumn> columns);
+
+    // Shows the history and the next period, the buttons enabled as the rights say.
     void FormCreate() override;
     void FormCloseQuery(bool &canClose) override;
 
@@ -99,6 +128,15 @@ protected:
     // completed).
     using Job = std::function<void(db::Connection &, RunControl &)>;
     void startRun(Job job, std::function<void(std::exception_ptr)> done);
+    // The run of a period with the note, for the worker thread: it must not
+    // touch the window.
+    virtual Job runOf(const MonthPeriod &period, const QString &note) const = 0;
+    // Refuses (MonthEndError) when the month's run cannot be deleted.
+    virtual void checkDeletable(const QString &ny) = 0;
+    // The question asked before deleting the month's run.
+    virtual QString deleteQuestion(const QString &ny) const = 0;
+    // Deletes the month's run (MonthEndError refuses); the period to show next.
+    virtual MonthPeriod deleteRun(const QString &ny) = 0;
     QFormLayout *periodLayout() const { return m_periodLayout; }
     // A month whose last day is still to come: asks before `action` (成本核算,
     // 月结帐), saying that documents of the rest of the month will be
@@ -111,6 +149,7 @@ protected:
 private:
     void cancelRun();
 
+    RunTexts m_texts;
     QString m_formNo;
     QString m_historyTable;
     WindowRights m_rights;

@@ -24,8 +24,6 @@ Tfrmcpcbhs::Tfrmcpcbhs(QWidget *parent) : MonthEndForm(QStringLiteral("frmcpcbhs
     edtcbhsf->setObjectName(QStringLiteral("edtcbhsf"));
     edtcbhsf->setReadOnly(true);
     periodLayout()->insertRow(1, QStringLiteral("成本核算法:"), edtcbhsf);
-    BtnCBHS->setText(QStringLiteral("开始成本核算"));
-    BtnDelete->setText(QStringLiteral("删除成本核算"));
 
     // The method's key list: only "3" has a calculation, the others a name.
     HsffList = new db::DataSet(nullptr, this);
@@ -40,23 +38,11 @@ Tfrmcpcbhs::Tfrmcpcbhs(QWidget *parent) : MonthEndForm(QStringLiteral("frmcpcbhs
         HsffList->fieldByName(QStringLiteral("name"))->setAsString(QString::fromUtf16(names[i]));
         HsffList->post();
     }
-    const struct {
-        const char *field;
-        const char16_t *title;
-        int width;
-    } columns[] = {{"ny", u"年月", 60}, {"ksrq", u"开始日期", 90}, {"jsrq", u"结束日期", 90},
-                   {"hsff", u"成本核算法", 110}, {"bz", u"备注", 208}};
-    for (const auto &c : columns) {
-        widgets::DBGridColumn *column = DBGridEh1->addColumn(QLatin1String(c.field));
-        column->setCaption(QString::fromUtf16(c.title));
-        column->setWidth(c.width);
-        if (QLatin1String(c.field) == QLatin1String("hsff"))
-            column->setLookup(HsffList, QStringLiteral("key"), QStringLiteral("name"));
-        else if (c.field[1] == 's' && c.field[2] == 'r')
-            column->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
-    connect(BtnCBHS, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnCBHSClick(); }, BtnCBHS->text()); });
-    connect(BtnDelete, &QPushButton::clicked, this, [this] { forms::runGuarded([this] { BtnDeleteClick(); }, BtnDelete->text()); });
+    setupRun({QStringLiteral("开始成本核算"), QStringLiteral("删除成本核算"), QStringLiteral("成本核算"),
+              QStringLiteral("年月%1成本核算完成。")},
+             {{"ny", u"年月", 60}, {"ksrq", u"开始日期", 90}, {"jsrq", u"结束日期", 90}, {"hsff", u"成本核算法", 110},
+              {"bz", u"备注", 208}});
+    DBGridEh1->columnByField(QStringLiteral("hsff"))->setLookup(HsffList, QStringLiteral("key"), QStringLiteral("name"));
 }
 
 Tfrmcpcbhs::~Tfrmcpcbhs() = default;
@@ -65,8 +51,6 @@ void Tfrmcpcbhs::FormCreate()
 {
     edtcbhsf->setText(QStringLiteral("移动加权平均法"));
     MonthEndForm::FormCreate();
-    showPeriod(nextPeriod(SharedConnection()));
-    enableButtons();
 }
 
 MonthPeriod Tfrmcpcbhs::nextPeriod(db::Connection &connection)
@@ -74,52 +58,33 @@ MonthPeriod Tfrmcpcbhs::nextPeriod(db::Connection &connection)
     return MonthCosting(connection).nextPeriod();
 }
 
-void Tfrmcpcbhs::BtnCBHSClick()
+MonthEndForm::Job Tfrmcpcbhs::runOf(const MonthPeriod &period, const QString &note) const
 {
-    requireEditRight();
-    if (isRunning())
-        return;
-    const MonthPeriod p = period();
-    if (!p.isValid())
-        throw forms::Refusal(MissingStartDateMessage());
-    if (!confirmUnfinishedMonth(p, QStringLiteral("成本核算")))
-        return;
-    const QString note = MemoBZ->text();
-    startRun([p, note](db::Connection &connection, RunControl &control) { MonthCosting(connection).run(p, note, control); },
-             [this, p](std::exception_ptr error) {
-                 openHistory();
-                 showPeriod(nextPeriod(SharedConnection()));
-                 if (runSucceeded(error, p.ny))
-                     setStatus(QStringLiteral("年月%1成本核算完成。").arg(p.ny));
-                 else
-                     setStatus(QString());
-             });
+    return [period, note](db::Connection &connection, RunControl &control) {
+        MonthCosting(connection).run(period, note, control);
+    };
 }
 
-void Tfrmcpcbhs::BtnDeleteClick()
+void Tfrmcpcbhs::checkDeletable(const QString &ny)
 {
-    requireEditRight();
-    if (History->isEmpty() || isRunning())
-        return;
-    const QString ny = selectedNy();
-    MonthCosting costing(SharedConnection());
-    try {
-        costing.checkDeletable(ny);
-    } catch (const MonthEndError &e) {
-        throw forms::Refusal(e.message());
-    }
-    if (!forms::confirm(QStringLiteral("确实要删除年月：") + QuotedStr(ny) + QStringLiteral("数据")))
-        return;
+    MonthCosting(SharedConnection()).checkDeletable(ny);
+}
+
+QString Tfrmcpcbhs::deleteQuestion(const QString &ny) const
+{
+    return QStringLiteral("确实要删除年月：") + QuotedStr(ny) + QStringLiteral("数据");
+}
+
+MonthPeriod Tfrmcpcbhs::deleteRun(const QString &ny)
+{
     MonthPeriod deleted;
     try {
-        deleted = costing.deleteCosting(ny);
+        deleted = MonthCosting(SharedConnection()).deleteCosting(ny);
     } catch (const MonthEndError &e) {
         throw forms::Refusal(e.message());
     }
     forms::ShowInfo(QStringLiteral("删除成本核算与分摊历史记录成功！"));
-    openHistory();
-    showPeriod(MonthPeriod::starting(deleted.start));
-    enableButtons();
+    return MonthPeriod::starting(deleted.start);
 }
 
 } // namespace vestra

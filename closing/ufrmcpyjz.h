@@ -14,13 +14,13 @@ public:
 
     db::DataSet *ADOCKYJLS = nullptr;
 
-    void BtnCBHSClick();
-    void BtnDeleteClick();
-
 protected:
-    void FormCreate() override;
     QString historyOrder() const override { return QStringLiteral(" order by ny desc"); }
     MonthPeriod nextPeriod(db::Connection &connection) override;
+    Job runOf(const MonthPeriod &period, const QString &note) const override;
+    void checkDeletable(const QString &ny) override;
+    QString deleteQuestion(const QString &ny) const override;
+    MonthPeriod deleteRun(const QString &ny) override;
 };
 
 } // namespace vestra

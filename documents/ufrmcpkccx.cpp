@@ -7,7 +7,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
 #include "platform/widgets/dbgrid.h"
-#include "stockquerypicks.h"
+#include "framework/conditionpicks.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -115,8 +115,8 @@ void Tfrmcpkccx::BuildStatement()
     const QString code1 = cbedtck1->text().trimmed().isEmpty() ? QString() : WarehouseCode1.trimmed();
     const QString code2 = cbedtck2->text().trimmed().isEmpty() ? QString() : WarehouseCode2.trimmed();
     // WL picks the warehouses shown, WT the stock rows of the total.
-    const QString WL = RangeCondition(QStringLiteral("dh"), code1, code2, false);
-    const QString WT = RangeCondition(QStringLiteral("K.ckdh"), code1, code2, false);
+    const QString WL = PairCondition(QStringLiteral("dh"), code1, code2);
+    const QString WT = PairCondition(QStringLiteral("K.ckdh"), code1, code2);
 
     ConditionCaption = QStringLiteral("仓库1：%1　仓库2：%2  货号从：%3  到　%4 类别从 %5 到 %6")
                            .arg(CaptionText(cbedtck1->text()), CaptionText(cbedtck2->text()),
@@ -154,12 +154,12 @@ void Tfrmcpkccx::BuildStatement()
                          "ckdh,item,cmdh,ysdh,cksl from cpkc) K left outer join cpda P on K.item=P.item"));
 
     SqlTail = QStringLiteral(" where 1=1 ")
-              + RangeCondition(QStringLiteral("P.cplb"),
-                               edtlb1->text().trimmed().isEmpty() ? QString() : CategoryCode1,
-                               edtlb2->text().trimmed().isEmpty() ? QString() : CategoryCode2, true)
-              + RangeCondition(QStringLiteral("P.item"), edthh1->text(), edthh2->text(), false)
+              + PairCondition(QStringLiteral("P.cplb"), edtlb1->text().trimmed().isEmpty() ? QString() : CategoryCode1,
+                              edtlb2->text().trimmed().isEmpty() ? QString() : CategoryCode2, QStringLiteral("like"),
+                              QStringLiteral("%"))
+              + PairCondition(QStringLiteral("P.item"), edthh1->text(), edthh2->text())
               + QStringLiteral(" group by K.ik,K.sk,K.yk having sum(case when 1=1 ")
-              + RangeCondition(QStringLiteral("K.ckdh"), code1, code2, false)
+              + PairCondition(QStringLiteral("K.ckdh"), code1, code2)
               + (cxCheckBox1->isChecked() ? QString() : QStringLiteral(" and K.cksl<>0 "))
               + QStringLiteral(" then 1 else 0 end)>0) G left outer join cpda P on P.item=G.item "
                                "order by G.ik,G.sk,G.yk");

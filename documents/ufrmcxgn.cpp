@@ -8,7 +8,7 @@
 #include "platform/db/field.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbgrid.h"
-#include "stockquerypicks.h"
+#include "framework/conditionpicks.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -174,10 +174,12 @@ void Tfrmcxgn::BtnSearchClick()
             throw forms::Refusal(QStringLiteral("终止日期输入错误！"));
         conditions += QStringLiteral(" and M.cxrq <= ") + db::QuotedStr(DateValue(*end));
     }
-    conditions += RangeCondition(QStringLiteral("M.ckmc"), edtCK1->text(), edtCK2->text(), true);
-    conditions += RangeCondition(QStringLiteral("M.item"), edtHH1->text(), edtHH2->text(), false);
-    conditions += RangeCondition(QStringLiteral("M.cplb"), edtlb1->text().trimmed().isEmpty() ? QString() : CategoryCode1,
-                                 edtlb2->text().trimmed().isEmpty() ? QString() : CategoryCode2, true);
+    conditions += PairCondition(QStringLiteral("M.ckmc"), edtCK1->text(), edtCK2->text(), QStringLiteral("like"),
+                                QStringLiteral("%"));
+    conditions += PairCondition(QStringLiteral("M.item"), edtHH1->text(), edtHH2->text());
+    conditions += PairCondition(QStringLiteral("M.cplb"), edtlb1->text().trimmed().isEmpty() ? QString() : CategoryCode1,
+                                edtlb2->text().trimmed().isEmpty() ? QString() : CategoryCode2, QStringLiteral("like"),
+                                QStringLiteral("%"));
     const QString movements = MovementUnion();
     if (movements.isEmpty())
         throw forms::Refusal(QStringLiteral("请选择要查询的类别：出货、入库、调拨、调整中的一种或多种"));

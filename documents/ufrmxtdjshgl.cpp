@@ -7,7 +7,7 @@
 #include "platform/db/field.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbgrid.h"
-#include "stockquerypicks.h"
+#include "framework/conditionpicks.h"
 
 #include <QAction>
 #include <QGridLayout>

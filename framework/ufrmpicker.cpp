@@ -3,10 +3,18 @@
 #include "platform/db/dataset.h"
 #include "platform/db/field.h"
 #include "platform/forms/messages.h"
+#include "platform/widgets/dbgrid.h"
+#include "ufrmorderquery.h"
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace vestra {
 
@@ -51,6 +59,96 @@ void TfrmPicker::FormClose()
     TfrmBase::FormClose();
     if (m_reportsPick)
         PickConfirmed = m_confirmed;
+}
+
+bool TfrmPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            forms::runGuarded([this] { ListEnter(); });
+            return true;
+        }
+    }
+    return TfrmBase::eventFilter(watched, event);
+}
+
+void TfrmPicker::ListEnter()
+{
+    BtnOKClick();
+}
+
+QLineEdit *TfrmPicker::makeSearchBox(const QString &placeholder)
+{
+    auto *box = new QLineEdit(this);
+    box->setObjectName(QStringLiteral("edtSearch"));
+    box->setPlaceholderText(placeholder);
+    box->setClearButtonEnabled(true);
+    MakeUpperCaseSearch(box, {});
+    return box;
+}
+
+widgets::DBGrid *TfrmPicker::makeList(db::DataSource *source, const QStringList &fields)
+{
+    auto *list = new widgets::DBGrid(this);
+    list->setObjectName(QStringLiteral("DBGrid1"));
+    list->setDataSource(source);
+    for (const QString &name : fields) {
+        widgets::DBGridColumn *column = list->addColumn(name, name);
+        column->setVisible(true);
+        column->setWidth(90);
+    }
+    list->installEventFilter(this);
+    m_list = list;
+    return list;
+}
+
+QTreeWidget *TfrmPicker::makeTree()
+{
+    auto *tree = new QTreeWidget(this);
+    tree->setObjectName(QStringLiteral("TreeView1"));
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    return tree;
+}
+
+void TfrmPicker::addSearchBox(QHBoxLayout *row, QLineEdit *box)
+{
+    auto *label = new QLabel(QStringLiteral("查找"), this);
+    label->setBuddy(box);
+    row->addWidget(label);
+    row->addWidget(box, 1);
+}
+
+void TfrmPicker::addListColumn(QVBoxLayout *column, QLayout *tools, QWidget *list)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ButtonBox);
+    column->addLayout(tools);
+    column->addWidget(list, 1);
+    column->addLayout(buttons);
+}
+
+void TfrmPicker::layOutBesideTree(QTreeWidget *tree, QLayout *tools, QWidget *list, const QList<int> &sizes)
+{
+    auto *right = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    addListColumn(rightLayout, tools, list);
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(tree);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes(sizes);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+}
+
+void TfrmPicker::ShowProduct(const QString &item)
+{
+    ShowFormOnRecord(QStringLiteral("frmcpdawh"), QStringLiteral("item"), item);
 }
 
 int TfrmPicker::RowStartingWith(const db::DataSet &data, const QString &text)

@@ -3,11 +3,19 @@
 #include <functional>
 
 class QDialogButtonBox;
+class QHBoxLayout;
+class QLayout;
 class QLineEdit;
 class QPushButton;
+class QTreeWidget;
+class QVBoxLayout;
 
 namespace vestra::db {
 class DataSet;
+class DataSource;
+}
+namespace vestra::widgets {
+class DBGrid;
 }
 
 namespace vestra {
@@ -45,8 +53,30 @@ public:
 
 protected:
     void FormClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The parts of a list picker, made in the order the window builds them
+    // (the order Tab follows):
+    // the search box edtSearch (upper case only, with a clear button);
+    QLineEdit *makeSearchBox(const QString &placeholder);
+    // the list DBGrid1 over the source, a column per field (named by it, under
+    // which its width is remembered), 90 wide; Enter in it runs ListEnter;
+    widgets::DBGrid *makeList(db::DataSource *source, const QStringList &fields);
+    // the category tree TreeView1.
+    QTreeWidget *makeTree();
+    // 查找 and the search box, at the end of a row.
+    void addSearchBox(QHBoxLayout *row, QLineEdit *box);
+    // A column of the tool row, the list and the buttons at the right.
+    void addListColumn(QVBoxLayout *column, QLayout *tools, QWidget *list);
+    // The window: the tree beside that column, the splitter at `sizes`.
+    void layOutBesideTree(QTreeWidget *tree, QLayout *tools, QWidget *list, const QList<int> &sizes);
+    // Enter in the list (a cell editor takes its own Enter): confirms.
+    virtual void ListEnter();
+    // Opens the product window on a product.
+    static void ShowProduct(const QString &item);
 
 private:
+    QWidget *m_list = nullptr;
     bool m_reportsPick = true;
     bool m_confirmed = false;
 };

@@ -5,7 +5,6 @@
 #include "common/dbhelpers.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
-#include "framework/ufrmorderquery.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
 #include "platform/db/field.h"
@@ -13,26 +12,16 @@
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbgrid.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
-#include <QSplitter>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 #include <set>
 
 namespace vestra {
 
 namespace {
-
-const QStringList ListColumns = {QStringLiteral("item"), QStringLiteral("pm"), QStringLiteral("dwmc"),
-                                 QStringLiteral("csmc"), QStringLiteral("cplbmc")};
 
 // The root node stands for every product with a category.
 constexpr int RootRole = CategoryNameRole + 1;
@@ -87,58 +76,20 @@ std::optional<QString> Tfrmcpdasel::PickProduct()
 
 void Tfrmcpdasel::buildContent()
 {
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setColumnCount(1);
-
-    edtSearch = new QLineEdit(this);
-    edtSearch->setObjectName(QStringLiteral("edtSearch"));
-    edtSearch->setPlaceholderText(QStringLiteral("货号、品名或条码"));
-    edtSearch->setClearButtonEnabled(true);
-
-    DBGrid1 = new widgets::DBGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setDataSource(CpdaDs);
+    TreeView1 = makeTree();
+    edtSearch = makeSearchBox(QStringLiteral("货号、品名或条码"));
+    DBGrid1 = makeList(CpdaDs, {QStringLiteral("item"), QStringLiteral("pm"), QStringLiteral("dwmc"),
+                                QStringLiteral("csmc"), QStringLiteral("cplbmc")});
     DBGrid1->setReadOnly(true);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setMultiSelect(true);
-    DBGrid1->installEventFilter(this);
-    // Named by their field names, under which the widths are remembered.
-    for (const QString &name : ListColumns) {
-        widgets::DBGridColumn *column = DBGrid1->addColumn(name, name);
-        column->setVisible(true);
-        column->setWidth(90);
-    }
 
     auto *search = new QHBoxLayout;
-    auto *searchLabel = new QLabel(QStringLiteral("查找"), this);
-    searchLabel->setBuddy(edtSearch);
-    search->addWidget(searchLabel);
-    search->addWidget(edtSearch, 1);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ButtonBox);
-
-    auto *right = new QWidget(this);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addLayout(search);
-    rightLayout->addWidget(DBGrid1, 1);
-    rightLayout->addLayout(buttons);
-
-    auto *splitter = new QSplitter(this);
-    splitter->addWidget(TreeView1);
-    splitter->addWidget(right);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({190, 570});
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(splitter);
+    addSearchBox(search, edtSearch);
+    layOutBesideTree(TreeView1, search, DBGrid1, {190, 570});
 
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this] { forms::runGuarded([this] { FilterByNode(); }); });
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { forms::runGuarded([this] { FilterByNode(); }); });
-    MakeUpperCaseSearch(edtSearch, {});
     Search = new PickFilter(edtSearch, CpdaData, DBGrid1, this);
     Search->setFields({QStringLiteral("item"), QStringLiteral("pm")});
     Search->setCodeFields({QStringLiteral("item")});
@@ -225,8 +176,7 @@ void Tfrmcpdasel::DBGrid1DblClick()
 {
     if (!CpdaData->isActive() || CpdaData->isEmpty())
         return;
-    ShowFormOnRecord(QStringLiteral("frmcpdawh"), QStringLiteral("item"),
-                     CpdaData->fieldByName(QStringLiteral("item"))->asString());
+    ShowProduct(CpdaData->fieldByName(QStringLiteral("item"))->asString());
 }
 
 void Tfrmcpdasel::FormClose()
@@ -243,19 +193,6 @@ void Tfrmcpdasel::showEvent(QShowEvent *event)
     edtSearch->setFocus(); // ready for typing or a scan
     if (!CpdaData->isActive())
         forms::runGuarded([this] { OpenProductList(); });
-}
-
-bool Tfrmcpdasel::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == DBGrid1) {
-            forms::runGuarded([this] { BtnOKClick(); });
-            return true;
-        }
-    }
-    return TfrmBase::eventFilter(watched, event);
 }
 
 } // namespace vestra

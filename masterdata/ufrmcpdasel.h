@@ -73,7 +73,6 @@ protected:
     void FormCreate() override;
     void FormClose() override;
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildContent();

@@ -50,7 +50,7 @@ void TProductReportForm::BtnSearchClick()
     if (!readDates(from, to, true))
         return;
     ConditionCaption = QStringLiteral("货号从：%1  到　%2  起始日期：%3　终止日期：%4 ")
-                           .arg(CaptionText(edthh1, true), CaptionText(edthh2, true), DateKS->text().trimmed(),
+                           .arg(CaptionText(edthh1->text()), CaptionText(edthh2->text()), DateKS->text().trimmed(),
                                 DateZZ->text().trimmed());
     RunBaseSearch(Statement(reportKind(), Conditions(from, to)));
 }

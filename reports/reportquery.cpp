@@ -34,49 +34,10 @@
 
 namespace vestra {
 
-QString ConditionOf(const QString &column, const QString &op, const QString &value)
-{
-    return QStringLiteral(" and ") + column + QLatin1Char(' ') + op + QLatin1Char(' ') + db::QuotedStr(value);
-}
-
-namespace {
-
-QString pairCondition(const QString &column, bool hasFrom, const QString &from, bool hasTo, const QString &to,
-                      const QString &singleOp, const QString &singleSuffix)
-{
-    if (hasFrom && hasTo)
-        return ConditionOf(column, QStringLiteral(">="), from) + ConditionOf(column, QStringLiteral("<="), to);
-    if (hasFrom)
-        return ConditionOf(column, singleOp, from + singleSuffix);
-    if (hasTo)
-        return ConditionOf(column, singleOp, to + singleSuffix);
-    return {};
-}
-
-QString boundsCondition(const QString &column, bool hasFrom, const QString &from, bool hasTo, const QString &to)
-{
-    QString condition;
-    if (hasFrom)
-        condition += ConditionOf(column, QStringLiteral(">="), from);
-    if (hasTo)
-        condition += ConditionOf(column, QStringLiteral("<="), to);
-    return condition;
-}
-
-} // namespace
-
-QString PairCondition(const QString &column, const QString &from, const QString &to, const QString &singleOp,
-                      const QString &singleSuffix)
-{
-    const QString a = from.trimmed();
-    const QString b = to.trimmed();
-    return pairCondition(column, !a.isEmpty(), a, !b.isEmpty(), b, singleOp, singleSuffix);
-}
-
 QString PairCondition(const QString &column, const ReportBox *from, const ReportBox *to, const QString &singleOp,
                       const QString &singleSuffix)
 {
-    return pairCondition(column, from->given(), from->conditionValue(), to->given(), to->conditionValue(), singleOp,
+    return PairCondition(column, from->given(), from->conditionValue(), to->given(), to->conditionValue(), singleOp,
                          singleSuffix);
 }
 
@@ -99,26 +60,17 @@ QString ProductDetailSummary(const QString &grouped, const QStringList &columns,
            + moreJoins;
 }
 
-QString BoundsCondition(const QString &column, const QString &from, const QString &to)
-{
-    return boundsCondition(column, !from.trimmed().isEmpty(), from.trimmed(), !to.trimmed().isEmpty(), to.trimmed());
-}
-
 QString BoundsCondition(const QString &column, const ReportBox *from, const ReportBox *to)
 {
-    return boundsCondition(column, from->given(), from->conditionValue(), to->given(), to->conditionValue());
+    return BoundsCondition(column, from->given(), from->conditionValue(), to->given(), to->conditionValue());
 }
 
 std::optional<QString> DateBoxValue(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    if (text.trimmed().isEmpty())
         return QString();
-    for (const char *format : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"}) {
-        const QDate date = QDate::fromString(trimmed, QLatin1String(format));
-        if (date.isValid())
-            return date.toString(QStringLiteral("yyyy-MM-dd"));
-    }
+    if (const std::optional<QDate> date = DateOfText(text))
+        return date->toString(QStringLiteral("yyyy-MM-dd"));
     return std::nullopt;
 }
 
@@ -128,12 +80,6 @@ QString DayOf(const QString &column)
     if (SharedConnection().backend() == db::Backend::SQLite)
         return QStringLiteral("substr(") + column + QStringLiteral(",1,10)");
     return QStringLiteral("cast(") + column + QStringLiteral(" as date)");
-}
-
-QString CaptionText(const QLineEdit *box, bool allWhenEmpty)
-{
-    const QString text = box->text().trimmed();
-    return text.isEmpty() && allWhenEmpty ? QStringLiteral("全部") : text;
 }
 
 // --- ReportBox -------------------------------------------------------------
@@ -333,59 +279,25 @@ void TReportQueryForm::pickProduct(ReportBox *box)
 
 void PickWithSearch(ReportBox *box, const QString &caption, const QString &statement)
 {
-    QPointer<TfrmPublicSearch> dialog = CreateForm<TfrmPublicSearch>();
-    const auto free = qScopeGuard([&dialog] {
-        if (dialog)
-            dialog->deleteLater();
-    });
-    dialog->SetupSearch(caption, statement);
-    PickConfirmed = false;
-    forms::ShowModalForm(dialog);
-    if (!PickConfirmed || !PickResult || !PickResult->isActive() || PickResult->isEmpty())
+    const std::optional<PickedCode> picked = PickBySearch(caption, statement);
+    if (!picked)
         return;
-    const QString code = PickResult->field(0)->asString().trimmed();
-    if (box->kind() == ReportBox::Code) {
-        const QString name = PickResult->fields().size() > 1 ? PickResult->field(1)->asString() : code;
-        box->setPicked(code, name);
-    } else {
-        box->setPicked(QString(), code);
-    }
+    if (box->kind() == ReportBox::Code)
+        box->setPicked(picked->code, picked->name);
+    else
+        box->setPicked(QString(), picked->code);
 }
 
 void PickCategory(ReportBox *box)
 {
-    const FormFactory factory = FindFormClass(QStringLiteral("Tfrmlbsel"));
-    if (!factory)
-        return;
-    QPointer<TfrmBase> picker = factory(nullptr);
-    const auto free = qScopeGuard([&picker] {
-        if (picker)
-            picker->deleteLater();
-    });
-    if (!picker || forms::ShowModalForm(picker) != QDialog::Accepted || !picker)
-        return;
-    const auto *tree = picker->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
-    const QTreeWidgetItem *node = tree ? tree->currentItem() : nullptr;
-    if (node)
-        box->setPicked(CategoryCodeOf(node), CategoryNameOf(node));
+    if (const std::optional<PickedCode> category = PickCategoryCode())
+        box->setPicked(category->code, category->name);
 }
 
 void PickProduct(ReportBox *box)
 {
-    const FormFactory factory = FindFormClass(QStringLiteral("Tfrmcpdasel"));
-    if (!factory)
-        return;
-    QPointer<TfrmBase> picker = factory(nullptr);
-    const auto free = qScopeGuard([&picker] {
-        if (picker)
-            picker->deleteLater();
-    });
-    PickConfirmed = false;
-    forms::ShowModalForm(picker);
-    if (!PickConfirmed || !PickResult || !PickResult->isActive() || PickResult->isEmpty())
-        return;
-    if (const db::Field *item = PickResult->findField(QStringLiteral("item")))
-        box->setPicked(QString(), item->asString());
+    if (const std::optional<QString> item = PickProductCode())
+        box->setPicked(QString(), *item);
 }
 
 void TReportQueryForm::RunBaseSearch(const QString &head)

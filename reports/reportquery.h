@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/conditionpicks.h"
 #include "framework/ufrmorderquery.h"
 #include <QLineEdit>
 #include <QString>
@@ -14,25 +15,14 @@ namespace vestra {
 class ReportChart;
 
 // --- Conditions ---------------------------------------------------------------
-
-// " and <column> <op> '<value>'" (the value quoted, quotes doubled).
-QString ConditionOf(const QString &column, const QString &op, const QString &value);
-
-// A from/to pair read by the pair rule: only a gives the single form with a,
-// both give column >= a and column <= b, only b gives the single form with
-// b, neither gives nothing. The single form compares with singleOp against
-// the value followed by singleSuffix ("like" and "%" for a prefix match).
-QString PairCondition(const QString &column, const QString &from, const QString &to,
-                      const QString &singleOp = QStringLiteral("="), const QString &singleSuffix = {});
+// (ConditionOf, PairCondition, BoundsCondition and CaptionText on texts come
+// with the condition boxes' helpers.)
 
 class ReportBox;
-// The same over two boxes: a box counts as given when it shows a text.
+// The pair rule over two boxes: a box counts as given when it shows a text.
 QString PairCondition(const QString &column, const ReportBox *from, const ReportBox *to,
                       const QString &singleOp = QStringLiteral("="), const QString &singleSuffix = {});
-
-// A from/to pair whose lone bound stays a bound: column >= a when a is
-// given, column <= b when b is given (dates, document numbers).
-QString BoundsCondition(const QString &column, const QString &from, const QString &to);
+// The bounds over two boxes.
 QString BoundsCondition(const QString &column, const ReportBox *from, const ReportBox *to);
 
 // --- Statements ------------------------------------------------------------------
@@ -60,10 +50,6 @@ std::optional<QString> DateBoxValue(const QString &text);
 // The day of a datetime column as an expression of the shared connection's
 // backend, for grouping by day whatever time of day a row carries.
 QString DayOf(const QString &column);
-
-// The text a condition caption shows for a box: the text, or 全部 when the
-// box is empty and marked so.
-QString CaptionText(const QLineEdit *box, bool allWhenEmpty = false);
 
 // --- Boxes ---------------------------------------------------------------------
 

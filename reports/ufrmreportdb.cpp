@@ -106,8 +106,8 @@ void Tfrmreportdb::BtnSearchClick()
     if (!readDates(from, to, true))
         return;
     ConditionCaption = QStringLiteral("起始日期：%1　　　　终止日期：%2  　　　调出仓库：%3　　　　调入仓库：%4")
-                           .arg(DateKS->text().trimmed(), DateZZ->text().trimmed(), CaptionText(edtCK1, true),
-                                CaptionText(edtCK2, true));
+                           .arg(DateKS->text().trimmed(), DateZZ->text().trimmed(), CaptionText(edtCK1->text()),
+                                CaptionText(edtCK2->text()));
     RunBaseSearch(Statement(reportKind(), Conditions(from, to)));
 }
 

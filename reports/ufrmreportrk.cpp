@@ -112,7 +112,7 @@ void Tfrmreportrk::BtnSearchClick()
     if (!readDates(from, to, true))
         return;
     ConditionCaption = QStringLiteral("厂商：%1       起始日期：%2　　　　终止日期：%3  品牌从：%4  到：%5")
-                           .arg(CaptionText(edtuserno, true), DateKS->text().trimmed(), DateZZ->text().trimmed(),
+                           .arg(CaptionText(edtuserno->text()), DateKS->text().trimmed(), DateZZ->text().trimmed(),
                                 edtlb1->text().trimmed(), edtlb2->text().trimmed());
     RunBaseSearch(Statement(reportKind(), Conditions(from, to)));
 }

@@ -128,7 +128,7 @@ void TfrmXSLRMXHZB::BtnSearchClick()
     QString to;
     if (!readDates(from, to, true))
         return;
-    const auto all = [](const QLineEdit *box) { return CaptionText(box, true); };
+    const auto all = [](const QLineEdit *box) { return CaptionText(box->text()); };
     ConditionCaption = QStringLiteral("销售日期从:%1　到 %2　客户从:%3　到 %4　业务员:%5　")
                            .arg(all(DateKS), all(DateZZ), all(edtuserno1), all(edtuserno2), all(edtSaler))
                        + QLatin1Char('\n')

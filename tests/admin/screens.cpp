@@ -15,6 +15,7 @@
 #include "platform/db/field.h"
 #include "platform/forms/formhost.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/screensession.h"
 
 #include <QDialog>
 #include <QDir>
@@ -25,17 +26,10 @@
 #include <QTreeWidget>
 
 using namespace vestra;
+using vestra::test::settle;
 using vestra::test::exec;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        test::AppFixture::processEvents();
-        QThread::msleep(20);
-    }
-}
 
 void seed()
 {
@@ -73,18 +67,12 @@ bool shoot(test::AppFixture &fixture, TfrmMain &main, const QString &formNo, con
 int main(int argc, char *argv[])
 {
     VestraApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
-
-    test::AppFixture::Options options;
-    options.showMainWindow = false;
-    test::AppFixture fixture(QStringLiteral("sqlite"), options);
+    test::ScreenSession session(argc, argv);
+    test::AppFixture &fixture = session.fixture();
+    const QString folder = session.folder();
     seed();
 
-    TfrmMain &main = fixture.mainWindow();
-    main.setGeometry(0, 0, 1366, 768);
-    main.show();
-    settle();
+    TfrmMain &main = session.showMain();
 
     bool ok = shoot(fixture, main, QStringLiteral("frmgroupinfo"), folder + QStringLiteral("/groupinfo"));
     forms::CloseAllMdiChildren();

@@ -9,6 +9,7 @@
 #include "app/vestraapplication.h"
 #include "platform/forms/formhost.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/screensession.h"
 
 #include <QDateEdit>
 #include <QDir>
@@ -25,17 +26,10 @@
 #include <QThread>
 
 using namespace vestra;
+using vestra::test::settle;
 using vestra::test::exec;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        test::AppFixture::processEvents();
-        QThread::msleep(20);
-    }
-}
 
 // The window inside the frame, and the frame around it.
 void save(TfrmMain &main, TfrmBase *window, const QString &folder, const QString &name)
@@ -51,16 +45,10 @@ void save(TfrmMain &main, TfrmBase *window, const QString &folder, const QString
 int main(int argc, char *argv[])
 {
     VestraApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
-
-    test::AppFixture::Options options;
-    options.showMainWindow = false;
-    test::AppFixture fixture(QStringLiteral("sqlite"), options);
-    TfrmMain &main = fixture.mainWindow();
-    main.setGeometry(0, 0, 1366, 768);
-    main.show();
-    settle();
+    test::ScreenSession session(argc, argv);
+    test::AppFixture &fixture = session.fixture();
+    const QString folder = session.folder();
+    TfrmMain &main = session.showMain();
 
     // Backups: a folder with two earlier backups, a run in progress.
     QTemporaryDir backups;

@@ -31,6 +31,7 @@
 #include "platform/forms/messages.h"
 #include "platform/settings/settings.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/screenshots.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -47,21 +48,14 @@
 #include <QToolButton>
 
 using namespace vestra;
+using vestra::test::settle;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        test::AppFixture::processEvents();
-        QThread::msleep(20);
-    }
-}
 
 void grabScreen(const QString &file)
 {
     settle();
-    QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+    test::saveScreen(file);
 }
 
 int mainWindowPictures(const QString &folder)
@@ -253,8 +247,7 @@ int clerkPictures(const QString &folder)
 int main(int argc, char *argv[])
 {
     VestraApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
+    const QString folder = test::pictureFolder(argc, argv);
     if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("first-run"))
         return firstRunPictures(folder);
     if (argc > 2 && QString::fromLocal8Bit(argv[2]) == QLatin1String("workstation"))

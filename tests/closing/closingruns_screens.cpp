@@ -15,6 +15,7 @@
 #include "platform/db/dataset.h"
 #include "platform/forms/formhost.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/screensession.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,17 +24,10 @@
 #include <QThread>
 
 using namespace vestra;
+using vestra::test::settle;
 using vestra::test::exec;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        test::AppFixture::processEvents();
-        QThread::msleep(20);
-    }
-}
 
 void seed()
 {
@@ -133,17 +127,11 @@ void shoot(TfrmBase *window, const QString &file, QWidget &main, QSize size = {}
 int main(int argc, char *argv[])
 {
     VestraApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
-
-    test::AppFixture::Options options;
-    options.showMainWindow = false;
-    test::AppFixture fixture(QStringLiteral("sqlite"), options);
+    test::ScreenSession session(argc, argv);
+    test::AppFixture &fixture = session.fixture();
+    const QString folder = session.folder();
     seed();
-    TfrmMain &main = fixture.mainWindow();
-    main.setGeometry(0, 0, 1366, 768);
-    main.show();
-    settle();
+    TfrmMain &main = session.showMain();
 
     if (auto *window = qobject_cast<Tfrmkcyj *>(fixture.openForm(QStringLiteral("frmkcyj")))) {
         window->CmbCK->setCurrentText(QStringLiteral("全部"));

@@ -10,6 +10,7 @@
 #include "closing/ufrmcpyjz.h"
 #include "platform/forms/formhost.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/screensession.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -19,17 +20,10 @@
 #include <QThread>
 
 using namespace vestra;
+using vestra::test::settle;
 using vestra::test::exec;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        test::AppFixture::processEvents();
-        QThread::msleep(20);
-    }
-}
 
 void seed(db::Connection &c)
 {
@@ -87,17 +81,11 @@ void shoot(TfrmBase *window, const QString &file, QWidget &main)
 int main(int argc, char *argv[])
 {
     VestraApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
-
-    test::AppFixture::Options options;
-    options.showMainWindow = false;
-    test::AppFixture fixture(QStringLiteral("sqlite"), options);
+    test::ScreenSession session(argc, argv);
+    test::AppFixture &fixture = session.fixture();
+    const QString folder = session.folder();
     seed(fixture.connection());
-    TfrmMain &main = fixture.mainWindow();
-    main.setGeometry(0, 0, 1366, 768);
-    main.show();
-    settle();
+    TfrmMain &main = session.showMain();
 
     if (auto *costing = qobject_cast<Tfrmcpcbhs *>(fixture.openForm(QStringLiteral("frmcpcbhs")))) {
         shoot(costing, folder + QStringLiteral("/costing.png"), main);

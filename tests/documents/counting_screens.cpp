@@ -17,6 +17,7 @@
 #include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/screensession.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,17 +34,10 @@
 #include <QTreeWidget>
 
 using namespace vestra;
+using vestra::test::settle;
 using vestra::test::exec;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        test::AppFixture::processEvents();
-        QThread::msleep(20);
-    }
-}
 
 void seed()
 {
@@ -93,17 +87,11 @@ void save(QWidget *window, const QString &path)
 int main(int argc, char *argv[])
 {
     VestraApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
-
-    test::AppFixture::Options options;
-    options.showMainWindow = false;
-    test::AppFixture fixture(QStringLiteral("sqlite"), options);
+    test::ScreenSession session(argc, argv);
+    test::AppFixture &fixture = session.fixture();
+    const QString folder = session.folder();
     seed();
-    TfrmMain &main = fixture.mainWindow();
-    main.setGeometry(0, 0, 1366, 768);
-    main.show();
-    settle();
+    TfrmMain &main = session.showMain();
 
     // The preparation, its book stock imported.
     auto *prepare = qobject_cast<TfrmKCPDZBD *>(fixture.openForm(QStringLiteral("frmKCPDZBD")));

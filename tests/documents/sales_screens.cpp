@@ -19,6 +19,7 @@
 #include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/screensession.h"
 
 #include <QDialog>
 #include <QDir>
@@ -29,17 +30,10 @@
 #include <QToolButton>
 
 using namespace vestra;
+using vestra::test::settle;
 using vestra::test::exec;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        test::AppFixture::processEvents();
-        QThread::msleep(20);
-    }
-}
 
 void seed()
 {
@@ -87,17 +81,11 @@ void addLines(TfrmOrdMulite *window)
 int main(int argc, char *argv[])
 {
     VestraApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
-
-    test::AppFixture::Options options;
-    options.showMainWindow = false;
-    test::AppFixture fixture(QStringLiteral("sqlite"), options);
+    test::ScreenSession session(argc, argv);
+    test::AppFixture &fixture = session.fixture();
+    const QString folder = session.folder();
     seed();
-    TfrmMain &main = fixture.mainWindow();
-    main.setGeometry(0, 0, 1366, 768);
-    main.show();
-    settle();
+    TfrmMain &main = session.showMain();
 
     auto *sale = qobject_cast<Tfrmxsd *>(fixture.openForm(QStringLiteral("frmxsd")));
     if (!sale)

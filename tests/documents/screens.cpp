@@ -16,6 +16,7 @@
 #include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/screensession.h"
 
 #include <QDialog>
 #include <QDir>
@@ -24,17 +25,10 @@
 #include <QToolButton>
 
 using namespace vestra;
+using vestra::test::settle;
 using vestra::test::exec;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        test::AppFixture::processEvents();
-        QThread::msleep(20);
-    }
-}
 
 void seed()
 {
@@ -67,17 +61,11 @@ void seed()
 int main(int argc, char *argv[])
 {
     VestraApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
-
-    test::AppFixture::Options options;
-    options.showMainWindow = false;
-    test::AppFixture fixture(QStringLiteral("sqlite"), options);
+    test::ScreenSession session(argc, argv);
+    test::AppFixture &fixture = session.fixture();
+    const QString folder = session.folder();
     seed();
-    TfrmMain &main = fixture.mainWindow();
-    main.setGeometry(0, 0, 1366, 768);
-    main.show();
-    settle();
+    TfrmMain &main = session.showMain();
 
     auto *window = qobject_cast<Tfrmrkd *>(fixture.openForm(QStringLiteral("frmrkd")));
     if (!window)

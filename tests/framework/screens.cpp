@@ -8,6 +8,7 @@
 #include "framework/ufrmpublicsearch.h"
 #include "platform/forms/messages.h"
 #include "platform/settings/settings.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/shareddatamodule.h"
 
 #include <QApplication>
@@ -21,16 +22,9 @@
 #include <QThread>
 
 using namespace vestra;
+using vestra::test::settle;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-}
 
 void closeAndFree(TfrmBase *window)
 {
@@ -43,8 +37,7 @@ void closeAndFree(TfrmBase *window)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
+    const QString folder = test::pictureFolder(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir scratch;
     settings::ScopedRegistryFile registry(scratch.filePath(QStringLiteral("registry.ini")));

@@ -26,6 +26,7 @@
 #include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/screensession.h"
 
 #include <QDialog>
 #include <QDir>
@@ -42,17 +43,12 @@
 #include <QThread>
 
 using namespace vestra;
+using vestra::test::framed;
+using vestra::test::saveScreen;
+using vestra::test::settle;
 using vestra::test::exec;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        test::AppFixture::processEvents();
-        QThread::msleep(20);
-    }
-}
 
 void seed()
 {
@@ -96,13 +92,6 @@ void save(QWidget *widget, const QString &file)
     widget->grab().save(file);
 }
 
-// What the screen shows, window manager's frames included.
-void saveScreen(const QString &file)
-{
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        screen->grabWindow(0).save(file);
-}
-
 // More shirts among other products, for a picker narrowed by typing.
 void seedShirts()
 {
@@ -114,13 +103,6 @@ void seedShirts()
         exec(QStringLiteral("insert into cpda (item,pm,dwdh,gysdh,cplb,lsj,zdsj,pfj,zk,flag,checkflag) "
                             "values ('%1','%2','001','S01','%3',159,159,90,100,1,'1')")
                  .arg(QLatin1String(product[0]), QString::fromUtf8(product[1]), QLatin1String(product[2])));
-}
-
-// The window's frame in the main window (the window itself when it has none).
-QWidget *framed(QWidget *window)
-{
-    QWidget *host = forms::MdiHostOf(window);
-    return host ? host : window;
 }
 
 // A category tree of three levels, an employee list and filled size and
@@ -162,19 +144,13 @@ void seedMore()
 int main(int argc, char *argv[])
 {
     VestraApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
-
-    test::AppFixture::Options options;
-    options.showMainWindow = false;
-    test::AppFixture fixture(QStringLiteral("sqlite"), options);
+    test::ScreenSession session(argc, argv);
+    test::AppFixture &fixture = session.fixture();
+    const QString folder = session.folder();
     seed();
 
-    TfrmMain &main = fixture.mainWindow();
     // A maximised window on a 1366 × 768 screen.
-    main.setGeometry(0, 0, 1366, 768);
-    main.show();
-    settle();
+    TfrmMain &main = session.showMain();
 
     TfrmBase *window = fixture.openForm(QStringLiteral("frmys"));
     if (!window)

@@ -8,6 +8,7 @@
 #include "framework/ufrmbase.h"
 #include "priceshop.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/screenshots.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,17 +20,10 @@
 #include <QThread>
 
 using namespace vestra;
+using vestra::test::settle;
 using namespace vestra::test;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        AppFixture::processEvents();
-        QThread::msleep(20);
-    }
-}
 
 } // namespace
 
@@ -37,14 +31,13 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    out.mkpath(QStringLiteral("."));
+    const QDir out(test::pictureFolder(argc, argv));
 
     AppFixture app(QStringLiteral("sqlite"));
     addPriceShop();
     grantEveryWindow();
     app.signInAs(QStringLiteral("U01"));
-    app.mainWindow().resize(1366, 768);
+    app.mainWindow().resize(test::ScreenSize);
 
     const struct {
         const char *form;

@@ -6,6 +6,7 @@
 #include "reports/reportquery.h"
 #include "reportshop.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/screenshots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,17 +16,10 @@
 #include <QThread>
 
 using namespace vestra;
+using vestra::test::settle;
 using namespace vestra::test;
 
 namespace {
-
-void settle()
-{
-    for (int i = 0; i < 10; ++i) {
-        AppFixture::processEvents();
-        QThread::msleep(20);
-    }
-}
 
 } // namespace
 
@@ -33,8 +27,7 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    out.mkpath(QStringLiteral("."));
+    const QDir out(test::pictureFolder(argc, argv));
 
     AppFixture app(QStringLiteral("sqlite"));
     addReportShop(app.connection());

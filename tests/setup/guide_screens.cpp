@@ -30,6 +30,7 @@
 #include "platform/db/field.h"
 #include "platform/forms/formhost.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/screenshots.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -58,12 +59,10 @@ bool onScreen()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+// A window manager takes longer than the offscreen platform.
 void settle(int rounds = 10)
 {
-    for (int i = 0; i < rounds * (onScreen() ? 3 : 1); ++i) {
-        test::AppFixture::processEvents();
-        QThread::msleep(20);
-    }
+    test::settle(rounds * (onScreen() ? 3 : 1));
 }
 
 // The window as it is on the screen: a top-level window with the window
@@ -263,8 +262,7 @@ void fillWorkArea(QMdiSubWindow *host)
 int main(int argc, char *argv[])
 {
     VestraApplication app(argc, argv);
-    const QString folder = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".")).absolutePath();
-    QDir().mkpath(folder);
+    const QString folder = QDir(test::pictureFolder(argc, argv)).absolutePath();
     const auto picture = [&folder](const char *name) -> QString { return folder + QLatin1Char('/') + QLatin1String(name); };
 
     test::AppFixture::Options options;
@@ -321,7 +319,7 @@ int main(int argc, char *argv[])
         snap(&station, picture("workstation.png"));
     }
     TfrmMain &main = fixture.mainWindow();
-    main.setGeometry(0, 0, 1366, 768);
+    main.setGeometry(QRect(QPoint(0, 0), test::ScreenSize));
     main.showMaximized();
     settle(20);
     snap(&main, picture("main.png"));

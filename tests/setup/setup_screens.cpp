@@ -7,6 +7,7 @@
 #include "platform/forms/messages.h"
 #include "setup/setupinstaller.h"
 #include "setup/usetupkitfrm.h"
+#include "tests/support/screenshots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,8 +32,7 @@ int main(int argc, char *argv[])
     QDir(home).mkpath(QStringLiteral("文档"));
     QDir(home).mkpath(QStringLiteral("下载"));
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
+    const QString folder = test::pictureFolder(argc, argv);
 
     forms::MessageScript script;
     script.onModal([&folder](QDialog &dialog) {
