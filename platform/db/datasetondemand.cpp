@@ -19,7 +19,7 @@ int DataSet::readStreamRows(int limit)
         while (read < limit && m_stream->next()) {
             const RecordId record = newRecord();
             for (int i = 0; i < count; ++i)
-                m_store.load(record, m_streamColumns[std::size_t(i)], m_stream->query().value(i));
+                loadValue(record, m_streamColumns[std::size_t(i)], m_stream->query().value(i));
             m_rows.push_back(record);
             calculate(record);
             ++read;

@@ -65,6 +65,25 @@ QVariantMap DataSet::statementParams() const
     return params;
 }
 
+void DataSet::allowWidening(detail::RecordStore &store) const
+{
+    if (!m_connection || m_connection->backend() != Backend::SQLite)
+        return;
+    for (const auto &field : m_fields)
+        if (field->m_kind == FieldKind::Data && field->m_column >= 0 && field->m_origin.isEmpty()
+            && store.columnType(field->m_column) == FieldType::Integer)
+            store.allowWidening(field->m_column);
+}
+
+void DataSet::loadValue(RecordId record, int column, const QVariant &value)
+{
+    if (!m_store.load(record, column, value))
+        return;
+    for (const auto &field : m_fields)
+        if (field->m_column == column)
+            field->m_type = FieldType::Decimal;
+}
+
 void DataSet::readRows(bool fieldsOnly)
 {
     const QVariantMap params = statementParams();
@@ -111,6 +130,7 @@ void DataSet::readRows(bool fieldsOnly)
     for (const auto &field : m_fields)
         if (field->m_kind == FieldKind::Data)
             m_streamColumns.push_back(field->m_column);
+    allowWidening(m_store);
     if (stream) {
         m_stream = std::move(stream);
         readStreamRows(FirstRows);
@@ -120,7 +140,7 @@ void DataSet::readRows(bool fieldsOnly)
     while (query.next()) {
         const RecordId record = newRecord();
         for (int i = 0; i < count; ++i)
-            m_store.load(record, m_streamColumns[std::size_t(i)], query.value(i));
+            loadValue(record, m_streamColumns[std::size_t(i)], query.value(i));
     }
     m_store.squeeze();
     m_status.shrink_to_fit();

@@ -271,39 +271,54 @@ void RecordStore::setValue(RecordId record, int column, const QVariant &canonica
     }
 }
 
-void RecordStore::load(RecordId record, int column, const QVariant &driverValue)
+void RecordStore::allowWidening(int column)
+{
+    m_columns[column].widens = m_columns[column].type == FieldType::Integer;
+}
+
+bool RecordStore::load(RecordId record, int column, const QVariant &driverValue)
 {
     if (driverValue.isNull())
-        return; // new records are NULL already
+        return false; // new records are NULL already
     Column &c = m_columns[column];
     const int typeId = driverValue.typeId();
+    bool widened = false;
+    if (c.widens && c.type == FieldType::Integer && typeId == QMetaType::Double
+        && Decimal::fromDouble(driverValue.toDouble()).raw() % Decimal::Scale != 0) {
+        for (std::size_t i = 0; i < c.ints.size() && i < c.nulls.size(); ++i)
+            if (!c.nulls[i])
+                c.ints[i] *= Decimal::Scale;
+        c.type = FieldType::Decimal;
+        c.widens = false;
+        widened = true;
+    }
     switch (c.type) {
     case FieldType::String:
     case FieldType::Memo:
         if (typeId == QMetaType::QString) {
             c.texts[record] = c.pool.add(*static_cast<const QString *>(driverValue.constData()));
-            return;
+            return widened;
         }
         break;
     case FieldType::Integer:
         if (typeId == QMetaType::LongLong || typeId == QMetaType::Int) {
             c.ints[record] = driverValue.toLongLong();
             c.nulls[record] = false;
-            return;
+            return widened;
         }
         break;
     case FieldType::Decimal:
         if (typeId == QMetaType::Double) {
             c.ints[record] = Decimal::fromDouble(driverValue.toDouble()).raw();
             c.nulls[record] = false;
-            return;
+            return widened;
         }
         break;
     case FieldType::Bool:
         if (typeId == QMetaType::LongLong || typeId == QMetaType::Int) {
             c.ints[record] = driverValue.toLongLong() != 0;
             c.nulls[record] = false;
-            return;
+            return widened;
         }
         break;
     case FieldType::DateTime:
@@ -311,7 +326,7 @@ void RecordStore::load(RecordId record, int column, const QVariant &driverValue)
             if (const auto encoded = parseStoredDateTime(*static_cast<const QString *>(driverValue.constData()))) {
                 c.ints[record] = *encoded;
                 c.nulls[record] = false;
-                return;
+                return widened;
             }
         }
         break;
@@ -319,6 +334,7 @@ void RecordStore::load(RecordId record, int column, const QVariant &driverValue)
         break;
     }
     setValue(record, column, Field::convert(driverValue, c.type));
+    return widened;
 }
 
 bool RecordStore::isNull(RecordId record, int column) const

@@ -46,7 +46,13 @@ public:
     QVariant value(RecordId record, int column) const;
     void setValue(RecordId record, int column, const QVariant &canonical);
     // Loads a value as the driver gave it, converting on the way.
-    void load(RecordId record, int column, const QVariant &driverValue);
+    // True when the value widened the column to Decimal (see allowWidening).
+    bool load(RecordId record, int column, const QVariant &driverValue);
+    // SQLite types a computed column by its first row's value: a sum whose
+    // first row is a whole 0 reads as an integer. Such a column becomes a
+    // Decimal (its integers scaled) when a fraction arrives instead of
+    // refusing it.
+    void allowWidening(int column);
     bool isNull(RecordId record, int column) const;
     // The text of a String/Memo value without copying it (empty for NULL).
     QStringView textView(RecordId record, int column) const;
@@ -68,6 +74,7 @@ private:
         std::vector<double> doubles;
         std::vector<QVariant> variants;
         std::vector<bool> nulls;
+        bool widens = false;
     };
     static Storage storageOf(FieldType type);
     void resize(std::size_t capacity);

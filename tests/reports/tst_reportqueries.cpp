@@ -718,13 +718,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, backend);
         ReportWorld world(backend);
-        // A sale without lines: on SQLite a column of sums reads its type
-        // from the first row, and this one's sums are the whole number 0
-        // sorted first, so a later 283.33 does not fit (a fault of reading
-        // the rows, as old as these reports; receipts and transfers keep
-        // their document without lines below).
-        if (backend != "sqlite")
-            exec("insert into xsdzb (xsdh,ckdh,khcsdh,djrq,czy,flag,checkflag) values ('202403010001','02','C02','2024-03-01','admin',1,'1')");
+        // A sale without lines: its sums are the whole number 0, sorted
+        // first, and on SQLite the column still takes a later 283.33.
+        exec("insert into xsdzb (xsdh,ckdh,khcsdh,djrq,czy,flag,checkflag) values ('202403010001','02','C02','2024-03-01','admin',1,'1')");
         exec("insert into xsdzb (xsdh,ckdh,khcsdh,djrq,czy,flag,checkflag) values ('202403020001','09','C09','2024-03-02','admin',1,'1')");
         exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,je,cbj,xh,flag) values ('202403020001','Z999','ZZ','Q',2,10,20,3,101,1)");
         exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,je,cbj,xh,flag) values ('202403020001','a100','s','r',1,100,null,60,102,1)");

@@ -981,6 +981,51 @@ private Q_SLOTS:
         QCOMPARE(column(*plain, "item"), (QStringList{"B02", "A02", "A01"}));
     }
 
+    // SQLite types a computed column by its first row: a sum whose first
+    // group has no amounts arrives as the integer 0. A later fraction widens the
+    // field to a decimal, read at once, on demand or streamed row by row.
+    void sumStartingWithWholeZero_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("reading");
+        for (const QString &backend : vestra::test::testBackends())
+            for (const char *reading : {"all", "on demand", "row by row"})
+                QTest::addRow("%s, %s", qPrintable(backend), reading) << backend << QString::fromLatin1(reading);
+    }
+    void sumStartingWithWholeZero()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, reading);
+        Shop shop(backend);
+        Connection &c = shop.connection();
+        c.exec("create table amounts (k varchar(10), v decimal(12,2))");
+        QStringList rows;
+        for (int i = 0; i < 250; ++i)
+            rows << QStringLiteral("('a%1', NULL)").arg(i, 3, 10, QLatin1Char('0'));
+        c.exec("insert into amounts (k, v) values " + rows.join(u','));
+        c.exec("insert into amounts (k, v) values ('z', 200.33), ('z', 83), ('zz', 7)");
+        // A document without lines: its sum is the whole 0 of isnull.
+        auto ds = shop.dataSet("select k, isnull(sum(v), 0) as s from amounts group by k order by k");
+        ds->setReadOnDemand(reading != QLatin1String("all")); // row by row: a half-read list streams its rest
+        VESTRA_TRY(ds->open());
+        QStringList sums;
+        if (reading == QLatin1String("row by row")) {
+            const int s = ds->fieldByName("s")->index();
+            VESTRA_TRY(ds->forEachRow([&](const auto &value) {
+                sums << (value(s).isNull() ? QString() : Decimal::fromVariant(value(s)).toString());
+            }));
+        } else {
+            ds->last();
+            for (ds->first(); !ds->eof(); ds->next())
+                sums << (ds->fieldByName("s")->isNull() ? QString() : ds->fieldByName("s")->asDecimal().toString());
+            QCOMPARE(ds->fieldByName("s")->type(), FieldType::Decimal);
+        }
+        QCOMPARE(sums.size(), 252);
+        QCOMPARE(sums.first(), Decimal(0).toString());
+        QCOMPARE(sums.at(250), Decimal::parse(u"283.33")->toString());
+        QCOMPARE(sums.last(), Decimal(7).toString());
+    }
+
     // The rows of a union come from several tables: none is written back.
     void unionIsNotWritten_data() { vestra::test::addBackendRows(); }
     void unionIsNotWritten()
