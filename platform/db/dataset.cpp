@@ -216,12 +216,8 @@ void DataSet::indexFields()
 
 void DataSet::resetStore()
 {
-    std::vector<FieldType> types;
-    for (const auto &field : m_fields)
-        if (field->m_column >= 0)
-            types.push_back(field->m_type);
     m_stream.reset();
-    m_store.reset(types);
+    resetColumns(m_store);
     m_rows.clear();
     m_view.clear();
     m_status.clear();

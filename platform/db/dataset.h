@@ -297,9 +297,10 @@ private:
     QVariantMap statementParams() const;
     void readRows(bool fieldsOnly);
     int readStreamRows(int limit);
-    // Lets the store's computed integer columns widen to decimals (SQLite),
-    // and loads one value; a column that widened makes its field a decimal.
-    void allowWidening(detail::RecordStore &store) const;
+    // Empties the store with a column for each data field; on SQLite its
+    // computed integer columns may widen to decimals. Loads one value: a
+    // column that widened makes its field a decimal.
+    void resetColumns(detail::RecordStore &store) const;
     void loadValue(RecordId record, int column, const QVariant &value);
     void fetchUpTo(int rows);
     bool rowsFromDatabase() const;

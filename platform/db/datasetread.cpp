@@ -65,8 +65,13 @@ QVariantMap DataSet::statementParams() const
     return params;
 }
 
-void DataSet::allowWidening(detail::RecordStore &store) const
+void DataSet::resetColumns(detail::RecordStore &store) const
 {
+    std::vector<FieldType> types;
+    for (const auto &field : m_fields)
+        if (field->m_column >= 0)
+            types.push_back(field->m_type);
+    store.reset(types);
     if (!m_connection || m_connection->backend() != Backend::SQLite)
         return;
     for (const auto &field : m_fields)
@@ -130,7 +135,6 @@ void DataSet::readRows(bool fieldsOnly)
     for (const auto &field : m_fields)
         if (field->m_kind == FieldKind::Data)
             m_streamColumns.push_back(field->m_column);
-    allowWidening(m_store);
     if (stream) {
         m_stream = std::move(stream);
         readStreamRows(FirstRows);

@@ -79,16 +79,8 @@ void DataSet::forEachRow(const std::function<void(const std::function<QVariant(i
     QSqlQuery query = m_connection->execForwardOnly(m_sql, statementParams());
     // Each row goes through a small store of its own in place of the
     // dataset's, so that calculated and lookup fields work as usual.
-    const auto resetRows = [this](detail::RecordStore &store) {
-        std::vector<FieldType> types;
-        for (const auto &field : m_fields)
-            if (field->m_column >= 0)
-                types.push_back(field->m_type);
-        store.reset(types);
-        allowWidening(store);
-    };
     detail::RecordStore rows;
-    resetRows(rows);
+    resetColumns(rows);
     std::swap(m_store, rows);
     struct SwapBack {
         detail::RecordStore &a, &b;
@@ -97,7 +89,7 @@ void DataSet::forEachRow(const std::function<void(const std::function<QVariant(i
     const int count = int(m_streamColumns.size());
     while (query.next()) {
         if (m_store.recordCount() >= 4096)
-            resetRows(m_store);
+            resetColumns(m_store);
         const RecordId record = m_store.append();
         for (int i = 0; i < count; ++i)
             loadValue(record, m_streamColumns[std::size_t(i)], query.value(i));
