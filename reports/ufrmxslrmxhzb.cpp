@@ -112,8 +112,14 @@ QString TfrmXSLRMXHZB::Statement(int kind, const QString &conditionsOnly) const
         return QStringLiteral("select M.ywy as SalerID,(select mc from ygda where dh=M.ywy) as SalerName,sum(D.je) as xsje,") + Profit
                + Lines + conditions + QStringLiteral(" group by M.ywy");
     case 3:
-        return QStringLiteral("select M.djrq as xsrq,M.xsdh,M.khcsdh as khdh,") + CustomerName + QStringLiteral("sum(isnull(D.je,0)) as xsje,")
-               + Profit + Lines + conditions + QStringLiteral(" group by M.djrq,M.xsdh,M.khcsdh");
+        // A year holds about as many sales as customers' names would be
+        // looked up: the lines are summed per sale first, then the header
+        // and the customer joined to each sum.
+        return QStringLiteral("select H.djrq as xsrq,H.xsdh,H.khcsdh as khdh,K.mc as khmc,G.xsje,G.xscb,G.xslr "
+                              "from (select M.xsdh,sum(isnull(D.je,0)) as xsje,")
+               + Profit + Lines + conditions
+               + QStringLiteral(" group by M.xsdh) G join xsdzb H on H.xsdh=G.xsdh "
+                                "left outer join khcsda K on K.khcsdh=H.khcsdh and K.khcsflag = 1");
     default:
         return QStringLiteral("select M.djrq as xsrq,M.xsdh,M.khcsdh as khdh,") + CustomerName + QStringLiteral("D.item,") + Names
                + QStringLiteral("D.sl as xssl,D.dj as xsdj,(isnull(D.je,0)) as xsje,isnull(D.cbj,0) as xscbj,(D.sl*isnull(D.cbj,0)) as xscb,"

@@ -272,12 +272,15 @@ public:
     // (QuotedStr doubles only the quote, whatever the server's default is),
     // a row another workstation holds is waited for a few seconds only, and
     // no statement is compiled just in time: the large reports and month-end
-    // statements spent seconds compiling and gained nothing from it.
+    // statements spent seconds compiling and gained nothing from it. A year
+    // summary groups a million lines: with the server's default 4 MB of sort
+    // and hash memory it spilled to disk and took twice as long.
     void prepareConnection(QSqlDatabase &database) const override
     {
         const QStringList settings = {QStringLiteral("set standard_conforming_strings = on"),
                                       QStringLiteral("set lock_timeout = '%1s'").arg(kLockWaitSeconds),
-                                      QStringLiteral("set jit = off")};
+                                      QStringLiteral("set jit = off"),
+                                      QStringLiteral("set work_mem = '32MB'")};
         for (const QString &setting : settings) {
             QSqlQuery set(database);
             if (!set.exec(setting))

@@ -713,7 +713,8 @@ private Q_SLOTS:
     // gave, with the hard cases: a document without lines, a line of a
     // product missing from the archive with unknown colour and size, a code
     // written in other letter case than the archive's, a line without an
-    // amount, with and without a category condition.
+    // amount, a customer missing from the archive, with and without a
+    // category condition.
     void summariesGroupedFirst()
     {
         QFETCH(QString, backend);
@@ -787,6 +788,12 @@ private Q_SLOTS:
                  return "select D.item," + names + "sum(isnull(D.je,0)) as xsje,sum(D.sl*isnull(D.cbj,0)) as xscb,"
                         "sum(isnull(D.je,0)-D.sl*isnull(D.cbj,0)) as xslr from xsdcb D left outer join xsdzb M on D.xsdh=M.xsdh "
                         + productJoin(byCategory) + w + " group by D.item,D.ysdh,D.cmdh";
+             }},
+            {"TfrmXSLRMXHZB", 3, [&](const QString &w, bool byCategory) -> QString {
+                 return "select M.djrq as xsrq,M.xsdh,M.khcsdh as khdh,(select mc from khcsda K where K.khcsdh=M.khcsdh and khcsflag = 1) as khmc,"
+                        "sum(isnull(D.je,0)) as xsje,sum(D.sl*isnull(D.cbj,0)) as xscb,sum(isnull(D.je,0)-D.sl*isnull(D.cbj,0)) as xslr "
+                        "from xsdcb D left outer join xsdzb M on D.xsdh=M.xsdh "
+                        + productJoin(byCategory) + w + " group by M.djrq,M.xsdh,M.khcsdh";
              }},
         };
         // Every row of a statement, its values as text (numbers to four

@@ -128,15 +128,16 @@ void TestReconnect::serverStillAway()
     }
 
     QVERIFY(server.start());
-    QString quoting, lockWait, jit;
+    QString quoting, lockWait, jit, workMem;
     QDateTime now;
     VESTRA_TRY({
         QSqlQuery q = c.exec("select current_setting('standard_conforming_strings'), current_setting('lock_timeout'), "
-                             "current_setting('jit')");
+                             "current_setting('jit'), current_setting('work_mem')");
         QVERIFY(q.next());
         quoting = q.value(0).toString();
         lockWait = q.value(1).toString();
         jit = q.value(2).toString();
+        workMem = q.value(3).toString();
         QSqlQuery clock = c.exec("select getdate()");
         QVERIFY(clock.next());
         now = clock.value(0).toDateTime();
@@ -144,6 +145,7 @@ void TestReconnect::serverStillAway()
     QCOMPARE(quoting, QStringLiteral("on"));
     QCOMPARE(lockWait, QStringLiteral("%1s").arg(kLockWaitSeconds));
     QCOMPARE(jit, QStringLiteral("off"));
+    QCOMPARE(workMem, QStringLiteral("32MB"));
     QCOMPARE(now, QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
     VESTRA_TRY({
         Transaction unit(c);
