@@ -83,14 +83,26 @@ namespace {
 // movements. The warehouse's run reads its rows from it.
 const QString MovesTable = QStringLiteral("vestra_closing_moves");
 
-// The movement columns, in the order the scratch table keeps them.
+// The movement columns, in the order the scratch table keeps them: each
+// the sum of one kind of movement's quantity, amount or cost.
+struct MovementColumn {
+    const char *name;
+    int kind; // 1 receipts, 2 sales, 3/4 stock adjustments up/down, 5/6 transfers out/in
+    const char *sum;
+};
+constexpr MovementColumn MovementColumns[] = {
+    {"rksl", 1, "sl"}, {"rkje", 1, "je"}, {"xssl", 2, "sl"}, {"xsje", 2, "je"}, {"xscb", 2, "cb"},
+    {"tzsl", 3, "sl"}, {"tzje", 3, "je"}, {"tjsl", 4, "sl"}, {"tjje", 4, "je"}, {"dcsl", 5, "sl"},
+    {"dcje", 5, "je"}, {"dccb", 5, "cb"}, {"drsl", 6, "sl"}, {"drje", 6, "je"}, {"drcb", 6, "cb"}};
+
 const QStringList &movementColumns()
 {
-    static const QStringList columns = {QStringLiteral("rksl"), QStringLiteral("rkje"), QStringLiteral("xssl"),
-                                        QStringLiteral("xsje"), QStringLiteral("xscb"), QStringLiteral("tzsl"),
-                                        QStringLiteral("tzje"), QStringLiteral("tjsl"), QStringLiteral("tjje"),
-                                        QStringLiteral("dcsl"), QStringLiteral("dcje"), QStringLiteral("dccb"),
-                                        QStringLiteral("drsl"), QStringLiteral("drje"), QStringLiteral("drcb")};
+    static const QStringList columns = [] {
+        QStringList names;
+        for (const MovementColumn &column : MovementColumns)
+            names.append(QLatin1String(column.name));
+        return names;
+    }();
     return columns;
 }
 
@@ -133,51 +145,48 @@ QString WarehouseClosing::movementsStatement(const QList<Period> &periods, const
                + ClosingSqlDate(date);
     };
 
-    // One grouped pass over the six kinds of movement, each a branch giving
-    // its own columns and 0 for the others.
-    const QStringList &columns = movementColumns();
+    // Each kind of movement is grouped by itself into its key, kind and
+    // three sums (quantity, amount, cost), narrow rows rather than fifteen
+    // mostly-zero columns; the kinds are then set side by side per key.
     const db::Backend backend = m_connection.backend();
     const auto branch = [&](const QString &lines, const QString &head, const QString &key, const QString &warehouse,
-                            const QMap<QString, QString> &values, const QString &condition) -> QString {
-        QStringList cells;
-        for (const QString &column : columns)
-            cells.append(values.value(column, QStringLiteral("0")) + QStringLiteral(" as ") + column);
-        return QStringLiteral("select %1 as ckdh,%2 as item,%3 as ysdh,%4 as cmdh,")
+                            const QString &kind, const QString &quantity, const QString &cost,
+                            const QString &condition) -> QString {
+        return QStringLiteral("select %1 as ckdh,%2 as item,%3 as ysdh,%4 as cmdh,%5 as kind,sum(%6) as sl,"
+                              "sum(coalesce(D.je,0)) as je,sum(%7) as cb")
                    .arg(codeKey(backend, QStringLiteral("M.") + warehouse), codeKey(backend, QStringLiteral("D.item")),
-                        codeKey(backend, QStringLiteral("D.ysdh")), codeKey(backend, QStringLiteral("D.cmdh")))
-               + cells.join(QLatin1Char(','))
+                        codeKey(backend, QStringLiteral("D.ysdh")), codeKey(backend, QStringLiteral("D.cmdh")), kind,
+                        quantity, cost)
                + QStringLiteral(" from %1 D join %2 M on D.%3=M.%3 where 1=1").arg(lines, head, key)
-               + inPeriods(warehouse) + condition;
+               + inPeriods(warehouse) + condition + QStringLiteral(" group by 1,2,3,4,5");
     };
     const QString sl = QStringLiteral("coalesce(D.sl,0)");
-    const QString je = QStringLiteral("coalesce(D.je,0)");
     const QString cost = QStringLiteral("coalesce(D.sl,0)*coalesce(D.cbj,0)");
     const QString movements =
         branch(QStringLiteral("rkdcb"), QStringLiteral("rkdzb"), QStringLiteral("rkdh"), QStringLiteral("ckdh"),
-               {{QStringLiteral("rksl"), sl}, {QStringLiteral("rkje"), je}}, {})
+               QStringLiteral("1"), sl, QStringLiteral("0"), {})
         + QStringLiteral(" union all ")
         + branch(QStringLiteral("xsdcb"), QStringLiteral("xsdzb"), QStringLiteral("xsdh"), QStringLiteral("ckdh"),
-                 {{QStringLiteral("xssl"), sl}, {QStringLiteral("xsje"), je}, {QStringLiteral("xscb"), cost}}, {})
+                 QStringLiteral("2"), sl, cost, {})
         + QStringLiteral(" union all ")
+        // Stock adjustments: increases (3) and decreases (4).
         + branch(QStringLiteral("pdtzcb"), QStringLiteral("pdtzzb"), QStringLiteral("tzdh"), QStringLiteral("ckdh"),
-                 {{QStringLiteral("tzsl"), QStringLiteral("case when D.sl>0 then D.sl else 0 end")},
-                  {QStringLiteral("tzje"), QStringLiteral("case when D.sl>0 then coalesce(D.je,0) else 0 end")},
-                  {QStringLiteral("tjsl"), QStringLiteral("case when D.sl<0 then D.sl else 0 end")},
-                  {QStringLiteral("tjje"), QStringLiteral("case when D.sl<0 then coalesce(D.je,0) else 0 end")}},
+                 QStringLiteral("case when D.sl>0 then 3 else 4 end"), QStringLiteral("D.sl"), QStringLiteral("0"),
                  QStringLiteral(" and D.sl<>0"))
         + QStringLiteral(" union all ")
         + branch(QStringLiteral("dbdcb"), QStringLiteral("dbdzb"), QStringLiteral("dbdh"), QStringLiteral("ckdh1"),
-                 {{QStringLiteral("dcsl"), sl}, {QStringLiteral("dcje"), je}, {QStringLiteral("dccb"), cost}}, {})
+                 QStringLiteral("5"), sl, cost, {})
         + QStringLiteral(" union all ")
         + branch(QStringLiteral("dbdcb"), QStringLiteral("dbdzb"), QStringLiteral("dbdh"), QStringLiteral("ckdh2"),
-                 {{QStringLiteral("drsl"), sl}, {QStringLiteral("drje"), je}, {QStringLiteral("drcb"), cost}}, {});
+                 QStringLiteral("6"), sl, cost, {});
     QStringList sums;
-    for (const QString &column : columns) {
-        if (column == QLatin1String("xscb"))
-            sums.append(QStringLiteral("round(sum(xscb),2) as xscb"));
-        else
-            sums.append(fixed(backend, QStringLiteral("sum(%1)").arg(column)) + QStringLiteral(" as ")
-                        + column);
+    for (const MovementColumn &source : MovementColumns) {
+        const QString column = QLatin1String(source.name);
+        const QString sum =
+            QStringLiteral("sum(case when kind=%1 then %2 else 0 end)").arg(source.kind).arg(QLatin1String(source.sum));
+        sums.append((column == QLatin1String("xscb") ? QStringLiteral("round(") + sum + QStringLiteral(",2)")
+                                                     : fixed(backend, sum))
+                    + QStringLiteral(" as ") + column);
     }
     return QStringLiteral("select ckdh,item,ysdh,cmdh,") + sums.join(QLatin1Char(',')) + QStringLiteral(" from (")
            + movements + QStringLiteral(") U group by ckdh,item,ysdh,cmdh");
