@@ -147,27 +147,29 @@ QString WarehouseClosing::movementsStatement(const QList<Period> &periods, const
 
     // Each kind of movement is grouped by itself into its key, kind and
     // three sums (quantity, amount, cost), narrow rows rather than fifteen
-    // mostly-zero columns; the kinds are then set side by side per key.
+    // mostly-zero columns; the kinds are then set side by side per key, each
+    // key having one row of each kind it has.
     const db::Backend backend = m_connection.backend();
     const auto branch = [&](const QString &lines, const QString &head, const QString &key, const QString &warehouse,
                             const QString &kind, const QString &quantity, const QString &cost,
                             const QString &condition) -> QString {
-        return QStringLiteral("select %1 as ckdh,%2 as item,%3 as ysdh,%4 as cmdh,%5 as kind,sum(%6) as sl,"
-                              "sum(coalesce(D.je,0)) as je,sum(%7) as cb")
+        return QStringLiteral("select %1 as ckdh,%2 as item,%3 as ysdh,%4 as cmdh,%5 as kind,%6 as sl,%7 as je,%8 as cb")
                    .arg(codeKey(backend, QStringLiteral("M.") + warehouse), codeKey(backend, QStringLiteral("D.item")),
                         codeKey(backend, QStringLiteral("D.ysdh")), codeKey(backend, QStringLiteral("D.cmdh")), kind,
-                        quantity, cost)
+                        fixed(backend, QStringLiteral("sum(") + quantity + QLatin1Char(')')),
+                        fixed(backend, QStringLiteral("sum(coalesce(D.je,0))")), cost)
                + QStringLiteral(" from %1 D join %2 M on D.%3=M.%3 where 1=1").arg(lines, head, key)
                + inPeriods(warehouse) + condition + QStringLiteral(" group by 1,2,3,4,5");
     };
     const QString sl = QStringLiteral("coalesce(D.sl,0)");
-    const QString cost = QStringLiteral("coalesce(D.sl,0)*coalesce(D.cbj,0)");
+    const QString cost = QStringLiteral("sum(coalesce(D.sl,0)*coalesce(D.cbj,0))");
     const QString movements =
         branch(QStringLiteral("rkdcb"), QStringLiteral("rkdzb"), QStringLiteral("rkdh"), QStringLiteral("ckdh"),
                QStringLiteral("1"), sl, QStringLiteral("0"), {})
         + QStringLiteral(" union all ")
+        // The cost of sales is kept in cents.
         + branch(QStringLiteral("xsdcb"), QStringLiteral("xsdzb"), QStringLiteral("xsdh"), QStringLiteral("ckdh"),
-                 QStringLiteral("2"), sl, cost, {})
+                 QStringLiteral("2"), sl, QStringLiteral("round(") + cost + QStringLiteral(",2)"), {})
         + QStringLiteral(" union all ")
         // Stock adjustments: increases (3) and decreases (4).
         + branch(QStringLiteral("pdtzcb"), QStringLiteral("pdtzzb"), QStringLiteral("tzdh"), QStringLiteral("ckdh"),
@@ -175,19 +177,15 @@ QString WarehouseClosing::movementsStatement(const QList<Period> &periods, const
                  QStringLiteral(" and D.sl<>0"))
         + QStringLiteral(" union all ")
         + branch(QStringLiteral("dbdcb"), QStringLiteral("dbdzb"), QStringLiteral("dbdh"), QStringLiteral("ckdh1"),
-                 QStringLiteral("5"), sl, cost, {})
+                 QStringLiteral("5"), sl, fixed(backend, cost), {})
         + QStringLiteral(" union all ")
         + branch(QStringLiteral("dbdcb"), QStringLiteral("dbdzb"), QStringLiteral("dbdh"), QStringLiteral("ckdh2"),
-                 QStringLiteral("6"), sl, cost, {});
+                 QStringLiteral("6"), sl, fixed(backend, cost), {});
     QStringList sums;
-    for (const MovementColumn &source : MovementColumns) {
-        const QString column = QLatin1String(source.name);
-        const QString sum =
-            QStringLiteral("sum(case when kind=%1 then %2 else 0 end)").arg(source.kind).arg(QLatin1String(source.sum));
-        sums.append((column == QLatin1String("xscb") ? QStringLiteral("round(") + sum + QStringLiteral(",2)")
-                                                     : fixed(backend, sum))
-                    + QStringLiteral(" as ") + column);
-    }
+    for (const MovementColumn &source : MovementColumns)
+        sums.append(QStringLiteral("sum(case when kind=%1 then %2 else 0 end) as %3")
+                        .arg(source.kind)
+                        .arg(QLatin1String(source.sum), QLatin1String(source.name)));
     return QStringLiteral("select ckdh,item,ysdh,cmdh,") + sums.join(QLatin1Char(',')) + QStringLiteral(" from (")
            + movements + QStringLiteral(") U group by ckdh,item,ysdh,cmdh");
 }
@@ -248,12 +246,6 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
     const QString grouped = QStringLiteral("(select item,ysdh,cmdh,") + columns.join(QLatin1Char(','))
                             + QStringLiteral(" from ") + MovesTable + QStringLiteral(" where ckdh=")
                             + codeKey(backend, w) + QStringLiteral(") V");
-    const QString previousLines =
-        previous.isValid()
-            ? QStringLiteral("(select D.item,D.ysdh,D.cmdh,coalesce(D.qmkcsl,0) as qmsl,coalesce(D.qmkcpjj,0) as qmj,"
-                             "coalesce(D.qmkcje,0) as qmje from jzzqbcb D join jzzqbzb M on D.jzdh=M.jzdh where M.ckdh=")
-                  + w + QStringLiteral(" and M.djrq=") + ClosingSqlDate(previous) + QStringLiteral(")")
-            : QStringLiteral("(select item,ysdh,cmdh,qckcsl as qmsl,qckcsl as qmj,qckcsl as qmje from cpkc where 1=0)");
     const auto key = [](const QString &alias) {
         return QStringLiteral(" on %1.item=K.item and %1.ysdh=K.ysdh and %1.cmdh=K.cmdh").arg(alias);
     };
@@ -263,15 +255,23 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
     QStringList moved;
     for (const QString &column : columns)
         moved.append(QStringLiteral("coalesce(V.%1,0) as %1").arg(column));
-    // A key without a previous line opens from its opening stock.
+    // A key without a previous line opens from its opening stock; a first
+    // run opens every key from it.
+    QString opening = QStringLiteral("K.qcsl as qc,K.qcj as qcj,K.qcje as qcje,");
+    QString previousLines;
+    if (previous.isValid()) {
+        opening = QStringLiteral("case when P.item is null then K.qcsl else P.qmsl end as qc,"
+                                 "case when P.item is null then K.qcj else P.qmj end as qcj,"
+                                 "case when P.item is null then K.qcje else P.qmje end as qcje,");
+        previousLines = QStringLiteral(" left join (select D.item,D.ysdh,D.cmdh,coalesce(D.qmkcsl,0) as qmsl,"
+                                       "coalesce(D.qmkcpjj,0) as qmj,coalesce(D.qmkcje,0) as qmje from jzzqbcb D "
+                                       "join jzzqbzb M on D.jzdh=M.jzdh where M.ckdh=")
+                        + w + QStringLiteral(" and M.djrq=") + ClosingSqlDate(previous) + QStringLiteral(") P")
+                        + key(QStringLiteral("P"));
+    }
     const QString joined =
-        QStringLiteral("select K.item,K.ysdh,K.cmdh,"
-                       "case when P.item is null then K.qcsl else P.qmsl end as qc,"
-                       "case when P.item is null then K.qcj else P.qmj end as qcj,"
-                       "case when P.item is null then K.qcje else P.qmje end as qcje,")
-        + moved.join(QLatin1Char(',')) + QStringLiteral(" from ")
-        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh=") + w, 3) + QStringLiteral(" K left join ")
-        + previousLines + QStringLiteral(" P") + key(QStringLiteral("P"))
+        QStringLiteral("select K.item,K.ysdh,K.cmdh,") + opening + moved.join(QLatin1Char(',')) + QStringLiteral(" from ")
+        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh=") + w, 3) + QStringLiteral(" K") + previousLines
         + QStringLiteral(" left join ") + grouped + movedKey;
     // PostgreSQL computes each row's values once (not once per use in the
     // prices), and numbers the lines in citext's order without citext's
