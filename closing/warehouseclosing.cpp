@@ -284,6 +284,14 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
     const QString order = pg ? QStringLiteral("lower(item::text),lower(ysdh::text),lower(cmdh::text)")
                              : QStringLiteral("item,ysdh,cmdh");
     const QString rkpjj = price(QStringLiteral("rkje"), QStringLiteral("rksl"), 2);
+    // The closing price is worked out to three places and kept in a column
+    // of two. SQLite's table would bring it to two places by rewriting the
+    // row after the insert (four rows in ten): the statement writes it as
+    // the table keeps it instead.
+    QString closingPrice = QStringLiteral("case when qm=0 then ") + rkpjj + QStringLiteral(" else ")
+                           + price(QStringLiteral("qmje"), QStringLiteral("qm"), 3) + QStringLiteral(" end");
+    if (!pg)
+        closingPrice = QStringLiteral("vestra_scale(") + closingPrice + QStringLiteral(",2)");
     return QStringLiteral("insert into jzzqbcb(jzdh,xh,item,ysdh,cmdh,qckcsl,qckccbj,qckcje,bqrksl,bqrkje,bqrkpjj,"
                           "bqxssl,bqxsje,bqxspjj,bqxscbje,bqtzzjsl,bqtzzjje,bqtzzjcbj,bqtzjssl,bqtzjsje,bqtzjscbj,"
                           "bqdbcksl,bqdbckje,bqdbckpjj,bqdbckcbje,bqdbrksl,bqdbrkje,bqdbrkpjj,bqdbrkcbje,qmkcsl,qmkcpjj,"
@@ -296,7 +304,7 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
            + QStringLiteral(",tjsl,tjje,") + price(QStringLiteral("tjje"), QStringLiteral("tjsl"), 2)
            + QStringLiteral(",dcsl,dcje,") + price(QStringLiteral("dcje"), QStringLiteral("dcsl"), 2)
            + QStringLiteral(",dccb,drsl,drje,") + price(QStringLiteral("drje"), QStringLiteral("drsl"), 2)
-           + QStringLiteral(",drcb,qm,case when qm=0 then ") + rkpjj + QStringLiteral(" else ") + price(QStringLiteral("qmje"), QStringLiteral("qm"), 3) + QStringLiteral(" end,qmje from (")
+           + QStringLiteral(",drcb,qm,") + closingPrice + QStringLiteral(",qmje from (")
            + closing + QStringLiteral(") C");
 }
 
