@@ -249,9 +249,19 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
     const auto key = [](const QString &alias) {
         return QStringLiteral(" on %1.item=K.item and %1.ysdh=K.ysdh and %1.cmdh=K.cmdh").arg(alias);
     };
-    const QString movedKey = QStringLiteral(" on V.item=%1 and V.ysdh=%2 and V.cmdh=%3")
-                                 .arg(codeKey(backend, QStringLiteral("K.item")), codeKey(backend, QStringLiteral("K.ysdh")),
-                                      codeKey(backend, QStringLiteral("K.cmdh")));
+    // On PostgreSQL each stock key is lower-cased once, for the join with
+    // the scratch table and for the lines' order.
+    const bool pg = backend == db::Backend::PostgreSQL;
+    QString stock = OpeningStockSql(backend, QStringLiteral("ckdh=") + w, 3);
+    QString codes;
+    if (pg) {
+        stock = QStringLiteral("(select S.*,%1 as li,%2 as ly,%3 as lc from %4 S offset 0)")
+                    .arg(codeKey(backend, QStringLiteral("S.item")), codeKey(backend, QStringLiteral("S.ysdh")),
+                         codeKey(backend, QStringLiteral("S.cmdh")), stock);
+        codes = QStringLiteral("K.li,K.ly,K.lc,");
+    }
+    const QString movedKey = pg ? QStringLiteral(" on V.item=K.li and V.ysdh=K.ly and V.cmdh=K.lc")
+                                : QStringLiteral(" on V.item=K.item and V.ysdh=K.ysdh and V.cmdh=K.cmdh");
     QStringList moved;
     for (const QString &column : columns)
         moved.append(QStringLiteral("coalesce(V.%1,0) as %1").arg(column));
@@ -270,18 +280,17 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
                         + key(QStringLiteral("P"));
     }
     const QString joined =
-        QStringLiteral("select K.item,K.ysdh,K.cmdh,") + opening + moved.join(QLatin1Char(',')) + QStringLiteral(" from ")
-        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh=") + w, 3) + QStringLiteral(" K") + previousLines
+        QStringLiteral("select K.item,K.ysdh,K.cmdh,") + codes + opening + moved.join(QLatin1Char(','))
+        + QStringLiteral(" from ") + stock + QStringLiteral(" K") + previousLines
         + QStringLiteral(" left join ") + grouped + movedKey;
     // PostgreSQL computes each row's values once (not once per use in the
     // prices), and numbers the lines in citext's order without citext's
     // comparisons: its codes lower-cased, in the database's collation.
-    const bool pg = backend == db::Backend::PostgreSQL;
     const QString closing = QStringLiteral("select B.*,") + fix(QStringLiteral("qc+rksl-xssl+tzsl+tjsl+drsl-dcsl"))
                             + QStringLiteral(" as qm,") + fix(QStringLiteral("qcje+rkje-xscb+tzje+tjje+drcb-dccb"))
                             + QStringLiteral(" as qmje from (") + joined + QStringLiteral(") B")
                             + (pg ? QStringLiteral(" offset 0") : QString());
-    const QString order = pg ? QStringLiteral("lower(item::text),lower(ysdh::text),lower(cmdh::text)")
+    const QString order = pg ? QStringLiteral("li collate \"default\",ly collate \"default\",lc collate \"default\"")
                              : QStringLiteral("item,ysdh,cmdh");
     const QString rkpjj = price(QStringLiteral("rkje"), QStringLiteral("rksl"), 2);
     // The closing price is worked out to three places and kept in a column
