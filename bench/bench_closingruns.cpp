@@ -23,6 +23,8 @@
 #include <QSqlRecord>
 #include <QTextStream>
 #include <QThread>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace vestra;
 using bench::msSince;
@@ -33,6 +35,27 @@ using bench::readAll;
 using bench::ShopGenerator;
 
 namespace {
+
+// CPU seconds used so far: this process's (SQLite works in it) plus the
+// server backend's when the server runs on this machine (PostgreSQL). Less
+// disturbed than the wall clock when other work shares the machine.
+double cpuSeconds(db::Connection &c)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    double total = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                   + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (c.backend() == db::Backend::PostgreSQL) {
+        QSqlQuery q = c.execNative(QStringLiteral("select pg_backend_pid()"));
+        q.next();
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(q.value(0).toInt()));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> fields = stat.readAll().split(' ');
+            total += (fields.value(13).toDouble() + fields.value(14).toDouble()) / sysconf(_SC_CLK_TCK);
+        }
+    }
+    return total;
+}
 
 QTextStream &out = bench::out();
 
@@ -89,7 +112,9 @@ void run(const QString &backend, const bench::ShopSize &size)
         c.execNative(QStringLiteral("analyze"));
 
         int floorRows = 0;
+        const double cpu0 = cpuSeconds(c);
         const double floor = closingFloor(c, &floorRows);
+        const double floorCpu = cpuSeconds(c) - cpu0;
         QList<WarehouseClosing::Warehouse> warehouses;
         QSqlQuery q = c.exec(QStringLiteral("select dh,mc from ck order by dh"));
         while (q.next())
@@ -99,6 +124,11 @@ void run(const QString &backend, const bench::ShopSize &size)
         clock.start();
         const QList<ClosingOutcome> outcomes = closing.generate(warehouses, QDate(2030, 1, 1));
         const double closeMs = msSince(clock);
+        const double closeCpu = cpuSeconds(c) - cpu0 - floorCpu;
+        out << QStringLiteral("  cpu: closing %1 s, floor %2 s, ratio %3\n")
+                   .arg(closeCpu, 0, 'f', 1)
+                   .arg(floorCpu, 0, 'f', 1)
+                   .arg(closeCpu / floorCpu, 0, 'f', 2);
         int lines = 0;
         for (const ClosingOutcome &outcome : outcomes) {
             if (outcome.result != ClosingOutcome::Result::Closed)

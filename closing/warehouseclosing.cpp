@@ -83,14 +83,26 @@ namespace {
 // movements. The warehouse's run reads its rows from it.
 const QString MovesTable = QStringLiteral("vestra_closing_moves");
 
-// The movement columns, in the order the scratch table keeps them.
+// The movement columns, in the order the scratch table keeps them: each
+// the sum of one kind of movement's quantity, amount or cost.
+struct MovementColumn {
+    const char *name;
+    int kind; // 1 receipts, 2 sales, 3/4 stock adjustments up/down, 5/6 transfers out/in
+    const char *sum;
+};
+constexpr MovementColumn MovementColumns[] = {
+    {"rksl", 1, "sl"}, {"rkje", 1, "je"}, {"xssl", 2, "sl"}, {"xsje", 2, "je"}, {"xscb", 2, "cb"},
+    {"tzsl", 3, "sl"}, {"tzje", 3, "je"}, {"tjsl", 4, "sl"}, {"tjje", 4, "je"}, {"dcsl", 5, "sl"},
+    {"dcje", 5, "je"}, {"dccb", 5, "cb"}, {"drsl", 6, "sl"}, {"drje", 6, "je"}, {"drcb", 6, "cb"}};
+
 const QStringList &movementColumns()
 {
-    static const QStringList columns = {QStringLiteral("rksl"), QStringLiteral("rkje"), QStringLiteral("xssl"),
-                                        QStringLiteral("xsje"), QStringLiteral("xscb"), QStringLiteral("tzsl"),
-                                        QStringLiteral("tzje"), QStringLiteral("tjsl"), QStringLiteral("tjje"),
-                                        QStringLiteral("dcsl"), QStringLiteral("dcje"), QStringLiteral("dccb"),
-                                        QStringLiteral("drsl"), QStringLiteral("drje"), QStringLiteral("drcb")};
+    static const QStringList columns = [] {
+        QStringList names;
+        for (const MovementColumn &column : MovementColumns)
+            names.append(QLatin1String(column.name));
+        return names;
+    }();
     return columns;
 }
 
@@ -133,52 +145,47 @@ QString WarehouseClosing::movementsStatement(const QList<Period> &periods, const
                + ClosingSqlDate(date);
     };
 
-    // One grouped pass over the six kinds of movement, each a branch giving
-    // its own columns and 0 for the others.
-    const QStringList &columns = movementColumns();
+    // Each kind of movement is grouped by itself into its key, kind and
+    // three sums (quantity, amount, cost), narrow rows rather than fifteen
+    // mostly-zero columns; the kinds are then set side by side per key, each
+    // key having one row of each kind it has.
     const db::Backend backend = m_connection.backend();
     const auto branch = [&](const QString &lines, const QString &head, const QString &key, const QString &warehouse,
-                            const QMap<QString, QString> &values, const QString &condition) -> QString {
-        QStringList cells;
-        for (const QString &column : columns)
-            cells.append(values.value(column, QStringLiteral("0")) + QStringLiteral(" as ") + column);
-        return QStringLiteral("select %1 as ckdh,%2 as item,%3 as ysdh,%4 as cmdh,")
+                            const QString &kind, const QString &quantity, const QString &cost,
+                            const QString &condition) -> QString {
+        return QStringLiteral("select %1 as ckdh,%2 as item,%3 as ysdh,%4 as cmdh,%5 as kind,%6 as sl,%7 as je,%8 as cb")
                    .arg(codeKey(backend, QStringLiteral("M.") + warehouse), codeKey(backend, QStringLiteral("D.item")),
-                        codeKey(backend, QStringLiteral("D.ysdh")), codeKey(backend, QStringLiteral("D.cmdh")))
-               + cells.join(QLatin1Char(','))
+                        codeKey(backend, QStringLiteral("D.ysdh")), codeKey(backend, QStringLiteral("D.cmdh")), kind,
+                        fixed(backend, QStringLiteral("sum(") + quantity + QLatin1Char(')')),
+                        fixed(backend, QStringLiteral("sum(coalesce(D.je,0))")), cost)
                + QStringLiteral(" from %1 D join %2 M on D.%3=M.%3 where 1=1").arg(lines, head, key)
-               + inPeriods(warehouse) + condition;
+               + inPeriods(warehouse) + condition + QStringLiteral(" group by 1,2,3,4,5");
     };
     const QString sl = QStringLiteral("coalesce(D.sl,0)");
-    const QString je = QStringLiteral("coalesce(D.je,0)");
-    const QString cost = QStringLiteral("coalesce(D.sl,0)*coalesce(D.cbj,0)");
+    const QString cost = QStringLiteral("sum(coalesce(D.sl,0)*coalesce(D.cbj,0))");
     const QString movements =
         branch(QStringLiteral("rkdcb"), QStringLiteral("rkdzb"), QStringLiteral("rkdh"), QStringLiteral("ckdh"),
-               {{QStringLiteral("rksl"), sl}, {QStringLiteral("rkje"), je}}, {})
+               QStringLiteral("1"), sl, QStringLiteral("0"), {})
         + QStringLiteral(" union all ")
+        // The cost of sales is kept in cents.
         + branch(QStringLiteral("xsdcb"), QStringLiteral("xsdzb"), QStringLiteral("xsdh"), QStringLiteral("ckdh"),
-                 {{QStringLiteral("xssl"), sl}, {QStringLiteral("xsje"), je}, {QStringLiteral("xscb"), cost}}, {})
+                 QStringLiteral("2"), sl, QStringLiteral("round(") + cost + QStringLiteral(",2)"), {})
         + QStringLiteral(" union all ")
+        // Stock adjustments: increases (3) and decreases (4).
         + branch(QStringLiteral("pdtzcb"), QStringLiteral("pdtzzb"), QStringLiteral("tzdh"), QStringLiteral("ckdh"),
-                 {{QStringLiteral("tzsl"), QStringLiteral("case when D.sl>0 then D.sl else 0 end")},
-                  {QStringLiteral("tzje"), QStringLiteral("case when D.sl>0 then coalesce(D.je,0) else 0 end")},
-                  {QStringLiteral("tjsl"), QStringLiteral("case when D.sl<0 then D.sl else 0 end")},
-                  {QStringLiteral("tjje"), QStringLiteral("case when D.sl<0 then coalesce(D.je,0) else 0 end")}},
+                 QStringLiteral("case when D.sl>0 then 3 else 4 end"), QStringLiteral("D.sl"), QStringLiteral("0"),
                  QStringLiteral(" and D.sl<>0"))
         + QStringLiteral(" union all ")
         + branch(QStringLiteral("dbdcb"), QStringLiteral("dbdzb"), QStringLiteral("dbdh"), QStringLiteral("ckdh1"),
-                 {{QStringLiteral("dcsl"), sl}, {QStringLiteral("dcje"), je}, {QStringLiteral("dccb"), cost}}, {})
+                 QStringLiteral("5"), sl, fixed(backend, cost), {})
         + QStringLiteral(" union all ")
         + branch(QStringLiteral("dbdcb"), QStringLiteral("dbdzb"), QStringLiteral("dbdh"), QStringLiteral("ckdh2"),
-                 {{QStringLiteral("drsl"), sl}, {QStringLiteral("drje"), je}, {QStringLiteral("drcb"), cost}}, {});
+                 QStringLiteral("6"), sl, fixed(backend, cost), {});
     QStringList sums;
-    for (const QString &column : columns) {
-        if (column == QLatin1String("xscb"))
-            sums.append(QStringLiteral("round(sum(xscb),2) as xscb"));
-        else
-            sums.append(fixed(backend, QStringLiteral("sum(%1)").arg(column)) + QStringLiteral(" as ")
-                        + column);
-    }
+    for (const MovementColumn &source : MovementColumns)
+        sums.append(QStringLiteral("sum(case when kind=%1 then %2 else 0 end) as %3")
+                        .arg(source.kind)
+                        .arg(QLatin1String(source.sum), QLatin1String(source.name)));
     return QStringLiteral("select ckdh,item,ysdh,cmdh,") + sums.join(QLatin1Char(',')) + QStringLiteral(" from (")
            + movements + QStringLiteral(") U group by ckdh,item,ysdh,cmdh");
 }
@@ -239,42 +246,61 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
     const QString grouped = QStringLiteral("(select item,ysdh,cmdh,") + columns.join(QLatin1Char(','))
                             + QStringLiteral(" from ") + MovesTable + QStringLiteral(" where ckdh=")
                             + codeKey(backend, w) + QStringLiteral(") V");
-    const QString previousLines =
-        previous.isValid()
-            ? QStringLiteral("(select D.item,D.ysdh,D.cmdh,coalesce(D.qmkcsl,0) as qmsl,coalesce(D.qmkcpjj,0) as qmj,"
-                             "coalesce(D.qmkcje,0) as qmje from jzzqbcb D join jzzqbzb M on D.jzdh=M.jzdh where M.ckdh=")
-                  + w + QStringLiteral(" and M.djrq=") + ClosingSqlDate(previous) + QStringLiteral(")")
-            : QStringLiteral("(select item,ysdh,cmdh,qckcsl as qmsl,qckcsl as qmj,qckcsl as qmje from cpkc where 1=0)");
     const auto key = [](const QString &alias) {
         return QStringLiteral(" on %1.item=K.item and %1.ysdh=K.ysdh and %1.cmdh=K.cmdh").arg(alias);
     };
-    const QString movedKey = QStringLiteral(" on V.item=%1 and V.ysdh=%2 and V.cmdh=%3")
-                                 .arg(codeKey(backend, QStringLiteral("K.item")), codeKey(backend, QStringLiteral("K.ysdh")),
-                                      codeKey(backend, QStringLiteral("K.cmdh")));
+    // On PostgreSQL each stock key is lower-cased once, for the join with
+    // the scratch table and for the lines' order.
+    const bool pg = backend == db::Backend::PostgreSQL;
+    QString stock = OpeningStockSql(backend, QStringLiteral("ckdh=") + w, 3);
+    QString codes;
+    if (pg) {
+        stock = QStringLiteral("(select S.*,%1 as li,%2 as ly,%3 as lc from %4 S offset 0)")
+                    .arg(codeKey(backend, QStringLiteral("S.item")), codeKey(backend, QStringLiteral("S.ysdh")),
+                         codeKey(backend, QStringLiteral("S.cmdh")), stock);
+        codes = QStringLiteral("K.li,K.ly,K.lc,");
+    }
+    const QString movedKey = pg ? QStringLiteral(" on V.item=K.li and V.ysdh=K.ly and V.cmdh=K.lc")
+                                : QStringLiteral(" on V.item=K.item and V.ysdh=K.ysdh and V.cmdh=K.cmdh");
     QStringList moved;
     for (const QString &column : columns)
         moved.append(QStringLiteral("coalesce(V.%1,0) as %1").arg(column));
-    // A key without a previous line opens from its opening stock.
+    // A key without a previous line opens from its opening stock; a first
+    // run opens every key from it.
+    QString opening = QStringLiteral("K.qcsl as qc,K.qcj as qcj,K.qcje as qcje,");
+    QString previousLines;
+    if (previous.isValid()) {
+        opening = QStringLiteral("case when P.item is null then K.qcsl else P.qmsl end as qc,"
+                                 "case when P.item is null then K.qcj else P.qmj end as qcj,"
+                                 "case when P.item is null then K.qcje else P.qmje end as qcje,");
+        previousLines = QStringLiteral(" left join (select D.item,D.ysdh,D.cmdh,coalesce(D.qmkcsl,0) as qmsl,"
+                                       "coalesce(D.qmkcpjj,0) as qmj,coalesce(D.qmkcje,0) as qmje from jzzqbcb D "
+                                       "join jzzqbzb M on D.jzdh=M.jzdh where M.ckdh=")
+                        + w + QStringLiteral(" and M.djrq=") + ClosingSqlDate(previous) + QStringLiteral(") P")
+                        + key(QStringLiteral("P"));
+    }
     const QString joined =
-        QStringLiteral("select K.item,K.ysdh,K.cmdh,"
-                       "case when P.item is null then K.qcsl else P.qmsl end as qc,"
-                       "case when P.item is null then K.qcj else P.qmj end as qcj,"
-                       "case when P.item is null then K.qcje else P.qmje end as qcje,")
-        + moved.join(QLatin1Char(',')) + QStringLiteral(" from ")
-        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh=") + w, 3) + QStringLiteral(" K left join ")
-        + previousLines + QStringLiteral(" P") + key(QStringLiteral("P"))
+        QStringLiteral("select K.item,K.ysdh,K.cmdh,") + codes + opening + moved.join(QLatin1Char(','))
+        + QStringLiteral(" from ") + stock + QStringLiteral(" K") + previousLines
         + QStringLiteral(" left join ") + grouped + movedKey;
     // PostgreSQL computes each row's values once (not once per use in the
     // prices), and numbers the lines in citext's order without citext's
     // comparisons: its codes lower-cased, in the database's collation.
-    const bool pg = backend == db::Backend::PostgreSQL;
     const QString closing = QStringLiteral("select B.*,") + fix(QStringLiteral("qc+rksl-xssl+tzsl+tjsl+drsl-dcsl"))
                             + QStringLiteral(" as qm,") + fix(QStringLiteral("qcje+rkje-xscb+tzje+tjje+drcb-dccb"))
                             + QStringLiteral(" as qmje from (") + joined + QStringLiteral(") B")
                             + (pg ? QStringLiteral(" offset 0") : QString());
-    const QString order = pg ? QStringLiteral("lower(item::text),lower(ysdh::text),lower(cmdh::text)")
+    const QString order = pg ? QStringLiteral("li collate \"default\",ly collate \"default\",lc collate \"default\"")
                              : QStringLiteral("item,ysdh,cmdh");
     const QString rkpjj = price(QStringLiteral("rkje"), QStringLiteral("rksl"), 2);
+    // The closing price is worked out to three places and kept in a column
+    // of two. SQLite's table would bring it to two places by rewriting the
+    // row after the insert (four rows in ten): the statement writes it as
+    // the table keeps it instead.
+    QString closingPrice = QStringLiteral("case when qm=0 then ") + rkpjj + QStringLiteral(" else ")
+                           + price(QStringLiteral("qmje"), QStringLiteral("qm"), 3) + QStringLiteral(" end");
+    if (!pg)
+        closingPrice = QStringLiteral("vestra_scale(") + closingPrice + QStringLiteral(",2)");
     return QStringLiteral("insert into jzzqbcb(jzdh,xh,item,ysdh,cmdh,qckcsl,qckccbj,qckcje,bqrksl,bqrkje,bqrkpjj,"
                           "bqxssl,bqxsje,bqxspjj,bqxscbje,bqtzzjsl,bqtzzjje,bqtzzjcbj,bqtzjssl,bqtzjsje,bqtzjscbj,"
                           "bqdbcksl,bqdbckje,bqdbckpjj,bqdbckcbje,bqdbrksl,bqdbrkje,bqdbrkpjj,bqdbrkcbje,qmkcsl,qmkcpjj,"
@@ -287,7 +313,7 @@ QString WarehouseClosing::linesStatement(const QString &number, const QString &c
            + QStringLiteral(",tjsl,tjje,") + price(QStringLiteral("tjje"), QStringLiteral("tjsl"), 2)
            + QStringLiteral(",dcsl,dcje,") + price(QStringLiteral("dcje"), QStringLiteral("dcsl"), 2)
            + QStringLiteral(",dccb,drsl,drje,") + price(QStringLiteral("drje"), QStringLiteral("drsl"), 2)
-           + QStringLiteral(",drcb,qm,case when qm=0 then ") + rkpjj + QStringLiteral(" else ") + price(QStringLiteral("qmje"), QStringLiteral("qm"), 3) + QStringLiteral(" end,qmje from (")
+           + QStringLiteral(",drcb,qm,") + closingPrice + QStringLiteral(",qmje from (")
            + closing + QStringLiteral(") C");
 }
 

@@ -138,6 +138,8 @@ private Q_SLOTS:
     void rangeCosting();
     void firstRunAgreesWithStockLedger_data() { test::addBackendRows(); }
     void firstRunAgreesWithStockLedger();
+    void closingPriceKeptAtTwoPlaces_data() { test::addBackendRows(); }
+    void closingPriceKeptAtTwoPlaces();
 };
 
 // A first run counts everything before the closing date and opens from the
@@ -555,6 +557,24 @@ void TestClosingRuns::firstRunAgreesWithStockLedger()
         QCOMPARE(shop.value("select count(*)" + ofRun + " and D.qmkcsl<>K.cksl").toInt(), 0);
     }
     QCOMPARE(db::Decimal::fromVariant(shop.value("select cksl from cpkc where ckdh='A' and item='Z'")), db::Decimal(-2));
+}
+
+// The closing price is worked out to three places and kept at the column's
+// two, halves away from zero: 3.12 / 25 = 0.1248 is 0.125, kept as 0.13,
+// while the receipt price, worked out to two places, is 0.12.
+void TestClosingRuns::closingPriceKeptAtTwoPlaces()
+{
+    QFETCH(QString, backend);
+    Shop shop(backend);
+    shop.product("P", "0");
+    shop.stockRow("A", "P", "0", "25");
+    shop.document('R', "R1", "2024-01-05", "A", "P", "25", "3.12");
+    WarehouseClosing closing(shop.c);
+    VESTRA_TRY(closing.closeWarehouse("A", "总仓", QDate(2024, 2, 1)));
+    QSqlQuery q = shop.c.exec(QStringLiteral("select bqrkpjj,qmkcpjj from jzzqbcb where item='P'"));
+    QVERIFY(q.next());
+    QCOMPARE(db::Decimal::fromVariant(q.value(0)).toString(), QStringLiteral("0.12"));
+    QCOMPARE(db::Decimal::fromVariant(q.value(1)).toString(), QStringLiteral("0.13"));
 }
 
 QTEST_GUILESS_MAIN(TestClosingRuns)
