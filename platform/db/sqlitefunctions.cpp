@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace vestra::db {
 
@@ -217,6 +218,16 @@ void scaleFunction(sqlite3_context *context, int, sqlite3_value **argv)
     }
 }
 
+// 10^n. Every decimal written on SQLite asks for one, so the powers a
+// double holds exactly come from a table: std::pow showed high in the
+// profile of a bulk insert.
+double powerOfTen(sqlite3_int64 n)
+{
+    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    return n < sqlite3_int64(std::size(exact)) ? exact[n] : std::pow(10.0, double(n));
+}
+
 // Whether a value written to a decimal(p,s) column is beyond it once
 // rounded to s places, as PostgreSQL refuses it ("numeric field overflow").
 bool beyondPrecision(sqlite3_value *value, sqlite3_int64 precision, sqlite3_int64 scale)
@@ -224,7 +235,7 @@ bool beyondPrecision(sqlite3_value *value, sqlite3_int64 precision, sqlite3_int6
     const int type = sqlite3_value_type(value);
     if (type == SQLITE_NULL || type == SQLITE_BLOB || precision <= 0 || scale < 0 || scale > precision)
         return false;
-    const double whole = std::pow(10.0, double(precision - scale)); // the first value refused
+    const double whole = powerOfTen(precision - scale); // the first value refused
     if (type == SQLITE_INTEGER)
         return std::fabs(double(sqlite3_value_int64(value))) >= whole;
     if (type == SQLITE_FLOAT) {
