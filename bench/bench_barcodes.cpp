@@ -1,8 +1,10 @@
 // Opening the barcode list on 50,000 products with 80 stock rows each
 // (4 warehouses x 5 sizes x 4 colours: 4,000,000 stock rows, 1,000,000 list
 // rows) until its first screen is painted, against reading the list's
-// statement with a bare forward-only QSqlQuery (every row, and the first 200). SQLite always; PostgreSQL too when VESTRA_TEST_PG names a server.
-//   bench_barcodes [--sqlite-only]
+// statement with a bare forward-only QSqlQuery (every row, and the first 200).
+// SQLite always; PostgreSQL too when VESTRA_TEST_PG names a server. The
+// generated database is kept beside the shop (barcodes_list), and only read.
+//   bench_barcodes [--sqlite-only | --postgresql-only]
 #include "benchkit.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
@@ -11,7 +13,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/forms/messages.h"
-#include "tests/support/testdb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -117,16 +118,21 @@ double openWindow(int *rows, int *readFirst, std::size_t *bytesFirst)
 
 void run(const QString &backend)
 {
-    test::TestDatabase database(backend);
+    const QString cs = bench::cachedDatabase(backend, QStringLiteral("barcodes_list"));
     QElapsedTimer timer;
     timer.start();
-    generate(database.connection());
+    bench::ensureDatabase(cs, [](db::Connection &c) {
+        bench::say(QStringLiteral("  generating the barcode list's database"));
+        generate(c);
+    });
     const double generateSeconds = double(timer.elapsed()) / 1000.0;
 
     // The data modules as a login leaves them, without the whole-stock lookup
     // (the list does not use it).
     createDMPublic();
-    DMPublic->useConnection(database.openSecondConnection());
+    auto connection = std::make_unique<db::Connection>(cs);
+    connection->open();
+    DMPublic->useConnection(std::move(connection));
     CurrentUserNo = QStringLiteral("admin");
     DMLookup = new TDMLookup(DMPublic->ADCNN);
     for (db::DataSet *lookup : {DMLookup->ADOCpda, DMLookup->ADOYS, DMLookup->ADOCM, DMLookup->ADOCK,
@@ -143,16 +149,20 @@ void run(const QString &backend)
     double bare = 1e18;
     double bareFirst = 1e18;
     double window = 1e18;
+    double firstOpen = 0;
     for (int i = 0; i < Runs; ++i) {
         bare = std::min(bare, readBare(c, &bareRows));
         bareFirst = std::min(bareFirst, readBare(c, &firstRows, 200));
-        window = std::min(window, openWindow(&listRows, &readFirst, &bytesFirst));
+        const double opened = openWindow(&listRows, &readFirst, &bytesFirst);
+        if (i == 0)
+            firstOpen = opened;
+        window = std::min(window, opened);
     }
     if (bareRows != listRows)
         qFatal("the window lists %d rows, the statement gives %d", listRows, bareRows);
 
     out << backend << ": " << Products << " products, " << Products * 80 << " stock rows, " << listRows
-        << " list rows (generated in " << QString::number(generateSeconds, 'f', 1) << " s)\n"
+        << " list rows (ready in " << QString::number(generateSeconds, 'f', 1) << " s)\n"
         << "  plan: " << plan(c) << '\n'
         << QStringLiteral("  bare QSqlQuery, every row    %1 ms\n").arg(bare, 0, 'f', 1)
         << QStringLiteral("  bare QSqlQuery, 200 rows     %1 ms\n").arg(bareFirst, 0, 'f', 1)
@@ -160,6 +170,7 @@ void run(const QString &backend)
                .arg(window, 0, 'f', 1)
                .arg(window < 300 ? "ok" : "TOO SLOW")
                .arg(window / bare, 0, 'f', 3)
+        << QStringLiteral("  first open of the run          %1 ms\n").arg(firstOpen, 0, 'f', 1)
         << QStringLiteral("  rows read then %1, holding %2 KiB\n").arg(readFirst).arg(double(bytesFirst) / 1024, 0, 'f', 0);
     out.flush();
 

@@ -5,10 +5,14 @@
 // that reads every value. Runs on a copy of the cached shop (its own file
 // and database), so the copy can take this build's indexes and payment
 // terms without touching the cache other benchmarks share.
-//   bench_reports [--sqlite-only | --postgresql-only] [--small] [--only <class>]
+// With --first-screen: the stock query over every stock row and the sales
+// detail report over both years, from the click on 查询 to the first painted
+// screen, against the bare statement read to its end and to its 200th row.
+//   bench_reports [--sqlite-only | --postgresql-only] [--small] [--only <class>] [--first-screen]
 #include "benchkit.h"
 #include "common/runtime.h"
 #include "common/udmpublic.h"
+#include "documents/ufrmcpkccx.h"
 #include "framework/udmlookup.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
@@ -24,6 +28,7 @@
 #include "shopgen.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -190,7 +195,70 @@ void measure(db::Connection &c, const Case &report, int kind, const QString &fro
     delete window;
 }
 
-void run(const QString &backend, const bench::ShopSize &size, const QString &only)
+// The bare statement read as far as its first `limit` rows.
+double bareFirst(db::Connection &c, const QString &statement, int limit)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QSqlQuery query = c.execForwardOnly(statement);
+    const int columns = query.record().count();
+    qsizetype characters = 0;
+    for (int row = 0; row < limit && query.next(); ++row)
+        for (int i = 0; i < columns; ++i)
+            characters += query.value(i).toString().size();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// From the click on 查询 to the first picture of the grid (rows, footer).
+void firstScreen(db::Connection &c, const QString &what, Tfrmorderquery *window)
+{
+    window->resize(1024, 640);
+    window->show();
+    QList<double> ours, bares, firsts;
+    int rows = 0;
+    int read = 0;
+    std::size_t bytes = 0;
+    qint64 residentGrowth = 0;
+    for (int run = 0; run < Runs; ++run) {
+        window->MasterQuery->close();
+        const std::size_t residentBefore = bench::residentBytes();
+        QElapsedTimer clock;
+        clock.start();
+        window->BtnSearchClick();
+        window->grab();
+        ours << bench::msSince(clock);
+        read = window->MasterQuery->fetchedCount();
+        bytes = window->MasterQuery->memoryUsage();
+        residentGrowth = qint64(bench::residentBytes()) - qint64(residentBefore);
+        const QString statement = window->MemoMaster->toPlainText();
+        firsts << bareFirst(c, statement, 200);
+        bares << bare(c, statement, &rows);
+    }
+    out << bench::ratioLine(QStringLiteral("%1 first screen (%2 rows)").arg(what).arg(rows), median(ours), median(bares),
+                            300, 1)
+        << QStringLiteral("    bare to the 200th row %1 ms; rows read then %2, holding %3 KiB; resident +%4 KiB\n")
+               .arg(median(firsts), 0, 'f', 1)
+               .arg(read)
+               .arg(double(bytes) / 1024, 0, 'f', 0)
+               .arg(residentGrowth / 1024);
+    out.flush();
+    window->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void runFirstScreens(db::Connection &c)
+{
+    auto *stock = CreateForm<Tfrmcpkccx>();
+    stock->cxCheckBox1->setChecked(true); // every stock row, zero or not
+    firstScreen(c, QStringLiteral("stock query (产品库存查询)"), stock);
+    auto *sales = CreateForm<Tfrmreportxs>();
+    sales->CBreporttype->setCurrentIndex(4);
+    sales->DateKS->setText(QStringLiteral("2023-01-01"));
+    sales->DateZZ->setText(QStringLiteral("2024-12-31"));
+    firstScreen(c, QStringLiteral("sales detail, two years"), sales);
+}
+
+void run(const QString &backend, const bench::ShopSize &size, const QString &only, bool firstScreens)
 {
     const QString cs = reportShop(backend, size);
     createDMPublic();
@@ -204,6 +272,13 @@ void run(const QString &backend, const bench::ShopSize &size, const QString &onl
         prepareCopy(c);
     CurrentUserNo = CurrentRightsHolder = QStringLiteral("admin");
     createDMLookup();
+    if (firstScreens) {
+        out << backend << QStringLiteral(": shop of %1 document lines, first screens\n").arg(size.documentLines);
+        runFirstScreens(c);
+        destroyDMLookup();
+        destroyDMPublic();
+        return;
+    }
     out << backend << QStringLiteral(": shop of %1 document lines; summaries over 2024, details over 2024-06\n")
                           .arg(size.documentLines);
     out.flush();
@@ -238,7 +313,9 @@ int main(int argc, char **argv)
     const bench::Options options(app.arguments());
     const QString only = options.value(QStringLiteral("--only"));
     forms::MessageScript messages;
-    const int result = options.onEachBackend([&](const QString &backend) { run(backend, options.shop(), only); });
+    const bool firstScreens = options.has(QStringLiteral("--first-screen"));
+    const int result =
+        options.onEachBackend([&](const QString &backend) { run(backend, options.shop(), only, firstScreens); });
     if (!messages.texts().isEmpty())
         out << "messages: " << messages.texts().join(QStringLiteral(" / ")) << '\n';
     return result;

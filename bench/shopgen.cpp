@@ -315,6 +315,11 @@ QString ShopGenerator::cachedConnectionString(const QString &backend, const Shop
 void ShopGenerator::ensure(const QString &connectionString, const ShopSize &size,
                            const std::function<void(const QString &)> &progress)
 {
+    ensureDatabase(connectionString, [&](db::Connection &c) { generate(c, size, progress); });
+}
+
+void ensureDatabase(const QString &connectionString, const std::function<void(db::Connection &)> &fill)
+{
     const auto keys = db::ConnectionString::parse(connectionString);
     if (db::ConnectionString::backendOf(connectionString) == Backend::SQLite) {
         const QString file = keys.value(QStringLiteral("data source"));
@@ -326,10 +331,10 @@ void ShopGenerator::ensure(const QString &connectionString, const ShopSize &size
         {
             db::Connection c(db::ConnectionString::sqlite(building));
             c.createDatabase(db::encodePassword(QStringLiteral("admin")));
-            generate(c, size, progress);
+            fill(c);
         }
         if (!QFile::rename(building, file))
-            throw db::DatabaseError(QStringLiteral("cannot move the generated shop to ") + file);
+            throw db::DatabaseError(QStringLiteral("cannot move the generated database to ") + file);
         return;
     }
     const QString name = keys.value(QStringLiteral("initial catalog"));
@@ -345,9 +350,21 @@ void ShopGenerator::ensure(const QString &connectionString, const ShopSize &size
         db::Connection c(withCatalog(connectionString, building));
         c.open();
         c.createSchema(db::encodePassword(QStringLiteral("admin")));
-        generate(c, size, progress);
+        fill(c);
     }
     admin.exec(QStringLiteral("alter database \"%1\" rename to \"%2\"").arg(building, name));
+}
+
+QString cachedDatabase(const QString &backend, const QString &name)
+{
+    const QString shop = ShopGenerator::cachedConnectionString(backend);
+    if (shop.isEmpty())
+        return {};
+    const auto keys = db::ConnectionString::parse(shop);
+    if (backend == QLatin1String("sqlite"))
+        return db::ConnectionString::sqlite(
+            QDir(folderOf(keys.value(QStringLiteral("data source")))).filePath(name + QStringLiteral(".db")));
+    return withCatalog(shop, QStringLiteral("vestra_bench_") + name);
 }
 
 } // namespace vestra::bench

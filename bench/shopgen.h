@@ -62,5 +62,14 @@ public:
     static constexpr int Colours = 8;
 };
 
+// Makes sure the database the connection string names exists, creating it
+// with the schema and filling it with `fill` when it does not; built under a
+// temporary name and renamed when complete, as the shop is.
+void ensureDatabase(const QString &connectionString, const std::function<void(db::Connection &)> &fill);
+// Where a benchmark keeps a database of its own between runs, beside the
+// shop: a file `name`.db in the cache folder, or the database
+// vestra_bench_`name` on the server. Empty when there is none.
+QString cachedDatabase(const QString &backend, const QString &name);
+
 } // namespace bench
 } // namespace vestra

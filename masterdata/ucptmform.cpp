@@ -202,10 +202,12 @@ void TCPTMForm::defineFields()
 void TCPTMForm::FormCreate()
 {
     if (TDMLookup *lookup = DMLookup) {
-        // Names added since the login (a new supplier, warehouse, category) resolve too.
+        // Names added since the login (a new supplier, warehouse, category)
+        // resolve too: the refresh reads every open lookup again once, and
+        // those not open yet are opened.
         lookup->RefreshForDocument();
         for (db::DataSet *names : {lookup->ADOCK, lookup->ADOCPLB, lookup->ADOKhcs})
-            TDMLookup::Reread(names);
+            TDMLookup::EnsureOpen(names);
     }
     defineFields();
     restoreGridLayout(DBGrid1);

@@ -25,6 +25,7 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 namespace vestra {
@@ -84,21 +85,19 @@ QLineEdit *pickerBox(QWidget *parent, const QString &name)
     return box;
 }
 
-// False when the field shows names looked up in another dataset and none of
-// them starts with the text: the list's rows need not be searched for it.
-bool someNameStartsWith(const db::Field &field, const QString &text)
-{
-    if (field.kind() != db::FieldKind::Lookup)
-        return true;
-    const db::DataSet *names = field.lookupDataSet();
-    const db::Field *result = names ? names->findField(field.lookupResultField()) : nullptr;
-    if (!result || !names->isActive())
-        return false;
-    for (int row = 0; row < names->recordCount(); ++row)
-        if (names->displayText(row, result->index()).startsWith(text, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
+// Hears the list's rows arrive: opened, sorted or read further.
+class RowsWatcher : public db::DataSetObserver {
+public:
+    explicit RowsWatcher(std::function<void(bool fromFirstRow)> seen) : m_seen(std::move(seen)) {}
+    void dataSetReset() override { m_seen(true); }
+    void rowsFetched(int, int) override { m_seen(false); }
+
+private:
+    std::function<void(bool)> m_seen;
+};
+
+// The product codes asked for in one statement.
+constexpr int ProductsPerStatement = 500;
 
 QAction *buttonOf(QLineEdit *box)
 {
@@ -162,13 +161,25 @@ TfrmTMManager::TfrmTMManager(QWidget *parent) : TfrmBase(QStringLiteral("frmTMMa
     TMData->setReadOnDemand(true);
     TMData->setSql(FirstListSql);
     TMData->afterPost.connect(this, [this](db::DataSet &) { rememberChange(); });
+    // A client-side table of the products the rows name, filled as rows are
+    // read; watched before the grid, so the names are there when it paints.
+    m_products = new db::DataSet(nullptr, this);
+    m_products->setObjectName(QStringLiteral("Products"));
+    for (const char *name : {"item", "pm", "cplb", "gysdh"})
+        m_products->addField(QLatin1String(name), db::FieldType::String);
+    m_products->createDataSet();
+    m_rowsWatcher = std::make_unique<RowsWatcher>([this](bool fromFirstRow) { readProductsOfRows(fromFirstRow); });
+    TMData->addObserver(m_rowsWatcher.get());
     TMDs = new db::DataSource(TMData, this);
     TMDs->setObjectName(QStringLiteral("TMDs"));
     buildContent();
     resize(820, 520);
 }
 
-TfrmTMManager::~TfrmTMManager() = default;
+TfrmTMManager::~TfrmTMManager()
+{
+    TMData->removeObserver(m_rowsWatcher.get());
+}
 
 void TfrmTMManager::buildContent()
 {
@@ -238,7 +249,8 @@ void TfrmTMManager::buildColumns()
 
 void TfrmTMManager::defineFields()
 {
-    // Names come from the lookup module; category and supplier through the product.
+    // Names come from the lookup module, products' from the products read by
+    // code; category and supplier through the product.
     TDMLookup *lookup = DMLookup;
     // The fields from a statement without rows: the list itself is read once, by open.
     TMData->setSql(QStringLiteral("select Distinct item,cmdh,ysdh,tm from cpkc where 1=0"));
@@ -246,12 +258,12 @@ void TfrmTMManager::defineFields()
     const auto addLookup = [this](const QString &name, const QString &key, db::DataSet *list, const QString &listKey,
                                   const QString &result) { TMData->addLookupField(name, key, list, listKey, result); };
     const QString item = QStringLiteral("item"), dh = QStringLiteral("dh"), mc = QStringLiteral("mc");
-    addLookup(QStringLiteral("pm"), item, lookup ? lookup->ADOCpda : nullptr, item, QStringLiteral("pm"));
+    addLookup(QStringLiteral("pm"), item, m_products, item, QStringLiteral("pm"));
     addLookup(QStringLiteral("ysmc"), QStringLiteral("ysdh"), lookup ? lookup->ADOYS : nullptr, dh, mc);
     addLookup(QStringLiteral("cmmc"), QStringLiteral("cmdh"), lookup ? lookup->ADOCM : nullptr, dh, mc);
-    addLookup(QStringLiteral("cplb"), item, lookup ? lookup->ADOCpda : nullptr, item, QStringLiteral("cplb"));
+    addLookup(QStringLiteral("cplb"), item, m_products, item, QStringLiteral("cplb"));
     addLookup(QStringLiteral("cplbmc"), QStringLiteral("cplb"), lookup ? lookup->ADOCPLB : nullptr, dh, mc);
-    addLookup(QStringLiteral("gysdh"), item, lookup ? lookup->ADOCpda : nullptr, item, QStringLiteral("gysdh"));
+    addLookup(QStringLiteral("gysdh"), item, m_products, item, QStringLiteral("gysdh"));
     TDMLookup::AddPartnerNameField(TMData, QStringLiteral("csmc"), QStringLiteral("gysdh"), Partner::Supplier, lookup);
     ApplyFieldCaptions(*TMData, QStringLiteral("cpkc"));
     if (const QString caption = FieldCaption(QStringLiteral("csmc")); !caption.isEmpty())
@@ -265,11 +277,10 @@ void TfrmTMManager::defineFields()
 void TfrmTMManager::FormCreate()
 {
     if (TDMLookup *lookup = DMLookup) {
-        // Products, sizes, colours, categories and suppliers added since the
-        // login get their names.
-        lookup->RefreshForDocument();
-        TDMLookup::Reread(lookup->ADOCPLB);
-        TDMLookup::Reread(lookup->ADOKhcs);
+        // Sizes, colours, categories and suppliers added since the login get
+        // their names (products are read as the rows come).
+        for (db::DataSet *names : {lookup->ADOYS, lookup->ADOCM, lookup->ADOCPLB, lookup->ADOKhcs})
+            TDMLookup::Reread(names);
     }
     openList(FirstListSql);
     restoreGridLayout(DBGrid1);
@@ -293,10 +304,81 @@ void TfrmTMManager::openList(const QString &sql)
 {
     forgetChanges();
     TMData->close();
+    forgetProducts(); // read again, as they are now
     if (!m_fieldsDefined)
         defineFields();
     TMData->setSql(sql);
     TMData->open();
+}
+
+void TfrmTMManager::forgetProducts()
+{
+    m_products->close();
+    m_products->createDataSet();
+    m_productCodes.clear();
+    m_rowsScanned = 0;
+}
+
+void TfrmTMManager::readProductsOfRows(bool fromFirstRow)
+{
+    if (!TMData->isActive() || !m_fieldsDefined)
+        return;
+    const int itemIndex = TMData->fieldByName(QStringLiteral("item"))->index();
+    QStringList codes;
+    for (int row = fromFirstRow ? 0 : m_rowsScanned; row < TMData->fetchedCount(); ++row) {
+        const QString code = TMData->value(row, itemIndex).toString();
+        if (!code.isEmpty() && !m_productCodes.contains(code)) {
+            m_productCodes.insert(code);
+            codes.append(code);
+        }
+    }
+    m_rowsScanned = TMData->fetchedCount();
+    for (qsizetype first = 0; first < codes.size(); first += ProductsPerStatement) {
+        QStringList names;
+        QVariantMap values;
+        for (qsizetype i = first; i < std::min(codes.size(), first + ProductsPerStatement); ++i) {
+            const QString name = QStringLiteral("k%1").arg(i - first);
+            names << QLatin1Char(':') + name;
+            values.insert(name, codes.at(i));
+        }
+        QSqlQuery query = SharedConnection().exec(
+            QStringLiteral("select item,pm,cplb,gysdh from cpda where item in (%1)").arg(names.join(QLatin1Char(','))),
+            values);
+        while (query.next()) {
+            m_products->append();
+            for (int i = 0; i < 4; ++i)
+                m_products->field(i)->setValue(query.value(i));
+            m_products->post();
+        }
+    }
+}
+
+// False when the field shows names looked up in another table and none of
+// them starts with the text: the list's rows need not be searched for it.
+bool TfrmTMManager::someNameStartsWith(const db::Field &field, const QString &text) const
+{
+    if (field.kind() != db::FieldKind::Lookup)
+        return true;
+    const db::DataSet *names = field.lookupDataSet();
+    if (names == m_products) {
+        // Only the products read so far are here: the product table is asked.
+        QString pattern = text;
+        pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
+            .replace(QLatin1Char('%'), QStringLiteral("!%"))
+            .replace(QLatin1Char('_'), QStringLiteral("!_"));
+        const QVariantMap values{{QStringLiteral("text"), QVariant(pattern + QLatin1Char('%'))}};
+        const QString column = field.lookupResultField();
+        return SharedConnection()
+            .exec(QStringLiteral("select Top 1 item from cpda where %1 like :text escape '!'").arg(column), values)
+            .next();
+    }
+    const db::Field *result = names ? names->findField(field.lookupResultField()) : nullptr;
+    if (!result || !names->isActive())
+        return false;
+    for (int row = 0; row < names->recordCount(); ++row)
+        if (names->displayText(row, result->index()).startsWith(text, Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 void TfrmTMManager::BtnQueryClick()

@@ -3,8 +3,10 @@
 #include "platform/db/dataset.h"
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
@@ -49,7 +51,10 @@ void WriteBarcodeChanges(db::Connection &connection, const QList<BarcodeChange> 
 //
 // The list shows its first rows at once and reads the rest as the grid
 // scrolls or a search needs them, so it opens at once on millions of stock
-// rows; only the rows on screen are formatted.
+// rows; only the rows on screen are formatted. The names of the products are
+// read by code for the rows read, never the whole product table; sizes,
+// colours, categories and suppliers are read again once when the window
+// opens, so those added since the login show their names.
 //
 // Components: edtItem 商品型号 (upper case, product picker on its button;
 // typing finds the first row with a field starting with the text), edtCplb
@@ -112,12 +117,22 @@ private:
     void defineFields();
     void openList(const QString &sql);
     void checkBarcode(db::Field &field, const QVariant &value);
+    // Reads the product columns of the codes among the rows read that are
+    // not known yet (all rows again after a reset of the list).
+    void readProductsOfRows(bool fromFirstRow);
+    void forgetProducts();
+    bool someNameStartsWith(const db::Field &field, const QString &text) const;
     void rememberChange();
     void forgetChanges();
 
     // Changes by record: the row's values as read and the barcode now.
     QHash<std::uint32_t, BarcodeChange> m_changes;
     bool m_fieldsDefined = false;
+    // Product name, category and supplier of the products in the rows read.
+    db::DataSet *m_products = nullptr;
+    QSet<QString> m_productCodes; // the codes asked for
+    int m_rowsScanned = 0;
+    std::unique_ptr<db::DataSetObserver> m_rowsWatcher;
 };
 
 } // namespace vestra

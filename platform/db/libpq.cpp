@@ -34,6 +34,14 @@ void postgresCancelStatement(const QSqlDatabase &db)
     }
 }
 
+// True when the session is connected and waits for a statement, outside any
+// transaction: a half-read result dropped after a cancel leaves it so.
+bool postgresSessionIdle(const QSqlDatabase &db)
+{
+    PGconn *connection = pgConnectionOf(db);
+    return connection && PQstatus(connection) == CONNECTION_OK && PQtransactionStatus(connection) == PQTRANS_IDLE;
+}
+
 // True when the PostgreSQL session behind the connection is gone. With
 // `readPending`, whatever the server sent meanwhile is read first without
 // waiting: a server that shut down or restarted has said so (or closed the

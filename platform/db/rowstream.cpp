@@ -13,6 +13,7 @@
 namespace vestra::db {
 
 void postgresCancelStatement(const QSqlDatabase &db);
+bool postgresSessionIdle(const QSqlDatabase &db);
 
 namespace detail {
 
@@ -99,8 +100,11 @@ RowStream::~RowStream()
     m_connection.removeOpenReader(m_reader);
     if (m_session && !m_atEnd)
         postgresCancelStatement(m_session->database()); // no need to fetch what nobody reads
+    // The driver reads what is left of the result (up to the cancel's error);
+    // the session is then idle again and kept for the next list, which
+    // spares that list a new connection.
     m_query = QSqlQuery();
-    if (m_session && m_atEnd)
+    if (m_session && postgresSessionIdle(m_session->database()))
         m_connection.returnReaderSession(std::move(m_session));
 }
 

@@ -263,6 +263,26 @@ private Q_SLOTS:
         QCOMPARE(other->fieldByName("memo")->asString(), QStringLiteral("changed"));
     }
 
+    // PostgreSQL: a list closed half read has its statement cancelled, and
+    // its reader session serves the next list rather than a new connection.
+    void halfReadListLeavesItsSession()
+    {
+        VESTRA_REQUIRE_POSTGRES();
+        Stock stock(QStringLiteral("postgresql"));
+        const QString statement = QStringLiteral("select id, pg_backend_pid() as pid from lines order by id");
+        auto first = stock.list(true);
+        first->setSql(statement);
+        VESTRA_TRY(first->open());
+        const qint64 session = first->fieldByName("pid")->asInteger();
+        QVERIFY(first->canFetchMore());
+        first->close();
+        auto second = stock.list(true);
+        second->setSql(statement);
+        VESTRA_TRY(second->open());
+        QCOMPARE(second->fieldByName("pid")->asInteger(), session);
+        QCOMPARE(second->recordCount(), Rows);
+    }
+
     // A connection of a worker thread (month-end runs have one) writes to
     // the file while a list is half read: the list reads its rest in its own
     // thread, and the write goes through instead of waiting for the lock.

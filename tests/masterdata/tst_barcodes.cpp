@@ -140,6 +140,8 @@ private Q_SLOTS:
     void takenBarcodesRefused();
     void clearingIsAccepted_data() { test::addBackendRows(); }
     void clearingIsAccepted();
+    void productNamesReadAsRowsCome_data() { test::addBackendRows(); }
+    void productNamesReadAsRowsCome();
     void queryNarrowsAndDropsChanges_data() { test::addBackendRows(); }
     void queryNarrowsAndDropsChanges();
     void failedSaveIsReportedAndKept_data() { test::addBackendRows(); }
@@ -246,6 +248,43 @@ void TestBarcodes::clearingIsAccepted()
     QVERIFY(AppFixture::clickButton(window, QStringLiteral("BtnSave")));
     QCOMPARE(app.messages().texts(), QStringList{QStringLiteral("已经成功更新数据！")});
     QCOMPARE(barcodesOf("B01", "001", "001"), QStringList{"001|"});
+}
+
+// The list reads product names by code as its rows come, not the product
+// table: a product renamed since the login shows its new name, and a search
+// by a name finds a row past the first screen, not read yet.
+void TestBarcodes::productNamesReadAsRowsCome()
+{
+    QFETCH(QString, backend);
+    AppFixture app(backend);
+    seed();
+    exec(QStringLiteral("update cpda set pm='男式长袖衬衫' where item='A01'"));
+    {
+        db::Transaction unit(SharedConnection());
+        for (int i = 1; i <= 300; ++i) {
+            const QString item = QStringLiteral("Z%1").arg(i, 3, 10, QLatin1Char('0'));
+            exec(QStringLiteral("insert into cpda (item,pm,dwdh,gysdh,cplb,flag) values ('%1','款式%2','001','S01','001',1)")
+                     .arg(item)
+                     .arg(i));
+            addStockRow(QStringLiteral("001"), item, QStringLiteral("001"), QStringLiteral("001"));
+        }
+        unit.commit();
+    }
+    TfrmTMManager *window = openList(app);
+    QVERIFY(window);
+    db::DataSet *data = window->TMData;
+    QVERIFY(data->canFetchMore());
+    QCOMPARE(data->displayText(0, data->fieldByName(QStringLiteral("pm"))->index()), QStringLiteral("男式长袖衬衫"));
+
+    const auto current = [data](const char *field) { return data->fieldByName(QLatin1String(field))->displayText(); };
+    window->LocateText(QStringLiteral("款式300"));
+    QCOMPARE(current("item"), QStringLiteral("Z300"));
+    QCOMPARE(current("pm"), QStringLiteral("款式300"));
+    QCOMPARE(current("cplbmc"), QStringLiteral("上装"));
+    QCOMPARE(current("csmc"), QStringLiteral("华美服饰"));
+    // A name no product has leaves the list where it is.
+    window->LocateText(QStringLiteral("款式_"));
+    QCOMPARE(current("item"), QStringLiteral("Z300"));
 }
 
 void TestBarcodes::queryNarrowsAndDropsChanges()
