@@ -133,51 +133,46 @@ void MonthCosting::buildMovements(const MonthPeriod &period)
     // values, and the list must hold the decimals the lines hold.
     m_connection.exec(QStringLiteral("delete from ydjqcbb "));
     // The opening, one row per product: the latest costed month's closing
-    // over all warehouses, and the opening stock (at the archive price) of
-    // the keys that month does not hold: every key in the first month. Each
-    // part is totalled per product before the two are added: the month's
-    // rows are read in product order through its (ny, item) index, and only
-    // the few opening stock keys the month does not hold reach the sum, so
-    // no million-row list is sorted. On PostgreSQL the codes are grouped and
-    // compared as lower-cased text in byte order: what citext compares,
-    // without citext's slow comparisons.
+    // over all warehouses, totalled per product as its (ny, item) index
+    // gives the rows (no million-row sort), and the opening stock (at the
+    // archive price) of the keys that month does not hold: every key in the
+    // first month. On PostgreSQL the codes are grouped and compared as
+    // lower-cased text in byte order: what citext compares, without
+    // citext's slow comparisons.
     const bool pg = m_connection.backend() == db::Backend::PostgreSQL;
     const auto code = [pg](const QString &column) {
         return pg ? QStringLiteral("lower(cast(%1 as text)) collate \"C\"").arg(column) : column;
     };
     // The product's code as one of its spellings: the least on PostgreSQL.
-    const auto spelling = [pg](const QString &column) {
-        return pg ? QStringLiteral("min(cast(%1 as text))").arg(column) : column;
-    };
+    const QString item = pg ? QStringLiteral("min(cast(item as text))") : QStringLiteral("item");
     const QString opening = QuotedStr(openingNy);
-    // The stock rows whose key the month does not hold. SQLite takes them
-    // as the difference of the two key lists, both read in key order from
-    // their unique indexes and merged, not looked up row by row.
+    // The keys the month does not hold: on SQLite the difference of the two
+    // key lists, read in key order from their unique indexes and merged
+    // instead of one look-up per stock row; on PostgreSQL an anti-join.
+    QString stockRows = QStringLiteral("ckdh in (select dh from ck)");
     QString notHeld;
     if (m_connection.exec(QStringLiteral("select Top 1 ny from cpykc where ny=") + opening).next()) {
         if (pg) {
             QStringList same;
             for (const char *column : {"ckdh", "item", "cmdh", "ysdh"}) {
                 const QString c = QString::fromLatin1(column);
-                same.append(code(QStringLiteral("P.") + c) + QLatin1Char('=') + code(QStringLiteral("cpkc.") + c));
+                same.append(code(QStringLiteral("P.") + c) + QLatin1Char('=') + code(QStringLiteral("O.") + c));
             }
             notHeld = QStringLiteral(" and not exists (select 1 from cpykc P where P.ny=") + opening + QStringLiteral(" and ")
                       + same.join(QStringLiteral(" and ")) + QLatin1Char(')');
         } else {
-            notHeld = QStringLiteral(" and (ckdh,item,cmdh,ysdh) in (select ckdh,item,cmdh,ysdh from cpkc except select "
-                                     "ckdh,item,cmdh,ysdh from cpykc where ny=")
-                      + opening + QStringLiteral(" order by 1,2,3,4)");
+            stockRows += QStringLiteral(" and (ckdh,item,cmdh,ysdh) in (select ckdh,item,cmdh,ysdh from cpkc except select "
+                                        "ckdh,item,cmdh,ysdh from cpykc where ny=")
+                         + opening + QStringLiteral(" order by 1,2,3,4)");
         }
     }
     m_connection.exec(
         QStringLiteral("insert into ydjqcbb(dh,rklx,item,djrq,sl,je) select ") + QuotedStr(QStringLiteral("000000000000"))
-        + QStringLiteral(",'1',") + spelling(QStringLiteral("item")) + QLatin1Char(',') + kOpeningDate
-        + QStringLiteral(",isnull(Round(sum(sl),4),0) as sl,isnull(Round(sum(je),4),0) as je from (select ")
-        + spelling(QStringLiteral("item")) + QStringLiteral(" as item,sum(qmkcsl) as sl,sum(qmkcje) as je from cpykc where ny=")
-        + opening + QStringLiteral(" group by ") + code(QStringLiteral("item")) + QStringLiteral(" union all select ")
-        + spelling(QStringLiteral("O.item")) + QStringLiteral(",sum(O.qcsl),sum(O.qcje) from ")
-        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh in (select dh from ck)") + notHeld, 2)
-        + QStringLiteral(" O where O.qcsl<>0 group by ") + code(QStringLiteral("O.item"))
+        + QStringLiteral(",'1',") + item + QLatin1Char(',') + kOpeningDate
+        + QStringLiteral(",isnull(Round(sum(sl),4),0) as sl,isnull(Round(sum(je),4),0) as je from (select ") + item
+        + QStringLiteral(" as item,sum(qmkcsl) as sl,sum(qmkcje) as je from cpykc where ny=") + opening
+        + QStringLiteral(" group by ") + code(QStringLiteral("item")) + QStringLiteral(" union all select O.item,O.qcsl,O.qcje from ")
+        + OpeningStockSql(m_connection.backend(), stockRows, 2) + QStringLiteral(" O where O.qcsl<>0") + notHeld
         + QStringLiteral(") Q group by ") + code(QStringLiteral("item"))
         + QStringLiteral(" union all select D.rkdh,'2',D.item,M.djrq,Round(Sum(D.sl),4) as sl,Round(sum(D.je),4) as je "
                          "from rkdcb D join rkdzb M on D.rkdh=M.rkdh where M.djrq>=")
