@@ -132,35 +132,48 @@ void MonthCosting::buildMovements(const MonthPeriod &period)
     // Sums are rounded to four places: on SQLite they are sums of floating
     // values, and the list must hold the decimals the lines hold.
     m_connection.exec(QStringLiteral("delete from ydjqcbb "));
-    // The opening: the latest costed month's closing over all warehouses,
-    // and the opening stock (at the archive price) of the keys that month
-    // does not hold: every key in the first month. On PostgreSQL the codes
-    // are grouped and compared as lower-cased text in byte order: what
-    // citext compares, without citext's slow comparisons.
+    // The opening, one row per product: the latest costed month's closing
+    // over all warehouses, totalled per product as its (ny, item) index
+    // gives the rows (no million-row sort), and the opening stock (at the
+    // archive price) of the keys that month does not hold: every key in the
+    // first month. On PostgreSQL the codes are grouped and compared as
+    // lower-cased text in byte order: what citext compares, without
+    // citext's slow comparisons.
     const bool pg = m_connection.backend() == db::Backend::PostgreSQL;
     const auto code = [pg](const QString &column) {
         return pg ? QStringLiteral("lower(cast(%1 as text)) collate \"C\"").arg(column) : column;
     };
+    // The product's code as one of its spellings: the least on PostgreSQL.
+    const QString item = pg ? QStringLiteral("min(cast(item as text))") : QStringLiteral("item");
     const QString opening = QuotedStr(openingNy);
-    QString notClosed;
+    // The keys the month does not hold: on SQLite the difference of the two
+    // key lists, read in key order from their unique indexes and merged
+    // instead of one look-up per stock row; on PostgreSQL an anti-join.
+    QString stockRows = QStringLiteral("ckdh in (select dh from ck)");
+    QString notHeld;
     if (m_connection.exec(QStringLiteral("select Top 1 ny from cpykc where ny=") + opening).next()) {
-        QStringList same;
-        for (const char *column : {"ckdh", "item", "cmdh", "ysdh"}) {
-            const QString c = QString::fromLatin1(column);
-            same.append(code(QStringLiteral("P.") + c) + QLatin1Char('=') + code(QStringLiteral("O.") + c));
+        if (pg) {
+            QStringList same;
+            for (const char *column : {"ckdh", "item", "cmdh", "ysdh"}) {
+                const QString c = QString::fromLatin1(column);
+                same.append(code(QStringLiteral("P.") + c) + QLatin1Char('=') + code(QStringLiteral("O.") + c));
+            }
+            notHeld = QStringLiteral(" and not exists (select 1 from cpykc P where P.ny=") + opening + QStringLiteral(" and ")
+                      + same.join(QStringLiteral(" and ")) + QLatin1Char(')');
+        } else {
+            stockRows += QStringLiteral(" and (ckdh,item,cmdh,ysdh) in (select ckdh,item,cmdh,ysdh from cpkc except select "
+                                        "ckdh,item,cmdh,ysdh from cpykc where ny=")
+                         + opening + QStringLiteral(" order by 1,2,3,4)");
         }
-        notClosed = QStringLiteral(" and not exists (select 1 from cpykc P where P.ny=") + opening + QStringLiteral(" and ")
-                    + same.join(QStringLiteral(" and ")) + QLatin1Char(')');
     }
     m_connection.exec(
         QStringLiteral("insert into ydjqcbb(dh,rklx,item,djrq,sl,je) select ") + QuotedStr(QStringLiteral("000000000000"))
-        + QStringLiteral(",'1',") + (pg ? QStringLiteral("min(cast(item as text))") : QStringLiteral("item")) + QLatin1Char(',')
-        + kOpeningDate
-        + QStringLiteral(",isnull(Round(sum(sl),4),0) as sl,isnull(Round(sum(je),4),0) as je from (select item,qmkcsl as sl,"
-                         "qmkcje as je from cpykc where ny=")
-        + opening + QStringLiteral(" union all select O.item,O.qcsl,O.qcje from ")
-        + OpeningStockSql(m_connection.backend(), QStringLiteral("ckdh in (select dh from ck)"), 2)
-        + QStringLiteral(" O where O.qcsl<>0") + notClosed + QStringLiteral(") Q group by ") + code(QStringLiteral("item"))
+        + QStringLiteral(",'1',") + item + QLatin1Char(',') + kOpeningDate
+        + QStringLiteral(",isnull(Round(sum(sl),4),0) as sl,isnull(Round(sum(je),4),0) as je from (select ") + item
+        + QStringLiteral(" as item,sum(qmkcsl) as sl,sum(qmkcje) as je from cpykc where ny=") + opening
+        + QStringLiteral(" group by ") + code(QStringLiteral("item")) + QStringLiteral(" union all select O.item,O.qcsl,O.qcje from ")
+        + OpeningStockSql(m_connection.backend(), stockRows, 2) + QStringLiteral(" O where O.qcsl<>0") + notHeld
+        + QStringLiteral(") Q group by ") + code(QStringLiteral("item"))
         + QStringLiteral(" union all select D.rkdh,'2',D.item,M.djrq,Round(Sum(D.sl),4) as sl,Round(sum(D.je),4) as je "
                          "from rkdcb D join rkdzb M on D.rkdh=M.rkdh where M.djrq>=")
         + ks + QStringLiteral(" and M.djrq < ") + js + QStringLiteral(" group by D.rkdh,D.item,M.djrq ")

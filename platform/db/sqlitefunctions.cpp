@@ -3,6 +3,7 @@
 #include "datetimetext.h"
 #include "exactdecimal.h"
 
+#include <QDate>
 #include <QSqlDriver>
 #include <sqlite3.h>
 
@@ -87,10 +88,40 @@ void lenFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
     sqlite3_result_int64(context, n);
 }
 
+// Whether a text is a datetime in the stored form, yyyy-mm-dd hh:mm:ss, of a
+// real date and time (year 1000 and later, as the stored form writes it).
+bool inStoredForm(sqlite3_value *value)
+{
+    static const char form[] = "0000-00-00 00:00:00";
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
+        return false;
+    const auto *t = sqlite3_value_text(value);
+    if (sqlite3_value_bytes(value) != int(sizeof form) - 1)
+        return false;
+    int parts[6] = {};
+    for (int i = 0, part = 0; form[i]; ++i) {
+        if (form[i] != '0') {
+            if (t[i] != form[i])
+                return false;
+            ++part;
+        } else if (t[i] < '0' || t[i] > '9') {
+            return false;
+        } else {
+            parts[part] = parts[part] * 10 + (t[i] - '0');
+        }
+    }
+    return parts[0] >= 1000 && QDate::isValid(parts[0], parts[1], parts[2]) && parts[3] < 24 && parts[4] < 60
+           && parts[5] < 60;
+}
+
 void datetimeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
 {
     if (anyNull(argc, argv))
         return sqlite3_result_null(context);
+    // The date triggers ask for every row written, and nearly every value
+    // is already in the stored form: it is its own normal form.
+    if (inStoredForm(argv[0]))
+        return sqlite3_result_value(context, argv[0]);
     if (const auto normalized = normalizeDateTime(textArgument(argv[0])))
         return resultText(context, *normalized);
     sqlite3_result_null(context);

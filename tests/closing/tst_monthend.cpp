@@ -458,7 +458,17 @@ void TestMonthEnd::openingStock()
     // its archive price 7.125: 3 for 21.375 → 21.38); the others from January.
     s.product(QStringLiteral("NEW"), QStringLiteral("7.125"));
     s.exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('W1','NEW','01','01',3,3)"));
+    // OPEN's opening adds January's closing (2 + 4 for 31.91 + 40.5) and a
+    // new colour's opening stock spelt another way (5 at the archive price
+    // January left, 12.06: 60.3) in one row. W2's stock row now spells the
+    // code as January's row does not: still held by January, not counted twice.
+    s.exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,qckcsl) values ('W2','Open','02','01',5,5)"));
+    s.exec(QStringLiteral("update cpkc set item='OPEN' where ckdh='W2' and cmdh='01'"));
     VESTRA_TRY(costing.run(costing.nextPeriod()));
+    const QString febOpening = QStringLiteral(" from ydjqlscbb where ny='202602' and rklx='1' and item='open'");
+    QCOMPARE(s.decimal(QStringLiteral("select count(*)") + febOpening), QStringLiteral("1"));
+    QCOMPARE(s.decimal(QStringLiteral("select sum(sl)") + febOpening), QStringLiteral("11"));
+    QCOMPARE(s.decimal(QStringLiteral("select sum(je)") + febOpening), QStringLiteral("132.71"));
     VESTRA_TRY(closing.run(closing.nextPeriod()));
     QCOMPARE(s.decimal(QStringLiteral("select qckcsl from cpykc where ny='202602' and item='NEW'")), QStringLiteral("3"));
     QCOMPARE(s.decimal(QStringLiteral("select qckcje from cpykc where ny='202602' and item='NEW'")), QStringLiteral("21.38"));

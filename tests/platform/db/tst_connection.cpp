@@ -204,6 +204,44 @@ private Q_SLOTS:
         QCOMPARE(scalar(c, "select count(*) from goods").toInt(), 3);
     }
 
+    // A datetime written as text is kept in the one stored form, and text
+    // that is no real date and time is refused, by an insert or an update.
+    void datetimesWritten_data() { vestra::test::addBackendRows(); }
+    void datetimesWritten()
+    {
+        QFETCH(QString, backend);
+        TestDatabase db(backend, Schema::Empty);
+        Connection &c = db.connection();
+        VESTRA_TRY(createGoods(c));
+        struct Case {
+            const char *text;
+            const char *stored; // nullptr: refused
+        };
+        const Case cases[] = {
+            {"2024-02-29 23:59:59", "2024-02-29 23:59:59"}, {"1999-12-31 00:00:00", "1999-12-31 00:00:00"},
+            {"2024-2-9 8:05", "2024-02-09 08:05:00"},       {"2024-02-09T08:05:07", "2024-02-09 08:05:07"},
+            {"2023-02-29 10:00:00", nullptr},               {"2024-04-31 00:00:00", nullptr},
+            {"2024-13-01 00:00:00", nullptr},               {"2024-01-01 25:00:00", nullptr},
+            {"2024-01-01 23:60:00", nullptr},               {"2024-01-01 10:00:0x", nullptr},
+        };
+        for (const Case &test : cases) {
+            const QString text = QString::fromLatin1(test.text);
+            for (const bool update : {false, true}) {
+                const QString write = update ? QStringLiteral("update goods set djrq = '%1' where code = 'abc'").arg(text)
+                                             : QStringLiteral("insert into goods (code, djrq) values ('new', '%1')").arg(text);
+                if (!test.stored) {
+                    QVERIFY_THROWS_EXCEPTION(DatabaseError, c.execNative(write));
+                    continue;
+                }
+                VESTRA_TRY(c.execNative(write));
+                const QString code = update ? QStringLiteral("abc") : QStringLiteral("new");
+                QCOMPARE(dateText(scalar(c, QStringLiteral("select djrq from goods where code = '%1'").arg(code))),
+                         QString::fromLatin1(test.stored));
+                VESTRA_TRY(c.execNative(QStringLiteral("delete from goods where code = 'new'")));
+            }
+        }
+    }
+
     // Statements written for SQL Server give its results on every backend.
     void translatesSqlServerStatements_data() { vestra::test::addBackendRows(); }
     void translatesSqlServerStatements()
