@@ -232,6 +232,7 @@ void run(const QString &backend, const bench::ShopSize &size, forms::MessageScri
             grid->footerValue(grid->columnByField(QStringLiteral("je"))->index());
         });
         bareScan << timed([&] { bare.scan(barcode); });
+        messages.answer(forms::Answer::Yes); // the scanned line is discarded
         click(window->btnCancel);
 
         // Opening it again from another receipt.
