@@ -3,6 +3,7 @@
 #include "common/captions.h"
 #include "common/dbhelpers.h"
 #include "common/udmpublic.h"
+#include "framework/pickfilter.h"
 #include "framework/udmlookup.h"
 #include "platform/db/connection.h"
 #include "platform/db/datasource.h"
@@ -362,11 +363,7 @@ bool TfrmTMManager::someNameStartsWith(const db::Field &field, const QString &te
     const db::DataSet *names = field.lookupDataSet();
     if (names == m_products) {
         // Only the products read so far are here: the product table is asked.
-        QString pattern = text;
-        pattern.replace(QLatin1Char('!'), QStringLiteral("!!"))
-            .replace(QLatin1Char('%'), QStringLiteral("!%"))
-            .replace(QLatin1Char('_'), QStringLiteral("!_"));
-        const QVariantMap values{{QStringLiteral("text"), QVariant(pattern + QLatin1Char('%'))}};
+        const QVariantMap values{{QStringLiteral("text"), QVariant(LikePattern(text, true))}};
         const QString column = field.lookupResultField();
         return SharedConnection()
             .exec(QStringLiteral("select Top 1 item from cpda where %1 like :text escape '!'").arg(column), values)
