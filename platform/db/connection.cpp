@@ -841,6 +841,9 @@ void Connection::commit()
         throw DatabaseError(QStringLiteral("没有未结束的事务可以提交。"));
     d->savepointActive = false;
     d->forgetTransactionWrites(); // a failed commit undoes them; counting once more is harmless
+    // A reader of the file started meanwhile would hold the commit off its lock.
+    if (d->backend == Backend::SQLite)
+        detail::finishOtherReaders(*this);
     if (d->lost) {
         endTransaction(false);
         throw databaseError(ErrorCategory::ConnectionLost, {}, QStringLiteral("commit"));

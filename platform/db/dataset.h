@@ -158,6 +158,16 @@ public:
         std::vector<std::optional<Decimal>> sums;
     };
     Totals totals(const std::vector<int> &fieldIndexes);
+    // The statement behind totals() when the database computes them, so that
+    // another connection can run it (readTotals) while the window goes on;
+    // none when the rows are summed here.
+    struct TotalsStatement {
+        QString sql;
+        QVariantMap params;
+        std::size_t sums = 0;
+    };
+    std::optional<TotalsStatement> totalsStatement(const std::vector<int> &fieldIndexes);
+    static Totals readTotals(Connection &connection, const TotalsStatement &statement);
     // Visits every visible row in order with a function giving its values by
     // field index. Rows still unread come from the statement run once more
     // and are passed on without being kept (exporting a large list); the

@@ -10,45 +10,59 @@ namespace vestra::db {
 using detail::isNull;
 using detail::ReadBeforeTotals;
 
-DataSet::Totals DataSet::totals(const std::vector<int> &fieldIndexes)
+std::optional<DataSet::TotalsStatement> DataSet::totalsStatement(const std::vector<int> &fieldIndexes)
 {
-    Totals totals;
-    totals.sums.resize(fieldIndexes.size());
     // A small rest (a summary's rows) is read rather than run again.
     if (rowsFromDatabase())
         fetchMore(ReadBeforeTotals);
     bool byDatabase = rowsFromDatabase();
     for (int index : fieldIndexes)
         byDatabase = byDatabase && field(index)->m_kind == FieldKind::Data;
-    if (byDatabase) {
-        const bool sqlite = m_connection->backend() == Backend::SQLite;
-        QStringList columns{QStringLiteral("count(*)")};
-        for (int index : fieldIndexes) {
-            const QString name = QuotedName(field(index)->name());
-            // Exact: SQLite adds whole ten-thousandths, PostgreSQL numerics.
-            columns << (sqlite ? QStringLiteral("sum(cast(round(%1 * 10000, 0) as integer))").arg(name)
-                               : QStringLiteral("cast(sum(%1) as varchar(60))").arg(name));
-        }
-        QSqlQuery query = m_connection->exec(
-            QStringLiteral("select %1 from (%2) vestra_rows").arg(columns.join(QStringLiteral(", ")), m_sql),
-            statementParams());
-        if (query.next()) {
-            totals.count = query.value(0).toLongLong();
-            for (std::size_t i = 0; i < fieldIndexes.size(); ++i) {
-                const QVariant sum = query.value(int(i) + 1);
-                bool ok = true;
-                if (sum.isNull())
-                    totals.sums[i] = Decimal();
-                else if (sqlite)
-                    totals.sums[i] = Decimal::fromRaw(sum.toLongLong(&ok));
-                else
-                    totals.sums[i] = Decimal::fromVariant(sum, &ok);
-                if (!ok)
-                    totals.sums[i].reset();
-            }
-        }
-        return totals;
+    if (!byDatabase)
+        return std::nullopt;
+    const bool sqlite = m_connection->backend() == Backend::SQLite;
+    QStringList columns{QStringLiteral("count(*)")};
+    for (int index : fieldIndexes) {
+        const QString name = QuotedName(field(index)->name());
+        // Exact: SQLite adds whole ten-thousandths, PostgreSQL numerics.
+        columns << (sqlite ? QStringLiteral("sum(cast(round(%1 * 10000, 0) as integer))").arg(name)
+                           : QStringLiteral("cast(sum(%1) as varchar(60))").arg(name));
     }
+    return TotalsStatement{
+        QStringLiteral("select %1 from (%2) vestra_rows").arg(columns.join(QStringLiteral(", ")), m_sql),
+        statementParams(), fieldIndexes.size()};
+}
+
+DataSet::Totals DataSet::readTotals(Connection &connection, const TotalsStatement &statement)
+{
+    Totals totals;
+    totals.sums.resize(statement.sums);
+    const bool sqlite = connection.backend() == Backend::SQLite;
+    QSqlQuery query = connection.exec(statement.sql, statement.params);
+    if (query.next()) {
+        totals.count = query.value(0).toLongLong();
+        for (std::size_t i = 0; i < statement.sums; ++i) {
+            const QVariant sum = query.value(int(i) + 1);
+            bool ok = true;
+            if (sum.isNull())
+                totals.sums[i] = Decimal();
+            else if (sqlite)
+                totals.sums[i] = Decimal::fromRaw(sum.toLongLong(&ok));
+            else
+                totals.sums[i] = Decimal::fromVariant(sum, &ok);
+            if (!ok)
+                totals.sums[i].reset();
+        }
+    }
+    return totals;
+}
+
+DataSet::Totals DataSet::totals(const std::vector<int> &fieldIndexes)
+{
+    if (const auto statement = totalsStatement(fieldIndexes))
+        return readTotals(*m_connection, *statement);
+    Totals totals;
+    totals.sums.resize(fieldIndexes.size());
     fetchAll();
     totals.count = qint64(m_view.size());
     for (std::size_t i = 0; i < fieldIndexes.size(); ++i) {

@@ -5,8 +5,7 @@
 
 namespace vestra::db {
 
-namespace {
-
+// The libpq session under a connection of Qt's driver; null for another driver.
 PGconn *pgConnectionOf(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.driver())
@@ -17,8 +16,6 @@ PGconn *pgConnectionOf(const QSqlDatabase &db)
         return nullptr;
     return *static_cast<PGconn *const *>(handle.constData());
 }
-
-} // namespace
 
 // Asks the server to stop the statement the session is running, so that
 // dropping a result read only in part does not first fetch all the rest.

@@ -75,6 +75,20 @@ void finishOtherReaders(const Connection &writer)
     }
 }
 
+FileReader::FileReader(const Connection &connection, QObject *context, std::function<void()> finish)
+{
+    const QString file = fileOf(connection);
+    QMutexLocker lock(&g_mutex);
+    m_id = ++g_serial;
+    g_readers.push_back({m_id, &connection, file, context, std::move(finish)});
+}
+
+FileReader::~FileReader()
+{
+    QMutexLocker lock(&g_mutex);
+    std::erase_if(g_readers, [this](const SharedReader &reader) { return reader.id == m_id; });
+}
+
 RowStream::RowStream(Connection &connection, const QString &sql, const QVariantMap &params, QObject *context,
                      std::function<void()> finish)
     : m_connection(connection)
@@ -83,20 +97,14 @@ RowStream::RowStream(Connection &connection, const QString &sql, const QVariantM
     if (ownSession)
         m_session = connection.takeReaderSession();
     m_query = (ownSession ? *m_session : connection).execForwardOnly(sql, params);
-    if (!ownSession) {
-        QMutexLocker lock(&g_mutex);
-        m_shared = ++g_serial;
-        g_readers.push_back({m_shared, &connection, fileOf(connection), context, finish});
-    }
+    if (!ownSession)
+        m_shared = std::make_unique<FileReader>(connection, context, finish);
     m_reader = connection.addOpenReader(std::move(finish), !ownSession);
 }
 
 RowStream::~RowStream()
 {
-    if (m_shared) {
-        QMutexLocker lock(&g_mutex);
-        std::erase_if(g_readers, [this](const SharedReader &reader) { return reader.id == m_shared; });
-    }
+    m_shared.reset();
     m_connection.removeOpenReader(m_reader);
     if (m_session && !m_atEnd)
         postgresCancelStatement(m_session->database()); // no need to fetch what nobody reads

@@ -12,6 +12,8 @@ class Connection;
 
 namespace vestra::db::detail {
 
+class FileReader;
+
 // A select left open and read a few rows at a time, for a dataset that reads
 // its rows as they are needed. On SQLite it runs on the connection itself,
 // which has it finished before anything writes there (Connection::
@@ -37,7 +39,7 @@ public:
 
 private:
     Connection &m_connection;
-    int m_shared = 0; // the entry among the SQLite files' open readers
+    std::unique_ptr<FileReader> m_shared; // SQLite: among the file's open readers
     std::unique_ptr<Connection> m_session;
     QSqlQuery m_query;
     int m_reader = 0;
@@ -50,5 +52,18 @@ private:
 // to their ends: at once in this thread, in their own thread otherwise
 // (waiting up to the lock wait for them).
 void finishOtherReaders(const Connection &writer);
+
+// One such reader of an SQLite file while it lives: `finish` ends its read
+// (in the thread of `context`) when another connection is about to write.
+class FileReader {
+public:
+    FileReader(const Connection &connection, QObject *context, std::function<void()> finish);
+    ~FileReader();
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+
+private:
+    int m_id;
+};
 
 } // namespace vestra::db::detail

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <stdexcept>
 
 namespace vestra::widgets {
@@ -556,17 +557,23 @@ void DBGrid::showSortMarker()
 
 void DBGrid::invalidateFooter()
 {
+    m_footerRun.reset(); // its totals are of rows no longer shown
     m_footerDirty = true;
     m_footer->update();
+}
+
+void DBGrid::resetFooterValues() const
+{
+    m_footerValues.assign(std::size_t(m_columns.size()), Decimal());
+    m_footerOverflow.assign(std::size_t(m_columns.size()), false);
+    m_footerBlank.assign(std::size_t(m_columns.size()), false);
 }
 
 // One pass over the rows for every summed column, only when the data changed.
 void DBGrid::computeFooter() const
 {
     m_footerDirty = false;
-    m_footerValues.assign(std::size_t(m_columns.size()), Decimal());
-    m_footerOverflow.assign(std::size_t(m_columns.size()), false);
-    m_footerBlank.assign(std::size_t(m_columns.size()), false);
+    resetFooterValues();
     db::DataSet *ds = dataSet();
     if (!ds || !ds->isActive())
         return;
@@ -623,28 +630,31 @@ void DBGrid::computeFooter() const
     }
 }
 
-// Rows are still unread: the dataset's totals over every row (computed by
-// the database), one statement for all columns.
-void DBGrid::computeFooterOverAllRows(db::DataSet &ds) const
-{
-    std::vector<int> fields;
-    const auto indexOf = [&](const db::Field *field) {
-        const auto it = std::find(fields.begin(), fields.end(), field->index());
-        if (it != fields.end())
-            return std::size_t(it - fields.begin());
-        fields.push_back(field->index());
-        return fields.size() - 1;
-    };
+// The columns whose footers the database computes while rows are still
+// unread, and the fields each needs, every field once.
+struct DBGrid::FooterPlan {
     struct Wanted {
         int column;
         std::optional<std::size_t> sum, numerator, denominator;
     };
+    std::vector<int> fields;
     std::vector<Wanted> wanted;
+};
+
+DBGrid::FooterPlan DBGrid::footerPlan(const db::DataSet &ds) const
+{
+    FooterPlan plan;
+    const auto indexOf = [&](const db::Field *field) {
+        const auto it = std::find(plan.fields.begin(), plan.fields.end(), field->index());
+        if (it != plan.fields.end())
+            return std::size_t(it - plan.fields.begin());
+        plan.fields.push_back(field->index());
+        return plan.fields.size() - 1;
+    };
     for (int i = 0; i < m_columns.size(); ++i) {
         const DBGridColumn *column = m_columns.at(i);
-        Wanted w{i, {}, {}, {}};
+        FooterPlan::Wanted w{i, {}, {}, {}};
         if (column->footer() == DBGridColumn::Footer::Ratio) {
-            m_footerBlank[std::size_t(i)] = true;
             const db::Field *numerator = ds.findField(column->footerNumerator());
             const db::Field *denominator = ds.findField(column->footerDenominator());
             if (!numerator || !denominator)
@@ -657,12 +667,24 @@ void DBGrid::computeFooterOverAllRows(db::DataSet &ds) const
         } else if (column->footer() != DBGridColumn::Footer::Count) {
             continue;
         }
-        wanted.push_back(w);
+        plan.wanted.push_back(w);
     }
-    if (wanted.empty())
-        return;
-    const db::DataSet::Totals totals = ds.totals(fields);
-    for (const Wanted &w : wanted) {
+    return plan;
+}
+
+// Rows are still unread: the dataset's totals over every row (computed by
+// the database), one statement for all columns.
+void DBGrid::computeFooterOverAllRows(db::DataSet &ds) const
+{
+    const FooterPlan plan = footerPlan(ds);
+    applyTotals(plan, plan.wanted.empty() ? db::DataSet::Totals{} : ds.totals(plan.fields));
+}
+
+void DBGrid::applyTotals(const FooterPlan &plan, const db::DataSet::Totals &totals) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) // a ratio over nothing shows nothing
+        m_footerBlank[std::size_t(i)] = m_columns.at(i)->footer() == DBGridColumn::Footer::Ratio;
+    for (const FooterPlan::Wanted &w : plan.wanted) {
         const auto i = std::size_t(w.column);
         if (m_columns.at(w.column)->footer() == DBGridColumn::Footer::Count) {
             m_footerValues[i] = Decimal::fromInteger(totals.count);
@@ -688,6 +710,46 @@ void DBGrid::computeFooterOverAllRows(db::DataSet &ds) const
             }
         }
     }
+}
+
+void DBGrid::computeFooterBeside()
+{
+    if (!footerNeedsDatabase() || m_footerRun)
+        return;
+    db::DataSet &ds = *dataSet();
+    const FooterPlan plan = footerPlan(ds);
+    std::optional<db::DataSet::TotalsStatement> statement;
+    if (!plan.wanted.empty() && db::BackgroundTotals::canRunBeside(*ds.connection()))
+        statement = ds.totalsStatement(plan.fields); // may read a small rest instead
+    if (!statement) {
+        computeFooter();
+        m_footer->update();
+        return;
+    }
+    m_footer->setToolTip({});
+    m_footerRun = std::make_unique<db::BackgroundTotals>(
+        *ds.connection(), *statement,
+        [this, plan](const db::BackgroundTotals::Outcome &outcome) { footerArrived(plan, outcome); });
+}
+
+void DBGrid::footerArrived(const FooterPlan &plan, const db::BackgroundTotals::Outcome &outcome)
+{
+    // Called from the run itself: it goes once this call has returned.
+    m_footerRun.release()->deleteLater();
+    if (!outcome.totals && outcome.error.isEmpty()) {
+        // A write to the file came first; the footer asks again a moment later.
+        QTimer::singleShot(1000, m_footer, [footer = m_footer] { footer->update(); });
+        return;
+    }
+    resetFooterValues();
+    m_footerDirty = false;
+    if (outcome.totals) {
+        applyTotals(plan, *outcome.totals);
+    } else {
+        m_footerBlank.assign(m_footerBlank.size(), true);
+        m_footer->setToolTip(QStringLiteral("合计未能算出：") + outcome.error);
+    }
+    m_footer->update();
 }
 
 bool DBGrid::footerNeedsDatabase() const

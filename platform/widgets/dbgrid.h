@@ -1,11 +1,13 @@
 #pragma once
 #include "gridlayout.h"
+#include "platform/db/backgroundtotals.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
 #include "platform/db/decimal.h"
 #include <QPointer>
 #include <QTableView>
 #include <functional>
+#include <memory>
 
 namespace vestra::widgets {
 
@@ -166,6 +168,12 @@ public:
     // The footer values are to be computed by the database (rows are still
     // unread) and have not been yet.
     bool footerNeedsDatabase() const;
+    // Has the database compute them on a connection of its own while the
+    // window stays in use (computed here at once where it cannot). The
+    // footer shows them when they arrive.
+    void computeFooterBeside();
+    // A computation started by computeFooterBeside is under way.
+    bool isFooterPending() const { return m_footerRun != nullptr; }
     // A value as the column's footer shows it (empty: the column has no footer).
     QString formatFooter(int column, db::Decimal value) const;
 
@@ -223,6 +231,11 @@ private:
     void invalidateFooter();
     void computeFooter() const;
     void computeFooterOverAllRows(db::DataSet &ds) const;
+    struct FooterPlan;
+    FooterPlan footerPlan(const db::DataSet &ds) const;
+    void resetFooterValues() const;
+    void applyTotals(const FooterPlan &plan, const db::DataSet::Totals &totals) const;
+    void footerArrived(const FooterPlan &plan, const db::BackgroundTotals::Outcome &outcome);
     void emitButtonClicked(int column);
     int firstVisibleColumn() const;
 
@@ -243,6 +256,7 @@ private:
     mutable std::vector<db::Decimal> m_footerValues;
     mutable std::vector<bool> m_footerOverflow;
     mutable std::vector<bool> m_footerBlank; // a ratio over nothing
+    std::unique_ptr<db::BackgroundTotals> m_footerRun;
 };
 
 } // namespace vestra::widgets

@@ -43,16 +43,15 @@ void DBGridFooter::paintEvent(QPaintEvent *)
     painter.drawLine(0, 0, width() - 1, 0);
     painter.drawLine(0, 1, width() - 1, 1);
 
-    // Totals the database computes over rows not read yet come right after
-    // the first screen, not before it.
+    // Totals the database computes over rows not read yet are asked for
+    // after the first screen and come while the window is in use; "…"
+    // stands in for them meanwhile.
     const bool later = m_grid->footerNeedsDatabase();
-    if (later && !m_scheduled) {
+    if (later && !m_scheduled && !m_grid->isFooterPending()) {
         m_scheduled = true;
         QTimer::singleShot(0, this, [this] {
             m_scheduled = false;
-            if (m_grid->columnCount() > 0)
-                m_grid->footerValue(0);
-            update();
+            m_grid->computeFooterBeside();
         });
     }
     const QHeaderView *header = m_grid->horizontalHeader();
@@ -68,9 +67,9 @@ void DBGridFooter::paintEvent(QPaintEvent *)
         const QRect cell(x, 2, w, height() - 2);
         painter.setPen(line);
         painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
-        if (m_grid->column(column)->footer() == DBGridColumn::Footer::None || later)
+        if (m_grid->column(column)->footer() == DBGridColumn::Footer::None || m_grid->column(column)->isGuarded())
             continue;
-        QString text = m_grid->footerText(column);
+        QString text = later ? QStringLiteral("…") : m_grid->footerText(column);
         const QRect area = cell.adjusted(TextMargin, 0, -TextMargin, 0);
         if (metrics.horizontalAdvance(text) > area.width())
             text = metrics.elidedText(text, Qt::ElideLeft, area.width());

@@ -1,6 +1,7 @@
 // Lists that read their rows as they are needed: the rows, sums and exports
 // are those of the whole statement, whatever has been read so far.
 #include "common/exportgrid.h"
+#include "platform/db/backgroundtotals.h"
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -209,6 +210,103 @@ private Q_SLOTS:
         QVERIFY(ExportGridToExcel(again, "lines", &grid));
         OpenExportedFile = nullptr;
         QCOMPARE(sheet::ReadSheet(again).rows, sheet.rows);
+    }
+
+    // The grid's footer over a list read in part is computed on a
+    // connection of its own while the window goes on; a run for rows the
+    // list no longer shows never reaches the footer.
+    void footerComputedBesideTheWindow_data() { test::addBackendRows(); }
+    void footerComputedBesideTheWindow()
+    {
+        QFETCH(QString, backend);
+        Stock stock(backend);
+        const auto totalsOf = [&](const QString &sql) {
+            auto full = stock.list(false);
+            full->setSql(sql);
+            full->open();
+            return full->totals({full->fieldByName("sl")->index(), full->fieldByName("je")->index()});
+        };
+        const QString all = QStringLiteral("select id, item, sl, je, memo from lines order by id");
+        const QString some = QStringLiteral("select id, item, sl, je, memo from lines where id > 700 order by id");
+        const DataSet::Totals expected = totalsOf(all);
+        const DataSet::Totals expectedSome = totalsOf(some);
+        QVERIFY(expectedSome.sums != expected.sums);
+
+        auto lazy = stock.list(true);
+        VESTRA_TRY(lazy->open());
+        DataSource source(lazy.get());
+        widgets::DBGrid grid;
+        grid.setDataSource(&source);
+        grid.addColumn("id")->setFooter(widgets::DBGridColumn::Footer::Count);
+        grid.addColumn("item");
+        grid.addColumn("sl")->setFooterSum();
+        grid.addColumn("je")->setFooterSum();
+        grid.column(3)->setFooterRatio("je", "sl");
+        grid.setFooterVisible(true);
+        const auto shows = [&grid](const DataSet::Totals &totals) {
+            return grid.footerValue(0) == Decimal::fromInteger(totals.count) && grid.footerValue(2) == *totals.sums[0]
+                   && grid.footerValue(3) == *totals.sums[1] / *totals.sums[0];
+        };
+
+        QVERIFY(grid.footerNeedsDatabase());
+        VESTRA_TRY(grid.computeFooterBeside());
+        QVERIFY(grid.isFooterPending());
+        QVERIFY(grid.footerNeedsDatabase());
+        QTRY_VERIFY_WITH_TIMEOUT(!grid.isFooterPending(), 30000);
+        QVERIFY(!grid.footerNeedsDatabase());
+        QVERIFY(shows(expected));
+        QVERIFY(lazy->canFetchMore());
+
+        // The list changes while its totals are under way: the run goes
+        // with the rows it was for, and the new rows get their own.
+        lazy->setSql(all);
+        VESTRA_TRY(lazy->requery());
+        VESTRA_TRY(grid.computeFooterBeside());
+        QVERIFY(grid.isFooterPending());
+        lazy->setSql(some);
+        VESTRA_TRY(lazy->requery());
+        QVERIFY(!grid.isFooterPending());
+        VESTRA_TRY(grid.computeFooterBeside());
+        QTRY_VERIFY_WITH_TIMEOUT(!grid.isFooterPending(), 30000);
+        QVERIFY(!grid.footerNeedsDatabase());
+        QVERIFY(shows(expectedSome));
+    }
+
+    // A run no longer wanted stops its statement, even one that would never
+    // end; on SQLite a write elsewhere in the program stops it too rather
+    // than wait for its read lock.
+    void backgroundRunsStop_data() { test::addBackendRows(); }
+    void backgroundRunsStop()
+    {
+        QFETCH(QString, backend);
+        Stock stock(backend);
+        Connection &c = stock.db.connection();
+        // Endless, and holding a read of the table all along.
+        const DataSet::TotalsStatement endless{
+            QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n) "
+                           "select count(*), sum(lines.sl) from n join lines on lines.id = 1"),
+            {}, 1};
+        QVERIFY(BackgroundTotals::canRunBeside(c));
+        bool arrived = false;
+        auto run = std::make_unique<BackgroundTotals>(c, endless, [&](const BackgroundTotals::Outcome &) { arrived = true; });
+        QTest::qWait(50);
+        run.reset(); // returns once the statement has stopped
+        QCoreApplication::processEvents();
+        QVERIFY(!arrived);
+        if (c.backend() != Backend::SQLite)
+            return;
+
+        std::optional<BackgroundTotals::Outcome> outcome;
+        run = std::make_unique<BackgroundTotals>(c, endless, [&](const BackgroundTotals::Outcome &o) { outcome = o; });
+        // Writes go through (none waits for the lock) until one finds the
+        // statement running and stops it.
+        const auto write = [&] {
+            c.exec("update lines set memo = 'w' where id = 2"); // a lock wait throws
+            return outcome.has_value();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(write(), 30000);
+        QVERIFY(!outcome->totals);
+        QCOMPARE(outcome->error, QString()); // interrupted, not failed
     }
 
     // Other statements on the connection while a list is open: the list's
