@@ -7,7 +7,8 @@
 // terms without touching the cache other benchmarks share.
 // With --first-screen: the stock query over every stock row and the sales
 // detail report over both years, from the click on 查询 to the first painted
-// screen, against the bare statement read to its end and to its 200th row.
+// screen, against the bare statement read to its end and to its 200th row;
+// then the footer's totals, against the statement counted to its end.
 //   bench_reports [--sqlite-only | --postgresql-only] [--small] [--only <class>] [--first-screen]
 #include "benchkit.h"
 #include "common/runtime.h"
@@ -18,6 +19,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/schemaversion.h"
 #include "platform/forms/messages.h"
+#include "platform/widgets/dbgrid.h"
 #include "reports/ufrmcprkmxhzb.h"
 #include "reports/ufrmcpxsmxhzb.h"
 #include "reports/ufrmreportdb.h"
@@ -209,12 +211,46 @@ double bareFirst(db::Connection &c, const QString &statement, int limit)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// After the first screen, the footer's totals over every row, computed
+// beside the window: the milliseconds until they show, and the longest the
+// window went without handling its events meanwhile.
+struct FooterWait {
+    double arrivalMs = 0;
+    double longestPauseMs = 0;
+};
+
+FooterWait waitForFooter(widgets::DBGrid *grid)
+{
+    FooterWait wait;
+    QElapsedTimer clock;
+    clock.start();
+    while (grid->footerNeedsDatabase() && clock.elapsed() < 600000) {
+        QElapsedTimer pause;
+        pause.start();
+        QCoreApplication::processEvents();
+        wait.longestPauseMs = std::max(wait.longestPauseMs, bench::msSince(pause));
+        QThread::msleep(1);
+    }
+    wait.arrivalMs = bench::msSince(clock);
+    return wait;
+}
+
+// The least the database does for the totals: the statement run to its end.
+double bareCount(db::Connection &c, const QString &statement)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QSqlQuery query = c.execForwardOnly(QStringLiteral("select count(*) from (%1) vestra_rows").arg(statement));
+    query.next();
+    return bench::msSince(clock);
+}
+
 // From the click on 查询 to the first picture of the grid (rows, footer).
 void firstScreen(db::Connection &c, const QString &what, Tfrmorderquery *window)
 {
     window->resize(1024, 640);
     window->show();
-    QList<double> ours, bares, firsts;
+    QList<double> ours, bares, firsts, arrivals, pauses, counts;
     int rows = 0;
     int read = 0;
     std::size_t bytes = 0;
@@ -230,7 +266,11 @@ void firstScreen(db::Connection &c, const QString &what, Tfrmorderquery *window)
         read = window->MasterQuery->fetchedCount();
         bytes = window->MasterQuery->memoryUsage();
         residentGrowth = qint64(bench::residentBytes()) - qint64(residentBefore);
+        const FooterWait footer = waitForFooter(window->DGmasterDBTableView1);
+        arrivals << footer.arrivalMs;
+        pauses << footer.longestPauseMs;
         const QString statement = window->MemoMaster->toPlainText();
+        counts << bareCount(c, statement);
         firsts << bareFirst(c, statement, 200);
         bares << bare(c, statement, &rows);
     }
@@ -240,7 +280,12 @@ void firstScreen(db::Connection &c, const QString &what, Tfrmorderquery *window)
                .arg(median(firsts), 0, 'f', 1)
                .arg(read)
                .arg(double(bytes) / 1024, 0, 'f', 0)
-               .arg(residentGrowth / 1024);
+               .arg(residentGrowth / 1024)
+        << QStringLiteral("    footer totals shown %1 ms after the first screen (the statement counted alone %2 ms); "
+                          "longest the window went without handling events meanwhile %3 ms\n")
+               .arg(median(arrivals), 0, 'f', 0)
+               .arg(median(counts), 0, 'f', 0)
+               .arg(*std::max_element(pauses.begin(), pauses.end()), 0, 'f', 1);
     out.flush();
     window->closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,8 +1,9 @@
 // Not a test: saves a picture of each report query window after a summary
 // search on the small report shop, with its chart, and of the detail kind of
-// the sales report.
+// the sales report, short and long.
 //   reports_query_screens <folder>   (offscreen or under Xvfb)
 #include "framework/uformregistry.h"
+#include "platform/widgets/dbgrid.h"
 #include "reports/reportquery.h"
 #include "reportshop.h"
 #include "tests/support/appfixture.h"
@@ -53,5 +54,29 @@ int main(int argc, char **argv)
         window->closeWindow();
         settle();
     }
+
+    // A detail list too long to read at once: its footer says "…" until the
+    // totals the database works out beside the window arrive.
+    app.connection().exec(QStringLiteral(
+        "insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,zj,je,cbj,xh,flag) "
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 60000) "
+        "select '202401050001','A100','S','R',1,100,0,100,60,1000 + i,1 from n"));
+    const FormFactory factory = FindFormClass(QStringLiteral("Tfrmreportxs"));
+    auto *window = qobject_cast<TReportQueryForm *>(factory(nullptr));
+    window->CBreporttype->setCurrentIndex(4);
+    window->DateKS->setText(QStringLiteral("2024-01-01"));
+    window->DateZZ->setText(QStringLiteral("2024-01-31"));
+    window->show();
+    settle();
+    window->BtnSearchClick();
+    window->grab().save(out.filePath(QStringLiteral("reportxs_detail_long_totals_pending.png")));
+    settle();
+    for (int wait = 0; wait < 200 && window->DGmasterDBTableView1->isFooterPending(); ++wait) {
+        QThread::msleep(50);
+        settle(1);
+    }
+    window->grab().save(out.filePath(QStringLiteral("reportxs_detail_long_totals.png")));
+    window->closeWindow();
+    settle();
     return 0;
 }
