@@ -8,7 +8,7 @@
 // With --first-screen: the stock query over every stock row and the sales
 // detail report over both years, from the click on 查询 to the first painted
 // screen, against the bare statement read to its end and to its 200th row;
-// then the footer's totals, against the statement counted to its end.
+// then the footer's totals, against the same totals as a bare statement.
 //   bench_reports [--sqlite-only | --postgresql-only] [--small] [--only <class>] [--first-screen]
 #include "benchkit.h"
 #include "common/runtime.h"
@@ -235,13 +235,26 @@ FooterWait waitForFooter(widgets::DBGrid *grid)
     return wait;
 }
 
-// The least the database does for the totals: the statement run to its end.
-double bareCount(db::Connection &c, const QString &statement)
+// The same totals as one bare statement on the window's connection.
+double bareTotals(db::Connection &c, Tfrmorderquery *window)
 {
+    std::vector<int> fields;
+    for (const widgets::DBGridColumn *column : window->DGmasterDBTableView1->columns()) {
+        const QStringList names = column->footer() == widgets::DBGridColumn::Footer::Sum
+                                      ? QStringList{column->fieldName()}
+                                  : column->footer() == widgets::DBGridColumn::Footer::Ratio
+                                      ? QStringList{column->footerNumerator(), column->footerDenominator()}
+                                      : QStringList{};
+        for (const QString &name : names)
+            if (const db::Field *field = window->MasterQuery->findField(name))
+                fields.push_back(field->index());
+    }
+    const auto statement = window->MasterQuery->totalsStatement(fields);
+    if (!statement)
+        return 0;
     QElapsedTimer clock;
     clock.start();
-    QSqlQuery query = c.execForwardOnly(QStringLiteral("select count(*) from (%1) vestra_rows").arg(statement));
-    query.next();
+    db::DataSet::readTotals(c, *statement);
     return bench::msSince(clock);
 }
 
@@ -270,7 +283,7 @@ void firstScreen(db::Connection &c, const QString &what, Tfrmorderquery *window)
         arrivals << footer.arrivalMs;
         pauses << footer.longestPauseMs;
         const QString statement = window->MemoMaster->toPlainText();
-        counts << bareCount(c, statement);
+        counts << bareTotals(c, window);
         firsts << bareFirst(c, statement, 200);
         bares << bare(c, statement, &rows);
     }
@@ -281,7 +294,7 @@ void firstScreen(db::Connection &c, const QString &what, Tfrmorderquery *window)
                .arg(read)
                .arg(double(bytes) / 1024, 0, 'f', 0)
                .arg(residentGrowth / 1024)
-        << QStringLiteral("    footer totals shown %1 ms after the first screen (the statement counted alone %2 ms); "
+        << QStringLiteral("    footer totals shown %1 ms after the first screen (the same totals as a bare statement %2 ms); "
                           "longest the window went without handling events meanwhile %3 ms\n")
                .arg(median(arrivals), 0, 'f', 0)
                .arg(median(counts), 0, 'f', 0)
