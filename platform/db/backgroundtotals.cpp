@@ -67,6 +67,8 @@ BackgroundTotals::BackgroundTotals(const Connection &connection, DataSet::Totals
                 outcome.error.clear(); // a writer came first: not a failure
         } catch (const DatabaseError &e) {
             outcome.error = e.message();
+        } catch (const std::exception &e) { // nothing may leave the thread
+            outcome.error = QString::fromLocal8Bit(e.what());
         }
         // Queued to this object: dropped if it is gone by then (it waits for
         // this thread, so it is still there now).
