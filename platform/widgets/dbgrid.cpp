@@ -716,6 +716,7 @@ void DBGrid::computeFooterBeside()
 {
     if (!footerNeedsDatabase() || m_footerRun)
         return;
+    m_footer->setToolTip({}); // an earlier failure's reason no longer holds
     db::DataSet &ds = *dataSet();
     const FooterPlan plan = footerPlan(ds);
     std::optional<db::DataSet::TotalsStatement> statement;
@@ -726,7 +727,6 @@ void DBGrid::computeFooterBeside()
         m_footer->update();
         return;
     }
-    m_footer->setToolTip({});
     m_footerRun = std::make_unique<db::BackgroundTotals>(
         *ds.connection(), *statement,
         [this, plan](const db::BackgroundTotals::Outcome &outcome) { footerArrived(plan, outcome); });

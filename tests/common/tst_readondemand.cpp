@@ -60,6 +60,17 @@ struct Stock {
     test::TestDatabase db;
 };
 
+// The list's columns with a count, two sums and a ratio (je over sl) below.
+void addFooterColumns(widgets::DBGrid &grid)
+{
+    grid.addColumn("id")->setFooter(widgets::DBGridColumn::Footer::Count);
+    grid.addColumn("item");
+    grid.addColumn("sl")->setFooterSum();
+    grid.addColumn("je")->setFooterSum();
+    grid.addColumn("memo");
+    grid.column(3)->setFooterRatio("je", "sl");
+}
+
 // Every row as text, in the dataset's order.
 QStringList rowsOf(DataSet &ds)
 {
@@ -174,12 +185,7 @@ private Q_SLOTS:
         DataSource source(lazy.get());
         widgets::DBGrid grid;
         grid.setDataSource(&source);
-        grid.addColumn("id")->setFooter(widgets::DBGridColumn::Footer::Count);
-        grid.addColumn("item");
-        grid.addColumn("sl")->setFooterSum();
-        grid.addColumn("je")->setFooterSum();
-        grid.addColumn("memo");
-        grid.column(3)->setFooterRatio("je", "sl");
+        addFooterColumns(grid);
         grid.setFooterVisible(true);
         QCOMPARE(grid.footerValue(0), Decimal::fromInteger(Rows));
         QCOMPARE(grid.footerValue(2), *expected.sums[0]);
@@ -237,11 +243,7 @@ private Q_SLOTS:
         DataSource source(lazy.get());
         widgets::DBGrid grid;
         grid.setDataSource(&source);
-        grid.addColumn("id")->setFooter(widgets::DBGridColumn::Footer::Count);
-        grid.addColumn("item");
-        grid.addColumn("sl")->setFooterSum();
-        grid.addColumn("je")->setFooterSum();
-        grid.column(3)->setFooterRatio("je", "sl");
+        addFooterColumns(grid);
         grid.setFooterVisible(true);
         const auto shows = [&grid](const DataSet::Totals &totals) {
             return grid.footerValue(0) == Decimal::fromInteger(totals.count) && grid.footerValue(2) == *totals.sums[0]
