@@ -276,6 +276,10 @@ void ShopGenerator::generate(db::Connection &c, const ShopSize &size,
     // by row (hours instead of seconds).
     c.execNative(QStringLiteral("analyze bench_n"));
     c.execNative(QStringLiteral("analyze bench_mv"));
+    // Even so, PostgreSQL may merge-join on the warehouse alone and filter
+    // the combination, a scan of a warehouse's movements per stock row.
+    if (!sql.sqlite())
+        c.execNative(QStringLiteral("set local enable_mergejoin = off"));
     const QString model = QStringLiteral("((p.i-1)/5+1)");
     run(QStringLiteral("stock rows"),
         fill(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl,aqsl,selflag,selqty,tm,qckcsl) "

@@ -126,10 +126,13 @@ void Tfrmcpkccx::BuildStatement()
     // One pass over the stock rows grouped per product, size and colour (the
     // codes compared without case, as everywhere): a column per warehouse,
     // and a key is listed when one of its rows in the warehouse range (not 0
-    // unless zero stock is asked for) passes the conditions.
-    QString outer = QStringLiteral("select G.item,P.pm as pmgg,(select Y.mc from ys Y where Y.dh=G.ysdh) as cxysmc,"
-                                   "(select mc from cm M where M.dh=G.cmdh) as cxcmmc,");
-    QString sums;
+    // unless zero stock is asked for) passes the conditions. Grouped and
+    // ordered on the stored codes, the rows come in the order of the stock
+    // index, so the first screen shows before the last row is grouped.
+    const QString total = QStringLiteral("sum(case when 1=1 ") + WT + QStringLiteral(" then coalesce(K.cksl,0) else 0 end)");
+    QString head = QStringLiteral("select min(K.item) as item,min(P.pm) as pmgg,"
+                                  "(select Y.mc from ys Y where Y.dh=K.ysdh) as cxysmc,"
+                                  "(select mc from cm M where M.dh=K.cmdh) as cxcmmc,");
     const auto warehouses = OpenSql(QStringLiteral("select dh,mc from ck ")
                                     + (WL.isEmpty() ? QString() : QStringLiteral(" where 1=1 ") + WL)
                                     + QStringLiteral(" order by dh"));
@@ -138,31 +141,22 @@ void Tfrmcpkccx::BuildStatement()
         ensureWarehouseCaption(code, warehouses->field(1)->asString());
         // The column is named "ck" + code, quoted: a code may hold any
         // character ("A-1", "B.2", "C'3").
-        const QString column = db::QuotedName(QStringLiteral("ck") + code);
-        outer += QStringLiteral("G.") + column + QLatin1Char(',');
-        sums += QStringLiteral("sum(case when K.ck=") + db::QuotedStr(code.toUpper())
-                + QStringLiteral(" then coalesce(K.cksl,0) else 0 end) as ") + column + QLatin1Char(',');
+        head += QStringLiteral("sum(case when K.ckdh=") + db::QuotedStr(code)
+                + QStringLiteral(" then coalesce(K.cksl,0) else 0 end) as ")
+                + db::QuotedName(QStringLiteral("ck") + code) + QLatin1Char(',');
     }
-    MemoMaster->setPlainText(
-        outer
-        + QStringLiteral("G.ckslzj,P.cbj as rkcbj,G.ckslzj*P.cbj as cxqhje from (select K.ik,K.sk,K.yk,"
-                         "min(K.item) as item,min(K.cmdh) as cmdh,min(K.ysdh) as ysdh,")
-        + sums + QStringLiteral("sum(case when 1=1 ") + WT
-        + QStringLiteral(" then coalesce(K.cksl,0) else 0 end) as ckslzj "
-                         "from (select upper(cast(ckdh as varchar(6))) as ck,upper(cast(item as varchar(20))) as ik,"
-                         "upper(cast(cmdh as varchar(6))) as sk,upper(cast(ysdh as varchar(6))) as yk,"
-                         "ckdh,item,cmdh,ysdh,cksl from cpkc) K left outer join cpda P on K.item=P.item"));
+    MemoMaster->setPlainText(head + total + QStringLiteral(" as ckslzj,min(P.cbj) as rkcbj,") + total
+                             + QStringLiteral("*min(P.cbj) as cxqhje from cpkc K left outer join cpda P on K.item=P.item"));
 
     SqlTail = QStringLiteral(" where 1=1 ")
               + PairCondition(QStringLiteral("P.cplb"), edtlb1->text().trimmed().isEmpty() ? QString() : CategoryCode1,
                               edtlb2->text().trimmed().isEmpty() ? QString() : CategoryCode2, QStringLiteral("like"),
                               QStringLiteral("%"))
               + PairCondition(QStringLiteral("P.item"), edthh1->text(), edthh2->text())
-              + QStringLiteral(" group by K.ik,K.sk,K.yk having sum(case when 1=1 ")
+              + QStringLiteral(" group by K.item,K.cmdh,K.ysdh having sum(case when 1=1 ")
               + PairCondition(QStringLiteral("K.ckdh"), code1, code2)
               + (cxCheckBox1->isChecked() ? QString() : QStringLiteral(" and K.cksl<>0 "))
-              + QStringLiteral(" then 1 else 0 end)>0) G left outer join cpda P on P.item=G.item "
-                               "order by G.ik,G.sk,G.yk");
+              + QStringLiteral(" then 1 else 0 end)>0 order by K.item,K.cmdh,K.ysdh");
 }
 
 void Tfrmcpkccx::BtnSearchClick()

@@ -173,6 +173,128 @@ private Q_SLOTS:
         QVERIFY(window->closeWindow());
     }
 
+    void stockDistributionMatchesUpperCaseGrouping_data() { test::addBackendRows(); }
+    // The distribution groups and orders on the stored codes, in the order
+    // of the stock index. It gives the rows the grouping on upper-cased codes
+    // gave: keys spelt in another case per warehouse, a product missing from
+    // the archive, zero stock, and warehouse, category and product ranges.
+    // Codes now come in order without regard to case ("A_1" before "AB1").
+    void stockDistributionMatchesUpperCaseGrouping()
+    {
+        QFETCH(QString, backend);
+        AppFixture app(backend);
+        addShop();
+        exec("insert into cpda (item,pm,dwdh,cbj,cplb,flag) values ('A_1','下划线','001',1.5,'001',1)");
+        exec("insert into cpda (item,pm,dwdh,cbj,cplb,flag) values ('AB1','字母','001',4,'001',1)");
+        for (const char *row : {"'001','A100','Z01','C01',5", "'002','a100','z01','c01',2", "'003','A100','Z01','c01',0",
+                                "'001','B200','999','999',0", "'003','b200','999','999',4", "'002','GONE','Z01','C01',6",
+                                "'001','ab1','Z01','C01',1", "'003','A_1','z01','C01',3", "'002','A_1','Z01','C01',0"})
+            exec(QStringLiteral("insert into cpkc (ckdh,item,cmdh,ysdh,cksl) values (%1)").arg(QLatin1String(row)));
+
+        // The grouping on upper-cased codes, for warehouses `codes`, stock
+        // rows `total` counted in the total, and the window's conditions.
+        const auto upperCaseGrouping = [](const QStringList &codes, const QString &total, const QString &where,
+                                          const QString &having) -> QString {
+            QString outer = "select G.item,P.pm as pmgg,(select Y.mc from ys Y where Y.dh=G.ysdh) as cxysmc,"
+                            "(select mc from cm M where M.dh=G.cmdh) as cxcmmc,";
+            QString sums;
+            for (const QString &code : codes) {
+                outer += QStringLiteral("G.ck%1,").arg(code);
+                sums += QStringLiteral("sum(case when K.ck='%1' then coalesce(K.cksl,0) else 0 end) as ck%1,").arg(code);
+            }
+            return outer + "G.ckslzj,P.cbj as rkcbj,G.ckslzj*P.cbj as cxqhje from (select K.ik,K.sk,K.yk,"
+                           "min(K.item) as item,min(K.cmdh) as cmdh,min(K.ysdh) as ysdh," + sums +
+                   "sum(case when 1=1 " + total + " then coalesce(K.cksl,0) else 0 end) as ckslzj "
+                   "from (select upper(ckdh) as ck,upper(item) as ik,upper(cmdh) as sk,upper(ysdh) as yk,"
+                   "ckdh,item,cmdh,ysdh,cksl from cpkc) K left outer join cpda P on K.item=P.item where 1=1 " + where +
+                   " group by K.ik,K.sk,K.yk having sum(case when 1=1 " + having +
+                   " then 1 else 0 end)>0) G left outer join cpda P on P.item=G.item";
+        };
+        // Rows as text, the quantities and amounts to the cent.
+        const auto text = [](const QVariantList &values) {
+            QStringList cells;
+            for (int i = 0; i < values.size(); ++i)
+                cells << (values[i].isNull() ? QStringLiteral("<null>")
+                          : i >= 4           ? db::Decimal::fromVariant(values[i]).toString(2)
+                                             : values[i].toString().toUpper());
+            return cells.join(u'|');
+        };
+        const auto referenceRows = [&](const QString &statement) {
+            QStringList rows;
+            QSqlQuery q = app.connection().exec(statement);
+            while (q.next()) {
+                QVariantList values;
+                for (int i = 0; i < q.record().count(); ++i)
+                    values << q.value(i);
+                rows << text(values);
+            }
+            rows.sort();
+            return rows;
+        };
+        const auto windowRows = [&](Tfrmcpkccx *window) {
+            QStringList rows;
+            db::DataSet *data = window->MasterQuery;
+            for (int row = 0; row < data->recordCount(); ++row) {
+                QVariantList values;
+                for (int i = 0; i < data->fieldCount(); ++i)
+                    values << data->value(row, i);
+                rows << text(values);
+            }
+            return rows;
+        };
+
+        auto *window = qobject_cast<Tfrmcpkccx *>(app.openForm(QStringLiteral("frmcpkccx")));
+        QVERIFY(window);
+        struct Case {
+            QString from, fromName, to, toName, category, item1, item2;
+            bool zeroStock;
+            QStringList codes;
+            QString total, where, having;
+        };
+        const QList<Case> cases = {
+            {"", "", "", "", "", "", "", false, {"001", "002", "003"}, "", "", " and K.cksl<>0"},
+            {"002", "门店", "003", "外仓", "001", "", "", true, {"002", "003"},
+             " and K.ckdh>='002' and K.ckdh<='003'", " and P.cplb like '001%'", " and K.ckdh>='002' and K.ckdh<='003'"},
+            {"", "", "003", "外仓", "", "A", "B", false, {"003"}, " and K.ckdh='003'",
+             " and P.item>='A' and P.item<='B'", " and K.ckdh='003' and K.cksl<>0"},
+        };
+        for (const Case &c : cases) {
+            window->WarehouseCode1 = c.from;
+            window->cbedtck1->setText(c.fromName);
+            window->WarehouseCode2 = c.to;
+            window->cbedtck2->setText(c.toName);
+            window->CategoryCode1 = c.category;
+            window->edtlb1->setText(c.category.isEmpty() ? QString() : QStringLiteral("上装"));
+            window->edthh1->setText(c.item1);
+            window->edthh2->setText(c.item2);
+            window->cxCheckBox1->setChecked(c.zeroStock);
+            window->BtnSearch->click();
+            QCOMPARE(app.messages().texts(), QStringList());
+            QStringList actual = windowRows(window);
+            QVERIFY2(!actual.isEmpty(), qPrintable(c.codes.join(u',')));
+            actual.sort();
+            QStringList expected;
+            VESTRA_TRY(expected = referenceRows(upperCaseGrouping(c.codes, c.total, c.where, c.having)));
+            QCOMPARE(actual, expected);
+        }
+
+        // Every warehouse, zero stock too: the order of the codes without case.
+        window->WarehouseCode2.clear();
+        window->cbedtck2->clear();
+        window->CategoryCode1.clear();
+        window->edtlb1->clear();
+        window->edthh1->clear();
+        window->edthh2->clear();
+        window->cxCheckBox1->setChecked(true);
+        window->BtnSearch->click();
+        QStringList items = columnValues(window, "产品型号");
+        for (QString &item : items)
+            item = item.toUpper();
+        QCOMPARE(items, QStringList({"A100", "A_1", "AB1", "B200", "GONE"}));
+        QCOMPARE(columnValues(window, "总计"), QStringList({"7.00", "3.00", "1.00", "4.00", "6.00"}));
+        QVERIFY(window->closeWindow());
+    }
+
     void goodsMovement_data() { test::addBackendRows(); }
     // The movement list: every line (two equal lines of one sale are two
     // movements), transfers as "A-到-B" found only by the issuing warehouse,
