@@ -44,7 +44,8 @@ inline constexpr int FirstRows = 200;
 // Then reads this many at a time as it is scrolled or searched.
 inline constexpr int MoreRows = 1000;
 // Totals of a list with more rows than this unread come from the database.
-inline constexpr int ReadBeforeTotals = 10000;
+// Read in the window's thread, so kept to a fraction of a second.
+inline constexpr int ReadBeforeTotals = 2000;
 
 } // namespace detail
 

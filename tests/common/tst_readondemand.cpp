@@ -176,6 +176,8 @@ private Q_SLOTS:
         QVERIFY(lazy->canFetchMore());
         QVERIFY(lazy->fetchedCount() < Rows);
         // A rest small enough is read instead.
+        lazy->fetchMore(Rows - 1000 - lazy->fetchedCount());
+        QVERIFY(lazy->canFetchMore());
         QCOMPARE(lazy->totals(fields).sums, expected.sums);
         QVERIFY(!lazy->canFetchMore());
 
