@@ -119,10 +119,14 @@ QString Tfrmreportxs::Statement(int kind, const QString &conditions) const
                               joins(byCategory, false), conditions);
     case 3:
         // The customer's name: the customer (kind 1) of that code, never a supplier sharing it.
-        // The lines are summed per document before the names are joined.
+        // The lines are summed per document before the names are joined,
+        // grouped on the header's key: the database then knows there are
+        // as many groups as documents, not as lines. A document without
+        // lines has no number here, as before.
         return QStringLiteral("select G.xsdh,K.mc as khmc,U.mc as ckmc,") + GroupFigures
-               + QStringLiteral("from (select D.xsdh,M.khcsdh,M.ckdh,") + GroupSums + joins(byCategory, false) + conditions
-               + QStringLiteral(" group by D.xsdh,M.khcsdh,M.ckdh) G "
+               + QStringLiteral("from (select min(D.xsdh) as xsdh,M.khcsdh,M.ckdh,") + GroupSums + joins(byCategory, false)
+               + conditions
+               + QStringLiteral(" group by M.xsdh,M.khcsdh,M.ckdh) G "
                                 "left outer join khcsda K on G.khcsdh=K.khcsdh and K.khcsflag='1' left outer join ck U on G.ckdh=U.dh "
                                 "group by G.xsdh,U.mc,K.mc ");
     case 5: {

@@ -722,6 +722,9 @@ private Q_SLOTS:
         // A sale without lines: its sums are the whole number 0, sorted
         // first, and on SQLite the column still takes a later 283.33.
         exec("insert into xsdzb (xsdh,ckdh,khcsdh,djrq,czy,flag,checkflag) values ('202403010001','02','C02','2024-03-01','admin',1,'1')");
+        // Another, of the same customer and warehouse: summed by document,
+        // the two still make one row without a number.
+        exec("insert into xsdzb (xsdh,ckdh,khcsdh,djrq,czy,flag,checkflag) values ('202403010002','02','C02','2024-03-01','admin',1,'1')");
         exec("insert into xsdzb (xsdh,ckdh,khcsdh,djrq,czy,flag,checkflag) values ('202403020001','09','C09','2024-03-02','admin',1,'1')");
         exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,je,cbj,xh,flag) values ('202403020001','Z999','ZZ','Q',2,10,20,3,101,1)");
         exec("insert into xsdcb (xsdh,item,cmdh,ysdh,sl,dj,je,cbj,xh,flag) values ('202403020001','a100','s','r',1,100,null,60,102,1)");
