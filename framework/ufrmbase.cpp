@@ -15,6 +15,7 @@
 #include "platform/widgets/dataaware.h"
 #include "platform/widgets/numberformat.h"
 #include "platform/widgets/dbgrid.h"
+#include "platform/widgets/dbgridfooter.h"
 #include "platform/widgets/gridlayout.h"
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,6 +62,12 @@ bool testConnectionSet = false;
 // when the columns are wider than the window (room for the scroll bar).
 void placeTotalsCaption(QWidget *caption, const QWidget *grid, int columnWidthSum, int windowWidth)
 {
+    // A grid with its own totals line may have a scroll bar under it
+    // however wide its columns are (a chart beside it): the caption goes
+    // into that line.
+    for (const auto *view : grid->findChildren<const widgets::DBGrid *>())
+        if (PlaceCaptionInFooter(caption, view))
+            return;
     const QWidget *parent = caption->parentWidget();
     if (!parent)
         return;
@@ -89,6 +96,19 @@ QString activeFormNo()
 }
 
 } // namespace
+
+bool PlaceCaptionInFooter(QWidget *caption, const widgets::DBGrid *grid)
+{
+    const auto *footer = grid->findChild<widgets::DBGridFooter *>();
+    QWidget *parent = caption->parentWidget();
+    if (!footer || footer->isHidden() || !parent)
+        return false;
+    const QPoint at = footer->mapTo(parent, QPoint(0, 0));
+    caption->adjustSize();
+    caption->move(at.x() + 4, at.y() + (footer->height() - caption->height()) / 2);
+    caption->raise();
+    return true;
+}
 
 bool TfrmBase::holdsPriceRight() const
 {

@@ -10,11 +10,16 @@ namespace vestra::db {
 class Connection;
 }
 namespace vestra::widgets {
+class DBGrid;
 class DBGridColumn;
 class GridLayout;
 }
 
 namespace vestra {
+
+// Puts a totals caption ("合计:") at the left of the grid's totals line;
+// false when the grid shows none.
+bool PlaceCaptionInFooter(QWidget *caption, const widgets::DBGrid *grid);
 
 // The ancestor of the program's windows. It gives every window the standard
 // font, makes the design size the minimum size, frees the window when it

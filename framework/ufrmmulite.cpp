@@ -301,16 +301,10 @@ void TfrmMulite::FormResize()
 void TfrmMulite::placeTotalsCaption()
 {
     // "合计:" stands in the footer row, whatever the grid's height.
-    const auto *footer = DetailGridDBTableView1->findChild<widgets::DBGridFooter *>();
-    if (!footer || footer->isHidden()) {
+    if (PlaceCaptionInFooter(cxTxtHJ, DetailGridDBTableView1))
+        cxTxtHJ->show();
+    else
         cxTxtHJ->hide();
-        return;
-    }
-    const QPoint at = footer->mapTo(DetailGrid, QPoint(0, 0));
-    cxTxtHJ->adjustSize();
-    cxTxtHJ->move(at.x() + 4, at.y() + (footer->height() - cxTxtHJ->height()) / 2);
-    cxTxtHJ->show();
-    cxTxtHJ->raise();
 }
 
 bool TfrmMulite::eventFilter(QObject *watched, QEvent *event)

@@ -8,6 +8,7 @@
 #include "platform/forms/formhost.h"
 #include "platform/forms/messages.h"
 #include "platform/widgets/dbgrid.h"
+#include "platform/widgets/dbgridfooter.h"
 #include "uformregistry.h"
 #include <QEvent>
 #include <QFrame>
@@ -136,6 +137,10 @@ Tfrmorderquery::Tfrmorderquery(const QString &formName, QWidget *parent)
     cxTxtHJ->move(8, 0);
     cxTxtHJ->raise();
     DGmaster->installEventFilter(this); // the caption follows the grid's height
+    // and its totals line, which a horizontal scroll bar moves up
+    m_footer = DGmasterDBTableView1->findChild<widgets::DBGridFooter *>();
+    if (m_footer)
+        m_footer->installEventFilter(this);
 
     DSMaster = new db::DataSource(nullptr, this);
     DSMaster->setObjectName(QStringLiteral("DSMaster"));
@@ -155,7 +160,8 @@ Tfrmorderquery::~Tfrmorderquery() = default;
 
 bool Tfrmorderquery::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DGmaster && event->type() == QEvent::Resize)
+    if ((watched == DGmaster && event->type() == QEvent::Resize)
+        || (watched == m_footer && (event->type() == QEvent::Move || event->type() == QEvent::Resize)))
         FormResize();
     return TfrmBase::eventFilter(watched, event);
 }

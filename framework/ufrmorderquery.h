@@ -120,6 +120,7 @@ protected:
 
 private:
     bool m_subjectHidden = false;
+    QWidget *m_footer = nullptr; // the grid's totals line, which "合计:" follows
     void buildColumns(const QStringList &captions, const QStringList &names);
 };
 

@@ -36,7 +36,8 @@ int main(int argc, char **argv)
         const char *form;
         int kind;
         const char *file;
-    } shots[] = {{"frmreportxs", 0, "reportxs_customers"}, {"frmreportxs", 4, "reportxs_detail"},
+    } shots[] = {{"frmreportxs", 0, "reportxs_customers"}, {"frmreportxs", 3, "reportxs_documents"},
+                 {"frmreportxs", 4, "reportxs_detail"},
                  {"frmreportrk", 2, "reportrk_products"},  {"frmreportdb", 0, "reportdb_categories"},
                  {"frmcpRKMXHZB", 0, "cprkmxhzb"},         {"frmcpXSMXHZB", 0, "cpxsmxhzb"},
                  {"frmXSLRMXHZB", 2, "xslrmxhzb_salesmen"}, {"frmXSFKTJMXHZB", 0, "xsfktjmxhzb"}};
